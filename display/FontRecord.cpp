@@ -1,0 +1,101 @@
+#include "display/FontRecord.h"
+
+#include "link/Archive.h"
+
+#include <QFontDatabase>
+
+#include <algorithm>
+#include <cstdlib>
+
+CFontRecord::CFontRecord() : face(FaceNameSize, '\0') { setFaceName(QStringLiteral("Courier")); }
+
+void CFontRecord::store(CArchive& ar) const
+{
+    ar.writeI32(height);
+    ar.writeI32(width);
+    ar.writeI32(escapement);
+    ar.writeI32(orientation);
+    ar.writeI32(weight);
+    ar.writeU8(italic);
+    ar.writeU8(underline);
+    ar.writeU8(strikeOut);
+    ar.writeU8(charSet);
+    ar.writeU8(outPrecision);
+    ar.writeU8(clipPrecision);
+    ar.writeU8(quality);
+    ar.writeU8(pitchAndFamily);
+    QByteArray f = face.left(FaceNameSize);
+    f.resize(FaceNameSize, '\0');
+    ar.writeBytes(f);
+}
+
+void CFontRecord::load(CArchive& ar)
+{
+    CFontRecord r;
+    r.height = ar.readI32();
+    r.width = ar.readI32();
+    r.escapement = ar.readI32();
+    r.orientation = ar.readI32();
+    r.weight = ar.readI32();
+    r.italic = ar.readU8();
+    r.underline = ar.readU8();
+    r.strikeOut = ar.readU8();
+    r.charSet = ar.readU8();
+    r.outPrecision = ar.readU8();
+    r.clipPrecision = ar.readU8();
+    r.quality = ar.readU8();
+    r.pitchAndFamily = ar.readU8();
+    r.face = ar.readBytes(FaceNameSize);
+    if (ar.ok())
+        *this = r;
+}
+
+QString CFontRecord::faceName() const
+{
+    const int end = face.indexOf('\0');
+    return QString::fromLatin1(end < 0 ? face : face.left(end));
+}
+
+void CFontRecord::setFaceName(const QString& name)
+{
+    // Room for the terminating NUL.
+    QByteArray f = name.toLatin1().left(FaceNameSize - 1);
+    f.resize(FaceNameSize, '\0');
+    face = f;
+}
+
+QFont CFontRecord::toQFont() const
+{
+    const QString name = faceName();
+    QFont font;
+    if (name.isEmpty() || name.compare(QLatin1String("Courier"), Qt::CaseInsensitive) == 0) {
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    } else {
+        font.setFamily(name);
+        if ((pitchAndFamily & 0x03) == 1)
+            font.setStyleHint(QFont::Monospace);
+    }
+    const int size = std::clamp(std::abs(height), 1, 500);
+    if (height < 0)
+        font.setPixelSize(size);
+    else if (height > 0)
+        font.setPixelSize(std::max(1, size * 4 / 5)); // a cell height includes the internal leading
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(weight == 0 ? 400 : weight, 1, 1000)));
+    font.setItalic(italic != 0);
+    font.setUnderline(underline != 0);
+    font.setStrikeOut(strikeOut != 0);
+    return font;
+}
+
+CFontRecord CFontRecord::fromQFont(const QFont& font)
+{
+    CFontRecord r;
+    r.height = font.pixelSize() > 0 ? -font.pixelSize() : -qRound(font.pointSizeF() * 96.0 / 72.0);
+    r.weight = font.weight();
+    r.italic = font.italic() ? 1 : 0;
+    r.underline = font.underline() ? 1 : 0;
+    r.strikeOut = font.strikeOut() ? 1 : 0;
+    r.pitchAndFamily = font.fixedPitch() ? 0x31 : 0x22;
+    r.setFaceName(font.family());
+    return r;
+}

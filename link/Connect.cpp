@@ -1,0 +1,208 @@
+#include "link/Connect.h"
+
+#include "link/ConnectionList.h"
+#include "link/EventRouter.h"
+#include "link/LibraryEvent.h"
+#include "link/ModbusLibrary.h"
+#include "link/ModbusMsg.h"
+#include "link/RequestOwner.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Keeps the connection alive across a call into an owner: a connection closed meanwhile is deleted
+// later, not under our feet.
+class DispatchScope
+{
+public:
+    explicit DispatchScope(int& depth) : m_depth(depth) { ++m_depth; }
+    ~DispatchScope() { --m_depth; }
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+
+private:
+    int& m_depth;
+};
+
+bool sameRequest(const CModbusMsg& a, const CModbusMsg& b)
+{
+    return a.ownerId == b.ownerId && a.kind == b.kind && a.slave == b.slave && a.functionCode == b.functionCode
+           && a.address == b.address && a.quantity == b.quantity;
+}
+
+} // namespace
+
+CConnect::CConnect(CConnectionList& list, CModbusLibrary& library, const CConnectionSettings& settings,
+                   MbHandle handle)
+    : m_list(list), m_library(library), m_settings(settings), m_handle(handle)
+{
+}
+
+CConnect::~CConnect() { shutdown(); }
+
+void CConnect::invalidateHandle()
+{
+    if (m_handle != -1)
+        CEventRouter::unregisterHandle(m_handle, this);
+    m_handle = -1;
+    m_completionsEnabled = false;
+}
+
+bool CConnect::contains(quint64 serial) const
+{
+    return std::any_of(m_queue.begin(), m_queue.end(), [serial](const Entry& e) { return e.serial == serial; });
+}
+
+void CConnect::enableCompletions()
+{
+    if (m_handle == -1 || m_shutdown)
+        return;
+    CEventRouter::registerHandle(m_handle, this);
+    m_library.enableCallback(m_handle, &CEventRouter::completionCallback);
+    m_completionsEnabled = true;
+}
+
+quint64 CConnect::append(CModbusMsg* record)
+{
+    const quint64 serial = m_nextSerial++;
+    m_queue.push_back({record, serial});
+    return serial;
+}
+
+bool CConnect::hasDuplicateOf(const CModbusMsg& record) const
+{
+    return std::any_of(m_queue.begin(), m_queue.end(),
+                       [&record](const Entry& e) { return sameRequest(*e.record, record); });
+}
+
+void CConnect::dispatch(CModbusMsg* record)
+{
+    DispatchScope scope(m_dispatchDepth);
+    m_list.dispatch(record);
+}
+
+void CConnect::submitHead()
+{
+    // An owner that submits from its completion entry lands here again; the running loop below picks
+    // its record up in turn.
+    if (m_submitting)
+        return;
+    m_submitting = true;
+    while (!m_busy && !m_shutdown && !m_queue.empty()) {
+        CModbusMsg* head = m_queue.front().record;
+        int result = 0;
+        if (head->transparent) {
+            if (!head->hasRawBlock() || head->requestLength < 0 || head->requestLength > CModbusMsg::RawAreaSize)
+                result = MB_ERR_INVALID_LENGTH;
+            else
+                result = m_library.writeTransparent(m_handle, static_cast<quint16>(head->requestLength),
+                                                    head->rawRequest());
+        } else {
+            if (m_list.forceMultipleWrites()) {
+                if (head->functionCode == 5)
+                    head->functionCode = 15;
+                else if (head->functionCode == 6)
+                    head->functionCode = 16;
+            }
+            const MbRequestHeader header{head->slave, head->functionCode, head->address, head->quantity};
+            result = head->isRead() ? m_library.poll(m_handle, header)
+                                    : m_library.write(m_handle, header, head->data.data());
+        }
+        if (result == 0) {
+            m_busy = true;
+            break;
+        }
+        m_queue.pop_front();
+        head->completionCode = result;
+        dispatch(head);
+    }
+    m_submitting = false;
+}
+
+void CConnect::requestDone(quint32 tag, quint32 count)
+{
+    if (m_queue.empty() || m_shutdown)
+        return;
+    CModbusMsg* head = m_queue.front().record;
+    int result = 0;
+    if (head->transparent) {
+        int length = 0;
+        std::array<quint8, CModbusMsg::RawAreaSize> scratch{};
+        quint8* frame = head->hasRawBlock() ? head->rawResponse() : scratch.data();
+        result = m_library.transparentResponse(m_handle, &length, frame, CModbusMsg::RawAreaSize);
+        head->responseLength = std::clamp(length, 0, int(CModbusMsg::RawAreaSize));
+    } else {
+        MbRequestHeader answer{};
+        std::array<quint16, CModbusMsg::ResponseWords> words{};
+        result = m_library.response(m_handle, &answer, words.data(), CModbusMsg::ResponseWords);
+        if (answer.slave != head->slave || answer.function != head->functionCode || answer.address != head->address
+            || answer.quantity != head->quantity) {
+            // Every queued record fails, in order; requesters re-issue on their next cycle.
+            std::deque<Entry> failed;
+            failed.swap(m_queue);
+            m_busy = false;
+            for (const Entry& e : failed) {
+                e.record->completionCode = CModbusMsg::InvalidResponse;
+                dispatch(e.record);
+            }
+            return;
+        }
+        int n = head->quantity;
+        if ((m_settings.protocol == MB_PROTOCOL_DANIELS_ASCII || m_settings.protocol == MB_PROTOCOL_DANIELS_RTU)
+            && head->address >= 5001)
+            n = 2 * head->quantity;
+        n = std::min(n, int(CModbusMsg::ResponseWords));
+        std::copy_n(words.begin(), n, head->data.begin());
+    }
+
+    if (count < MB_MAX_TRAFFIC_ENTRIES) {
+        std::array<quint16, MB_MAX_TRAFFIC_ENTRIES> traffic{};
+        m_library.debugData(m_handle, traffic.data(), tag, count);
+        if (CRequestOwner* owner = m_list.findOwner(head->ownerId)) {
+            DispatchScope scope(m_dispatchDepth);
+            owner->trafficReceived(traffic.data(), static_cast<int>(count));
+        }
+        if (m_shutdown || m_queue.empty() || m_queue.front().record != head)
+            return;
+    }
+
+    head->completionCode = result;
+    m_queue.pop_front();
+    dispatch(head);
+    if (m_shutdown)
+        return;
+    m_busy = false;
+    submitHead();
+}
+
+void CConnect::shutdown()
+{
+    if (m_shutdown)
+        return;
+    m_shutdown = true;
+    if (m_handle != -1) {
+        CEventRouter::unregisterHandle(m_handle, this);
+        m_library.closeConnection(m_handle);
+        m_handle = -1;
+    }
+    std::deque<Entry> dropped;
+    dropped.swap(m_queue);
+    for (const Entry& e : dropped) {
+        if (e.record->isQueueOwned())
+            delete e.record;
+    }
+    m_busy = false;
+}
+
+bool CConnect::event(QEvent* e)
+{
+    if (e->type() == CLibraryEvent::eventType()) {
+        const auto* le = static_cast<CLibraryEvent*>(e);
+        if (le->message() == MB_MSG_REQUEST_DONE)
+            requestDone(static_cast<quint32>(le->wparam()), static_cast<quint32>(le->lparam()));
+        return true;
+    }
+    return QObject::event(e);
+}

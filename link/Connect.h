@@ -1,0 +1,77 @@
+#pragma once
+
+#include "link/ConnectionSettings.h"
+
+#include <QObject>
+
+#include <deque>
+
+class CConnectionList;
+class CModbusLibrary;
+class CModbusMsg;
+
+// One open link through the Modbus master library, with its request queue. It hands one record at a
+// time to the library, checks each answer against its request and gives every completed record back
+// to its owner through the connection list. Completions arrive as posted events on the GUI thread,
+// so the queue needs no lock.
+class CConnect : public QObject
+{
+    Q_OBJECT
+
+public:
+    CConnect(CConnectionList& list, CModbusLibrary& library, const CConnectionSettings& settings, MbHandle handle);
+    ~CConnect() override;
+
+    const QString& name() const { return m_settings.name; }
+    const CConnectionSettings& settings() const { return m_settings; }
+    CConnectionSettings& settings() { return m_settings; }
+    MbHandle handle() const { return m_handle; }
+    // A terminated link: the handle becomes -1 so that closing does not call the library again.
+    void invalidateHandle();
+    bool isOpen() const { return m_handle != -1; }
+    bool isBusy() const { return m_busy; }
+    int queueSize() const { return static_cast<int>(m_queue.size()); }
+    bool contains(quint64 serial) const;
+
+    // Registers the connection for completions (serial links at once, TCP/Telnet when established).
+    void enableCompletions();
+
+    // Appends a record and returns its queue serial.
+    quint64 append(CModbusMsg* record);
+    // Compares with every queued record, the outstanding head included.
+    bool hasDuplicateOf(const CModbusMsg& record) const;
+
+    // Hands the head to the library; records the library refuses at once complete in the same call.
+    void submitHead();
+    // The 0x402 notification with its two values.
+    void requestDone(quint32 tag, quint32 count);
+
+    // Ends the link: closes the library handle, stops completions and drops the queue without
+    // completing it (queue-owned records are disposed of, issuer-held ones only dropped).
+    void shutdown();
+    bool isDispatching() const { return m_dispatchDepth > 0; }
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    struct Entry
+    {
+        CModbusMsg* record;
+        quint64 serial;
+    };
+
+    void dispatch(CModbusMsg* record);
+
+    CConnectionList& m_list;
+    CModbusLibrary& m_library;
+    CConnectionSettings m_settings;
+    MbHandle m_handle;
+    std::deque<Entry> m_queue;
+    quint64 m_nextSerial = 1;
+    bool m_busy = false;
+    bool m_submitting = false;
+    bool m_shutdown = false;
+    bool m_completionsEnabled = false;
+    int m_dispatchDepth = 0;
+};

@@ -1,0 +1,140 @@
+#include "link/ConnectionSettings.h"
+
+#include "link/Archive.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+const QString kMarkerCurrent = QStringLiteral("5.00");
+const QString kMarkerHost = QStringLiteral("4.00");
+const QString kMarkerOld = QStringLiteral("1.11");
+} // namespace
+
+CConnectionSettings::CConnectionSettings() : serial(defaultSerial()) {}
+
+MbSerialSettings CConnectionSettings::defaultSerial()
+{
+    MbSerialSettings s{};
+    s.baudRate = 19200;
+    s.parity = 0;
+    s.stopBits = 0;
+    s.wordLength = 8;
+    return s;
+}
+
+CConnectionSettings CConnectionSettings::lastSettingsDefaults()
+{
+    CConnectionSettings s;
+    s.name = QStringLiteral("127.0.0.1");
+    s.link.window = 0;
+    s.link.message = MB_MSG_CONNECTION_EVENT;
+    s.link.protocol = MB_PROTOCOL_RTU;
+    s.link.timeoutMs = 2000;
+    s.isTcp = 1;
+    return s;
+}
+
+bool CConnectionSettings::isValidBaudRate(quint32 baud)
+{
+    static constexpr std::array<quint32, 15> rates = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
+                                                      19200, 38400, 56000, 57600, 115200, 128000, 256000};
+    return std::find(rates.begin(), rates.end(), baud) != rates.end();
+}
+
+void CConnectionSettings::storeLink(CArchive& ar, const MbLinkRecord& link)
+{
+    ar.writeU64(link.window);
+    ar.writeU32(link.reserved);
+    ar.writeU32(link.message);
+    ar.writeU16(link.protocol);
+    ar.writeU16(link.padding);
+    ar.writeU32(link.timeoutMs);
+}
+
+MbLinkRecord CConnectionSettings::loadLink(CArchive& ar)
+{
+    MbLinkRecord link{};
+    link.window = ar.readU64();
+    link.reserved = ar.readU32();
+    link.message = ar.readU32();
+    link.protocol = ar.readU16();
+    link.padding = ar.readU16();
+    link.timeoutMs = ar.readU32();
+    return link;
+}
+
+void CConnectionSettings::storeSerial(CArchive& ar, const MbSerialSettings& s)
+{
+    ar.writeU32(s.baudRate);
+    ar.writeU8(s.parity);
+    ar.writeU8(s.stopBits);
+    ar.writeU8(s.wordLength);
+    ar.writeU8(s.padding1);
+    ar.writeU32(s.waitForDsr);
+    ar.writeU32(s.waitForCts);
+    ar.writeU32(s.rtsControl);
+    ar.writeU32(s.dtrControl);
+    ar.writeU8(s.rtsOnDelayMs);
+    ar.writeU8(s.rtsOffDelayMs);
+    ar.writeU16(s.padding2);
+}
+
+MbSerialSettings CConnectionSettings::loadSerial(CArchive& ar)
+{
+    MbSerialSettings s{};
+    s.baudRate = ar.readU32();
+    s.parity = ar.readU8();
+    s.stopBits = ar.readU8();
+    s.wordLength = ar.readU8();
+    s.padding1 = ar.readU8();
+    s.waitForDsr = ar.readU32();
+    s.waitForCts = ar.readU32();
+    s.rtsControl = ar.readU32();
+    s.dtrControl = ar.readU32();
+    s.rtsOnDelayMs = ar.readU8();
+    s.rtsOffDelayMs = ar.readU8();
+    s.padding2 = ar.readU16();
+    return s;
+}
+
+void CConnectionSettings::store(CArchive& ar) const
+{
+    ar.writeString(kMarkerCurrent);
+    ar.writeString(name);
+    ar.writeString(hostAddress);
+    storeLink(ar, link);
+    storeSerial(ar, serial);
+    ar.writeI32(isModem);
+    ar.writeI32(isTcp);
+    ar.writeI32(ipv6);
+    ar.writeI32(isTelnet);
+    ar.writeI32(servicePort);
+    ar.writeI32(protocol);
+    ar.writeI32(timeoutMs);
+}
+
+void CConnectionSettings::load(CArchive& ar)
+{
+    const QString marker = ar.readString();
+    if (!ar.ok())
+        return;
+    if (marker != kMarkerCurrent && marker != kMarkerHost && marker != kMarkerOld) {
+        ar.fail(QStringLiteral("unknown connection record version \"%1\"").arg(marker.left(16)));
+        return;
+    }
+    CConnectionSettings s = *this;
+    s.name = ar.readString();
+    s.hostAddress = marker == kMarkerOld ? s.name : ar.readString();
+    s.link = loadLink(ar);
+    s.serial = loadSerial(ar);
+    s.isModem = ar.readI32();
+    s.isTcp = ar.readI32();
+    s.ipv6 = marker == kMarkerCurrent ? ar.readI32() : 0;
+    s.isTelnet = ar.readI32();
+    s.servicePort = ar.readI32();
+    s.protocol = ar.readI32();
+    s.timeoutMs = ar.readI32();
+    if (ar.ok())
+        *this = s;
+}

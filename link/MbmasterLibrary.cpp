@@ -1,0 +1,83 @@
+#include "link/MbmasterLibrary.h"
+
+MbHandle CMbmasterLibrary::connectSerial(int protocol, int comPort, int timeoutMs, const MbSerialSettings& s)
+{
+    switch (protocol) {
+    case MB_PROTOCOL_ASCII: return ConnectASCII(comPort, timeoutMs, &s);
+    case MB_PROTOCOL_RTU: return ConnectRTU(comPort, timeoutMs, &s);
+    case MB_PROTOCOL_DANIELS_ASCII: return ConnectDanielsASCII(comPort, timeoutMs, &s);
+    case MB_PROTOCOL_DANIELS_RTU: return ConnectDanielsRTU(comPort, timeoutMs, &s);
+    default: return -1;
+    }
+}
+
+MbHandle CMbmasterLibrary::connectTcp(quint32 ip, quint16 port, const MbLinkRecord& link)
+{
+    return ConnectTCP2(ip, port, &link);
+}
+
+MbHandle CMbmasterLibrary::connectTelnet(quint32 ip, quint16 port, const MbLinkRecord& link)
+{
+    return ConnectTelNet(ip, port, &link);
+}
+
+MbHandle CMbmasterLibrary::connectIp6(const char* host, const char* port, const MbLinkRecord& link)
+{
+    return ConnectIP6(host, port, &link);
+}
+
+MbHandle CMbmasterLibrary::connectTelnetIp6(const char* host, const char* port, const MbLinkRecord& link)
+{
+    return ConnectTelNetIP6(host, port, &link);
+}
+
+int CMbmasterLibrary::numberOfLineDevices() { return NumberOfLineDevices(); }
+
+int CMbmasterLibrary::lineDeviceName(int index, char* buffer, int size)
+{
+    return GetLineDeviceName(index, buffer, size);
+}
+
+MbHandle CMbmasterLibrary::dialCall(int lineIndex, const MbDialRecord& dial) { return DialCall(lineIndex, &dial); }
+
+int CMbmasterLibrary::callState(char* buffer, int room) { return GetCallState(buffer, room); }
+
+int CMbmasterLibrary::abortCall(MbHandle call) { return AbortTheCall(call); }
+
+int CMbmasterLibrary::enableCallback(MbHandle handle, MbCompletionCallback callback)
+{
+    return EnableModbusCallback(handle, callback);
+}
+
+int CMbmasterLibrary::poll(MbHandle handle, const MbRequestHeader& header) { return PollMODBUS(handle, &header); }
+
+int CMbmasterLibrary::write(MbHandle handle, const MbRequestHeader& header, const quint16* data)
+{
+    return WriteMODBUS(handle, &header, data);
+}
+
+int CMbmasterLibrary::writeTransparent(MbHandle handle, quint16 length, const quint8* frame)
+{
+    return WriteTransparentString(handle, length, frame);
+}
+
+int CMbmasterLibrary::response(MbHandle handle, MbRequestHeader* header, quint16* data, int capacity)
+{
+    return MODBUSResponse(handle, header, data, capacity);
+}
+
+int CMbmasterLibrary::transparentResponse(MbHandle handle, int* length, quint8* frame, int capacity)
+{
+    return ReadTransparentResponse(handle, length, frame, capacity);
+}
+
+int CMbmasterLibrary::debugData(MbHandle handle, quint16* buffer, quint32 tag, quint32 count)
+{
+    return ReadDebugData(handle, buffer, tag, count);
+}
+
+void CMbmasterLibrary::setPollDelay(int ms) { SetPollDelay(ms); }
+
+int CMbmasterLibrary::pollDelay() { return GetPollDelay(); }
+
+int CMbmasterLibrary::closeConnection(MbHandle handle) { return CloseConnection(handle); }

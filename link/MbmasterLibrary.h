@@ -1,0 +1,29 @@
+#pragma once
+
+#include "link/ModbusLibrary.h"
+
+// The real library behind the boundary.
+class CMbmasterLibrary final : public CModbusLibrary
+{
+public:
+    MbHandle connectSerial(int protocol, int comPort, int timeoutMs, const MbSerialSettings& settings) override;
+    MbHandle connectTcp(quint32 ipv4NetworkOrder, quint16 port, const MbLinkRecord& link) override;
+    MbHandle connectTelnet(quint32 ipv4NetworkOrder, quint16 port, const MbLinkRecord& link) override;
+    MbHandle connectIp6(const char* host, const char* port, const MbLinkRecord& link) override;
+    MbHandle connectTelnetIp6(const char* host, const char* port, const MbLinkRecord& link) override;
+    int numberOfLineDevices() override;
+    int lineDeviceName(int index, char* buffer, int size) override;
+    MbHandle dialCall(int lineIndex, const MbDialRecord& dial) override;
+    int callState(char* buffer, int room) override;
+    int abortCall(MbHandle call) override;
+    int enableCallback(MbHandle handle, MbCompletionCallback callback) override;
+    int poll(MbHandle handle, const MbRequestHeader& header) override;
+    int write(MbHandle handle, const MbRequestHeader& header, const quint16* data) override;
+    int writeTransparent(MbHandle handle, quint16 length, const quint8* frame) override;
+    int response(MbHandle handle, MbRequestHeader* header, quint16* data, int capacity) override;
+    int transparentResponse(MbHandle handle, int* length, quint8* frame, int capacity) override;
+    int debugData(MbHandle handle, quint16* buffer, quint32 tag, quint32 count) override;
+    void setPollDelay(int ms) override;
+    int pollDelay() override;
+    int closeConnection(MbHandle handle) override;
+};

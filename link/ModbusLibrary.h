@@ -1,0 +1,36 @@
+#pragma once
+
+#include "mbmaster/mbmaster.h"
+
+#include <QtGlobal>
+
+// The boundary to the Modbus master library: the connection code calls the library only through this
+// interface, so that queue tests can run against a scripted fake.
+class CModbusLibrary
+{
+public:
+    virtual ~CModbusLibrary() = default;
+
+    virtual MbHandle connectSerial(int protocol, int comPort, int timeoutMs, const MbSerialSettings& settings) = 0;
+    virtual MbHandle connectTcp(quint32 ipv4NetworkOrder, quint16 port, const MbLinkRecord& link) = 0;
+    virtual MbHandle connectTelnet(quint32 ipv4NetworkOrder, quint16 port, const MbLinkRecord& link) = 0;
+    virtual MbHandle connectIp6(const char* host, const char* port, const MbLinkRecord& link) = 0;
+    virtual MbHandle connectTelnetIp6(const char* host, const char* port, const MbLinkRecord& link) = 0;
+
+    virtual int numberOfLineDevices() = 0;
+    virtual int lineDeviceName(int index, char* buffer, int size) = 0;
+    virtual MbHandle dialCall(int lineIndex, const MbDialRecord& dial) = 0;
+    virtual int callState(char* buffer, int room) = 0;
+    virtual int abortCall(MbHandle call) = 0;
+
+    virtual int enableCallback(MbHandle handle, MbCompletionCallback callback) = 0;
+    virtual int poll(MbHandle handle, const MbRequestHeader& header) = 0;
+    virtual int write(MbHandle handle, const MbRequestHeader& header, const quint16* data) = 0;
+    virtual int writeTransparent(MbHandle handle, quint16 length, const quint8* frame) = 0;
+    virtual int response(MbHandle handle, MbRequestHeader* header, quint16* data, int capacity) = 0;
+    virtual int transparentResponse(MbHandle handle, int* length, quint8* frame, int capacity) = 0;
+    virtual int debugData(MbHandle handle, quint16* buffer, quint32 tag, quint32 count) = 0;
+    virtual void setPollDelay(int ms) = 0;
+    virtual int pollDelay() = 0;
+    virtual int closeConnection(MbHandle handle) = 0;
+};

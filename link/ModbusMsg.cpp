@@ -1,0 +1,199 @@
+#include "link/ModbusMsg.h"
+
+#include "link/Archive.h"
+
+#include <algorithm>
+#include <bit>
+
+CModbusMsg::CModbusMsg() = default;
+
+CModbusMsg::CModbusMsg(const CModbusMsg& other)
+    : connectionName(other.connectionName), ownerId(other.ownerId), kind(other.kind),
+      automationHandle(other.automationHandle), completionCode(other.completionCode), slave(other.slave),
+      functionCode(other.functionCode), address(other.address), quantity(other.quantity), data(other.data),
+      transparent(other.transparent), responseLength(other.responseLength), requestLength(other.requestLength),
+      responseCapacity(other.responseCapacity)
+{
+    if (other.m_raw)
+        m_raw = std::make_unique<std::array<quint8, 2 * RawAreaSize>>(*other.m_raw);
+}
+
+CModbusMsg& CModbusMsg::operator=(const CModbusMsg& other)
+{
+    if (this != &other) {
+        CModbusMsg copy(other);
+        connectionName = std::move(copy.connectionName);
+        ownerId = copy.ownerId;
+        kind = copy.kind;
+        automationHandle = copy.automationHandle;
+        completionCode = copy.completionCode;
+        slave = copy.slave;
+        functionCode = copy.functionCode;
+        address = copy.address;
+        quantity = copy.quantity;
+        data = copy.data;
+        transparent = copy.transparent;
+        responseLength = copy.responseLength;
+        requestLength = copy.requestLength;
+        responseCapacity = copy.responseCapacity;
+        m_raw = std::move(copy.m_raw);
+    }
+    return *this;
+}
+
+CModbusMsg::~CModbusMsg() = default;
+
+void CModbusMsg::copyFrom(const CModbusMsg& other)
+{
+    if (this == &other)
+        return;
+    ownerId = other.ownerId;
+    kind = other.kind;
+    connectionName = other.connectionName;
+    automationHandle = other.automationHandle;
+    completionCode = other.completionCode;
+    slave = other.slave;
+    functionCode = other.functionCode;
+    address = other.address;
+    quantity = other.quantity;
+    std::copy_n(other.data.begin(), ResponseWords, data.begin());
+    if (other.m_raw) {
+        createRawBlock();
+        *m_raw = *other.m_raw;
+        transparent = other.transparent;
+        responseLength = other.responseLength;
+        requestLength = other.requestLength;
+        responseCapacity = other.responseCapacity;
+    } else {
+        m_raw.reset();
+    }
+}
+
+bool CModbusMsg::isQueueOwnedKind(quint16 kind)
+{
+    return kind == ScanPoll || kind == AutomationRequest || kind == FormItemPoll || kind == TrendPoll;
+}
+
+void CModbusMsg::createRawBlock()
+{
+    if (!m_raw)
+        m_raw = std::make_unique<std::array<quint8, 2 * RawAreaSize>>();
+}
+
+void CModbusMsg::releaseRawBlock() { m_raw.reset(); }
+
+void CModbusMsg::store(CArchive& ar, int version) const
+{
+    ar.writeU8(slave);
+    ar.writeU8(functionCode);
+    ar.writeU16(address);
+    ar.writeU16(quantity);
+    if (version >= 8) {
+        // The record holds at most 4000 words; a larger quantity stores zeros beyond them so that the
+        // stored count and the stored words always agree.
+        for (int i = 0; i < quantity; ++i)
+            ar.writeU16(i < DataWords ? data[i] : 0);
+    }
+    if (version >= 10)
+        ar.writeString(connectionName);
+}
+
+void CModbusMsg::load(CArchive& ar, int version)
+{
+    const quint8 newSlave = ar.readU8();
+    const quint8 newFunction = ar.readU8();
+    const quint16 newAddress = ar.readU16();
+    const quint16 newQuantity = ar.readU16();
+    if (!ar.ok())
+        return;
+    if (version >= 8) {
+        if (2 * qint64(newQuantity) > ar.remaining()) {
+            ar.fail(QStringLiteral("request record of %1 data words runs past the end of the data").arg(newQuantity));
+            return;
+        }
+        for (int i = 0; i < newQuantity; ++i) {
+            const quint16 word = ar.readU16();
+            if (i < DataWords)
+                data[i] = word;
+        }
+    }
+    QString newName = connectionName;
+    if (version >= 10)
+        newName = ar.readString();
+    if (!ar.ok())
+        return;
+    slave = newSlave;
+    functionCode = newFunction;
+    address = newAddress;
+    quantity = newQuantity;
+    connectionName = newName;
+}
+
+namespace {
+
+quint32 pair32(const std::array<quint16, CModbusMsg::DataWords>& d, qint64 first, bool firstIsLow)
+{
+    const quint32 a = d[first];
+    const quint32 b = d[first + 1];
+    return firstIsLow ? (b << 16) | a : (a << 16) | b;
+}
+
+quint64 quad64(const std::array<quint16, CModbusMsg::DataWords>& d, qint64 first, bool firstIsLowest)
+{
+    quint64 v = 0;
+    for (int k = 0; k < 4; ++k) {
+        const quint64 w = d[first + (firstIsLowest ? 3 - k : k)];
+        v = (v << 16) | w;
+    }
+    return v;
+}
+
+} // namespace
+
+float CModbusMsg::pointValue(int i, int displayFormat, int protocol) const
+{
+    if (i < 0)
+        return 0.0f;
+    const qint64 index = i;
+    const bool bits = functionCode == 1 || functionCode == 2;
+    if (bits)
+        return index < DataWords && data[index] != 0 ? 1.0f : 0.0f;
+
+    if (protocol == 2 || protocol == 3) {
+        if (address >= 5001 && address <= 5999) {
+            if (2 * index + 1 >= DataWords)
+                return 0.0f;
+            return static_cast<float>(static_cast<qint32>(pair32(data, 2 * index, true)));
+        }
+        if (address > 7000) {
+            if (2 * index + 1 >= DataWords)
+                return 0.0f;
+            return std::bit_cast<float>(pair32(data, 2 * index, true));
+        }
+        return index < DataWords ? static_cast<float>(data[index]) : 0.0f;
+    }
+
+    const auto value32 = [&](bool lowFirst, auto convert) -> float {
+        if (2 * index > quantity || 2 * index + 1 >= DataWords)
+            return 0.0f;
+        return convert(pair32(data, 2 * index, lowFirst));
+    };
+    const auto asFloat = [](quint32 v) { return std::bit_cast<float>(v); };
+    const auto asSigned = [](quint32 v) { return static_cast<float>(static_cast<qint32>(v)); };
+    const auto asUnsigned = [](quint32 v) { return static_cast<float>(v); };
+
+    switch (displayFormat) {
+    case 3: return value32(true, asFloat);
+    case 4: return value32(false, asFloat);
+    case 8: return value32(true, asSigned);
+    case 9: return value32(false, asSigned);
+    case 10: return value32(true, asUnsigned);
+    case 11: return value32(false, asUnsigned);
+    case 5:
+    case 6:
+        if (4 * index > quantity || 4 * index + 3 >= DataWords)
+            return 0.0f;
+        return static_cast<float>(std::bit_cast<double>(quad64(data, 4 * index, displayFormat == 5)));
+    default: return index < DataWords ? static_cast<float>(data[index]) : 0.0f;
+    }
+}

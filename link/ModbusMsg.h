@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class CArchive;
+
+// One Modbus request and, once answered, its response: the unit of work that every requester hands
+// to a connection. A plain value class; it knows nothing of windows or connections.
+class CModbusMsg
+{
+public:
+    // Who issued a record, who owns it and what its completion means.
+    enum Kind : quint16 {
+        ScanPoll = 1,
+        ScanWrite = 2,
+        UserCommand = 3,
+        ScriptCommand = 4,
+        AutomationRequest = 5,
+        FormItemPoll = 6,
+        TrendPoll = 7,
+    };
+
+    // Completion codes the system assigns itself (library codes are stored unchanged).
+    enum : qint32 {
+        Success = 0,
+        Overrun = 257,
+        NotConnected = 266,
+        InvalidResponse = 267,
+        Uninitialized = 270,
+    };
+
+    static constexpr int DataWords = 4000;
+    static constexpr int ResponseWords = 2000; // all that one response can fill
+    static constexpr int RawAreaSize = 540;
+
+    CModbusMsg();
+    CModbusMsg(const CModbusMsg& other);
+    CModbusMsg& operator=(const CModbusMsg& other);
+    ~CModbusMsg();
+
+    // Copies the request, its outcome and the first 2000 data words; the raw block follows the source
+    // (created when the source has one, released when it has none).
+    void copyFrom(const CModbusMsg& other);
+
+    // Records of kinds 1, 5, 6 and 7 are owned by the connection's queue from acceptance on;
+    // kinds 2, 3 and 4 stay with their issuer.
+    static bool isQueueOwnedKind(quint16 kind);
+    bool isQueueOwned() const { return isQueueOwnedKind(kind); }
+
+    // Function codes below 5, and 65, travel as reads; all others as writes with data words.
+    bool isRead() const { return functionCode < 5 || functionCode == 65; }
+
+    // Raw frame areas: 540 request bytes then 540 response bytes, zero-filled when created.
+    bool hasRawBlock() const { return m_raw != nullptr; }
+    void createRawBlock();
+    void releaseRawBlock();
+    quint8* rawRequest() { return m_raw ? m_raw->data() : nullptr; }
+    const quint8* rawRequest() const { return m_raw ? m_raw->data() : nullptr; }
+    quint8* rawResponse() { return m_raw ? m_raw->data() + RawAreaSize : nullptr; }
+    const quint8* rawResponse() const { return m_raw ? m_raw->data() + RawAreaSize : nullptr; }
+
+    // Archive form inside document and form files; `version` comes from the enclosing file.
+    void store(CArchive& ar, int version) const;
+    void load(CArchive& ar, int version);
+
+    // The value of point i as a number, for averaging (see the value texts for the display rules).
+    float pointValue(int i, int displayFormat, int protocol) const;
+
+    QString connectionName;
+    qint32 ownerId = 0;
+    quint16 kind = ScanPoll;
+    quint16 automationHandle = 0;
+    qint32 completionCode = Uninitialized;
+    quint8 slave = 1;
+    quint8 functionCode = 1;
+    quint16 address = 1; // 1-based point number; 65536 is held as 0
+    quint16 quantity = 100;
+    std::array<quint16, DataWords> data{};
+    qint32 transparent = 0;
+    qint32 responseLength = 0;
+    qint32 requestLength = 0;
+    qint32 responseCapacity = 0;
+
+private:
+    std::unique_ptr<std::array<quint8, 2 * RawAreaSize>> m_raw;
+};

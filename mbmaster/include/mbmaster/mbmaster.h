@@ -1,0 +1,166 @@
+// The Modbus master library: framing and transports for serial lines, modems, modbus/TCP and Telnet
+// serial servers. No Qt. One I/O thread serves every connection; the caller learns of finished requests
+// through the completion callback and of connection events through the poster hook.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+/// A connection or call handle; -1 means failure.
+typedef int64_t MbHandle;
+
+/// Request header, in and out: slave, function code, 1-based start address (0 stands for 65536), quantity.
+#pragma pack(push, 1)
+struct MbRequestHeader
+{
+    uint8_t slave;
+    uint8_t function;
+    uint16_t address;
+    uint16_t quantity;
+};
+#pragma pack(pop)
+static_assert(sizeof(MbRequestHeader) == 6);
+
+/// Protocol numbers of the link record, the dial record and the serial connect calls.
+enum MbProtocol : uint16_t {
+    MB_PROTOCOL_ASCII = 0,
+    MB_PROTOCOL_RTU = 1,
+    MB_PROTOCOL_DANIELS_ASCII = 2,
+    MB_PROTOCOL_DANIELS_RTU = 3,
+};
+
+/// Link record, 24 bytes, as passed to the TCP and Telnet connect calls and kept in files.
+struct MbLinkRecord
+{
+    uint64_t window;     ///< window id that receives connection events
+    uint32_t reserved;   ///< 0
+    uint32_t message;    ///< event message number, 0x401
+    uint16_t protocol;   ///< MbProtocol (Telnet: the framing inside the stream)
+    uint16_t padding;
+    uint32_t timeoutMs;  ///< slave response time-out
+};
+static_assert(sizeof(MbLinkRecord) == 24);
+
+/// Serial settings block, 28 bytes, as passed to the four serial connect calls and kept in files.
+struct MbSerialSettings
+{
+    uint32_t baudRate;     ///< 110 ... 256000
+    uint8_t parity;        ///< 0 none, 1 odd, 2 even
+    uint8_t stopBits;      ///< 0 one, 2 two
+    uint8_t wordLength;    ///< 7 or 8
+    uint8_t padding1;
+    uint32_t waitForDsr;   ///< 0 or 1
+    uint32_t waitForCts;   ///< 0 or 1
+    uint32_t rtsControl;   ///< 0 disable, 1 enable, 2 handshake, 3 toggle, 65535 manual
+    uint32_t dtrControl;   ///< 0 disable, 1 enable, 2 handshake
+    uint8_t rtsOnDelayMs;  ///< after raising RTS, before the first character
+    uint8_t rtsOffDelayMs; ///< after the last character, before releasing RTS
+    uint16_t padding2;
+};
+static_assert(sizeof(MbSerialSettings) == 28);
+
+/// Dial record, 76 bytes, as passed to DialCall.
+#pragma pack(push, 4)
+struct MbDialRecord
+{
+    char phoneNumber[56]; ///< zero-padded
+    uint64_t window;
+    uint32_t message;
+    uint16_t protocol;
+    uint16_t padding;
+    uint32_t timeoutMs;
+};
+#pragma pack(pop)
+static_assert(sizeof(MbDialRecord) == 76);
+
+/// Connection events posted through the poster hook (message 0x401).
+enum MbEvent : int {
+    MB_EVENT_CALL_CONNECTED = 1,    ///< lparam: handle of the new link
+    MB_EVENT_CALL_FAILED = 2,       ///< call failed or dropped
+    MB_EVENT_LINK_ESTABLISHED = 3,  ///< lparam: handle
+    MB_EVENT_LINK_TERMINATED = 4,   ///< lparam: handle
+};
+
+/// Message numbers: connection events and request completions.
+enum : uint32_t {
+    MB_MSG_CONNECTION_EVENT = 0x401,
+    MB_MSG_REQUEST_DONE = 0x402,
+};
+
+/// Completion codes the library reports (besides 0 and the slave's exception codes 1-255).
+enum : int {
+    MB_OK = 0,
+    MB_ERR_INVALID_ADDRESS = 258,
+    MB_ERR_INVALID_SLAVE = 259,
+    MB_ERR_INVALID_LENGTH = 260,
+    MB_ERR_INVALID_POINT_TYPE = 261,
+    MB_ERR_OUT_OF_MEMORY = 262,
+    MB_ERR_TIMEOUT = 263,
+    MB_ERR_INVALID_PROTOCOL = 264,
+    MB_ERR_CHECKSUM = 265,
+    MB_ERR_NOT_CONNECTED = 266,
+    MB_ERR_INVALID_RESPONSE = 267,
+    MB_ERR_WRITE_FAILURE = 268,
+    MB_ERR_SERVER_NOT_AVAILABLE = 269,
+};
+
+/// Sizes the callers rely on.
+enum : int {
+    MB_MAX_RESPONSE_WORDS = 2000,
+    MB_MAX_RAW_FRAME = 540,
+    MB_MAX_TRAFFIC_ENTRIES = 1024,
+};
+
+/// Called once per completed request, on the library's I/O thread. The two values go to ReadDebugData:
+/// `tag` identifies the request's traffic, `count` is its number of traffic entries.
+typedef void (*MbCompletionCallback)(MbHandle handle, uint32_t tag, uint32_t count);
+
+/// The poster hook: delivers a connection event to the window named in a link or dial record.
+/// Called on the library's I/O thread.
+typedef void (*MbPoster)(uint64_t window, uint32_t message, int64_t wparam, int64_t lparam);
+
+// --- Configuration (set by the application at start-up) ---
+
+void MbSetPoster(MbPoster poster);
+/// Device path of COM port n (1-32); without an entry COM n is /dev/ttyS<n-1>.
+void MbSetComPortPath(int port, const char* path);
+/// Line device table: Hayes modems on serial devices. index from 0; an empty path removes the entry.
+void MbSetLineDevice(int index, const char* name, const char* path);
+
+// --- The 23 operations ---
+
+MbHandle ConnectASCII(int comPort, int timeoutMs, const MbSerialSettings* settings);
+MbHandle ConnectRTU(int comPort, int timeoutMs, const MbSerialSettings* settings);
+MbHandle ConnectDanielsASCII(int comPort, int timeoutMs, const MbSerialSettings* settings);
+MbHandle ConnectDanielsRTU(int comPort, int timeoutMs, const MbSerialSettings* settings);
+/// `ipv4` in network byte order.
+MbHandle ConnectTCP2(uint32_t ipv4, uint16_t servicePort, const MbLinkRecord* link);
+MbHandle ConnectTelNet(uint32_t ipv4, uint16_t servicePort, const MbLinkRecord* link);
+/// `host`: up to 200 characters (IPv6 address, IPv4 address or host name); `servicePort` decimal text.
+MbHandle ConnectIP6(const char* host, const char* servicePort, const MbLinkRecord* link);
+MbHandle ConnectTelNetIP6(const char* host, const char* servicePort, const MbLinkRecord* link);
+
+int NumberOfLineDevices(void);
+/// Writes the NUL-terminated name of line device `index` into `buffer`; returns its length or -1.
+int GetLineDeviceName(int index, char* buffer, int size);
+MbHandle DialCall(int lineIndex, const MbDialRecord* dial);
+/// Writes the state of the current (or last) call as text; returns its length.
+int GetCallState(char* buffer, int room);
+int AbortTheCall(MbHandle call);
+
+int EnableModbusCallback(MbHandle handle, MbCompletionCallback callback);
+/// 0: taken, the completion follows through the callback; else the completion code.
+int PollMODBUS(MbHandle handle, const MbRequestHeader* header);
+int WriteMODBUS(MbHandle handle, const MbRequestHeader* header, const uint16_t* data);
+int WriteTransparentString(MbHandle handle, uint16_t length, const uint8_t* frame);
+/// Completion code of the last request; header and up to `capacity` data words of the answer.
+int MODBUSResponse(MbHandle handle, MbRequestHeader* header, uint16_t* data, int capacity);
+int ReadTransparentResponse(MbHandle handle, int* length, uint8_t* frame, int capacity);
+/// Fills `count` 16-bit entries (byte low, direction high: 0 sent, 1 received); returns the number filled.
+int ReadDebugData(MbHandle handle, uint16_t* buffer, uint32_t tag, uint32_t count);
+void SetPollDelay(int ms);
+int GetPollDelay(void);
+int CloseConnection(MbHandle handle);
+
+} // extern "C"

@@ -1,0 +1,35 @@
+#!/bin/sh
+# Installs everything Quorvel64 needs to build, run and test, from Debian's packages.
+# Works as root, or as a normal user with sudo.
+set -eu
+
+PACKAGES="
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev qt6-base-dev-tools libgl-dev qt6-serialbus-dev libqt6serialbus6-plugins
+    libasio-dev
+    googletest libgtest-dev libgmock-dev
+    clang libclang-rt-14-dev
+    python3 python3-pymodbus socat ser2net
+    libmodbus-dev mbpoll
+    dbus dbus-x11 xvfb xauth
+"
+
+if [ "$(id -u)" -eq 0 ]; then
+    SUDO=""
+else
+    SUDO="sudo"
+fi
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+
+if [ -n "$missing" ]; then
+    echo "Installing:$missing"
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    # shellcheck disable=SC2086
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+fi

@@ -1,0 +1,26 @@
+// Test entry point: a Qt application object around GoogleTest, so that posted events and timers work.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#ifdef QV_TEST_GUI
+#include <QApplication>
+#endif
+
+#include <cstring>
+#include <memory>
+
+int main(int argc, char* argv[])
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        // Listing the tests at build time needs no display.
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0)
+            return RUN_ALL_TESTS();
+    }
+#ifdef QV_TEST_GUI
+    QApplication app(argc, argv);
+#else
+    QCoreApplication app(argc, argv);
+#endif
+    return RUN_ALL_TESTS();
+}
