@@ -2,8 +2,16 @@
 
 #include <QApplication>
 
+#include <cstring>
+
 int main(int argc, char* argv[])
 {
+    // Headless commands share the executable: `quorvel64 <command> ...` (each with --help).
+    if (argc > 1) {
+        const char* command = argv[1];
+        (void)command;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel64"));
     QApplication::setOrganizationName(QStringLiteral("Vorlant"));
