@@ -1,5 +1,7 @@
 #include "link/MbmasterLibrary.h"
 
+void CMbmasterLibrary::setComPortPath(int port, const char* path) { MbSetComPortPath(port, path); }
+
 MbHandle CMbmasterLibrary::connectSerial(int protocol, int comPort, int timeoutMs, const MbSerialSettings& s)
 {
     switch (protocol) {

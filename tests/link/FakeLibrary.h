@@ -2,7 +2,9 @@
 
 #include "link/ModbusLibrary.h"
 
+#include <algorithm>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,6 +40,7 @@ public:
     int debugCalls = 0;
     MbCompletionCallback callback = nullptr;
 
+    void setComPortPath(int port, const char* path) override { comPaths[port] = path; }
     MbHandle connectSerial(int, int, int, const MbSerialSettings&) override { return nextHandle++; }
     MbHandle connectTcp(quint32, quint16, const MbLinkRecord&) override { return nextHandle++; }
     MbHandle connectTelnet(quint32, quint16, const MbLinkRecord&) override { return nextHandle++; }
@@ -115,6 +118,7 @@ public:
     }
 
     std::mutex mutex;
+    std::map<int, std::string> comPaths;
     MbHandle nextHandle = 100;
     int delay = 250;
 

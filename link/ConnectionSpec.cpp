@@ -1,0 +1,205 @@
+#include "link/ConnectionSpec.h"
+
+#include <QStringList>
+
+#include <arpa/inet.h>
+
+namespace {
+
+bool isIpv4(const QString& host)
+{
+    in_addr a{};
+    return inet_pton(AF_INET, host.toLatin1().constData(), &a) == 1;
+}
+
+bool isIpv6(const QString& host)
+{
+    in6_addr a{};
+    return inet_pton(AF_INET6, host.toLatin1().constData(), &a) == 1;
+}
+
+bool parseInt(const QString& text, int low, int high, int& out)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    if (!ok || v < low || v > high)
+        return false;
+    out = v;
+    return true;
+}
+
+bool applyOptions(const QString& query, bool serial, bool telnet, CConnectionSpec& spec, QString& error)
+{
+    if (query.isEmpty())
+        return true;
+    const QStringList parts = query.split(QLatin1Char('&'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        const int eq = part.indexOf(QLatin1Char('='));
+        const QString key = eq < 0 ? part : part.left(eq);
+        const QString value = eq < 0 ? QString() : part.mid(eq + 1);
+        int n = 0;
+        if (key == QLatin1String("timeout")) {
+            if (!parseInt(value, 1, 600000, n)) {
+                error = QStringLiteral("timeout must be 1 to 600000 ms, not \"%1\"").arg(value);
+                return false;
+            }
+            spec.settings.timeoutMs = n;
+            spec.settings.link.timeoutMs = static_cast<quint32>(n);
+        } else if (serial && key == QLatin1String("baud")) {
+            if (!parseInt(value, 1, 10000000, n) || !CConnectionSettings::isValidBaudRate(static_cast<quint32>(n))) {
+                error = QStringLiteral("unsupported baud rate \"%1\"").arg(value);
+                return false;
+            }
+            spec.settings.serial.baudRate = static_cast<quint32>(n);
+        } else if (serial && key == QLatin1String("parity")) {
+            if (value == QLatin1String("none"))
+                spec.settings.serial.parity = 0;
+            else if (value == QLatin1String("odd"))
+                spec.settings.serial.parity = 1;
+            else if (value == QLatin1String("even"))
+                spec.settings.serial.parity = 2;
+            else {
+                error = QStringLiteral("parity must be none, odd or even, not \"%1\"").arg(value);
+                return false;
+            }
+        } else if (serial && key == QLatin1String("bits")) {
+            if (!parseInt(value, 7, 8, n)) {
+                error = QStringLiteral("bits must be 7 or 8, not \"%1\"").arg(value);
+                return false;
+            }
+            spec.settings.serial.wordLength = static_cast<quint8>(n);
+        } else if (serial && key == QLatin1String("stop")) {
+            if (!parseInt(value, 1, 2, n)) {
+                error = QStringLiteral("stop must be 1 or 2, not \"%1\"").arg(value);
+                return false;
+            }
+            spec.settings.serial.stopBits = n == 2 ? 2 : 0;
+        } else if (telnet && key == QLatin1String("framing")) {
+            if (value == QLatin1String("rtu"))
+                spec.settings.protocol = MB_PROTOCOL_RTU;
+            else if (value == QLatin1String("ascii"))
+                spec.settings.protocol = MB_PROTOCOL_ASCII;
+            else {
+                error = QStringLiteral("framing must be rtu or ascii, not \"%1\"").arg(value);
+                return false;
+            }
+            spec.settings.link.protocol = static_cast<quint16>(spec.settings.protocol);
+        } else {
+            error = QStringLiteral("unknown option \"%1\" for this connection").arg(key);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool CConnectionSpec::parse(const QString& text, CConnectionSpec& out, QString& error)
+{
+    CConnectionSpec spec;
+    CConnectionSettings& s = spec.settings;
+    s.link.message = MB_MSG_CONNECTION_EVENT;
+
+    QString body = text.trimmed();
+    QString query;
+    const int q = body.indexOf(QLatin1Char('?'));
+    if (q >= 0) {
+        query = body.mid(q + 1);
+        body = body.left(q);
+    }
+
+    struct SerialScheme
+    {
+        const char* prefix;
+        int protocol;
+    };
+    static const SerialScheme serialSchemes[] = {
+        {"rtu:", MB_PROTOCOL_RTU},
+        {"ascii:", MB_PROTOCOL_ASCII},
+        {"enron-rtu:", MB_PROTOCOL_DANIELS_RTU},
+        {"enron-ascii:", MB_PROTOCOL_DANIELS_ASCII},
+    };
+
+    const bool tcp = body.startsWith(QLatin1String("tcp://"));
+    const bool telnet = body.startsWith(QLatin1String("telnet://"));
+    if (tcp || telnet) {
+        QString hostPort = body.mid(tcp ? 6 : 9);
+        QString host;
+        QString portText;
+        if (hostPort.startsWith(QLatin1Char('['))) {
+            const int close = hostPort.indexOf(QLatin1Char(']'));
+            if (close < 0) {
+                error = QStringLiteral("missing ']' after the IPv6 address in \"%1\"").arg(text);
+                return false;
+            }
+            host = hostPort.mid(1, close - 1);
+            const QString rest = hostPort.mid(close + 1);
+            if (!rest.isEmpty()) {
+                if (!rest.startsWith(QLatin1Char(':'))) {
+                    error = QStringLiteral("unexpected \"%1\" after the IPv6 address").arg(rest);
+                    return false;
+                }
+                portText = rest.mid(1);
+            }
+            if (!isIpv6(host)) {
+                error = QStringLiteral("\"%1\" is not an IPv6 address").arg(host);
+                return false;
+            }
+        } else {
+            const int colon = hostPort.lastIndexOf(QLatin1Char(':'));
+            if (colon >= 0 && hostPort.indexOf(QLatin1Char(':')) != colon) {
+                error = QStringLiteral("write an IPv6 address in brackets: tcp://[%1]").arg(hostPort);
+                return false;
+            }
+            host = colon < 0 ? hostPort : hostPort.left(colon);
+            if (colon >= 0)
+                portText = hostPort.mid(colon + 1);
+        }
+        if (host.isEmpty() || host.size() > 200) {
+            error = QStringLiteral("missing or over-long host name in \"%1\"").arg(text);
+            return false;
+        }
+        int port = 502;
+        if (!portText.isEmpty() && !parseInt(portText, 1, 65535, port)) {
+            error = QStringLiteral("port must be 1 to 65535, not \"%1\"").arg(portText);
+            return false;
+        }
+        s.name = host;
+        s.hostAddress = host;
+        s.isTcp = tcp ? 1 : 0;
+        s.isTelnet = telnet ? 1 : 0;
+        s.servicePort = port;
+        // Anything but a dotted IPv4 address (an IPv6 address or a host name) is connected by text.
+        s.ipv6 = isIpv4(host) ? 0 : 1;
+        s.protocol = MB_PROTOCOL_RTU;
+        s.link.protocol = MB_PROTOCOL_RTU;
+        s.link.timeoutMs = static_cast<quint32>(s.timeoutMs);
+        if (!applyOptions(query, false, telnet, spec, error))
+            return false;
+        out = spec;
+        return true;
+    }
+
+    for (const SerialScheme& scheme : serialSchemes) {
+        const QLatin1String prefix(scheme.prefix);
+        if (!body.startsWith(prefix))
+            continue;
+        spec.devicePath = body.mid(prefix.size());
+        if (spec.devicePath.isEmpty()) {
+            error = QStringLiteral("missing device path in \"%1\"").arg(text);
+            return false;
+        }
+        s.name = spec.devicePath;
+        s.protocol = scheme.protocol;
+        s.link.protocol = static_cast<quint16>(scheme.protocol);
+        s.link.timeoutMs = static_cast<quint32>(s.timeoutMs);
+        if (!applyOptions(query, true, false, spec, error))
+            return false;
+        out = spec;
+        return true;
+    }
+
+    error = QStringLiteral("unknown connection \"%1\" (use tcp://, telnet://, rtu:, ascii:, enron-rtu: or enron-ascii:)")
+                .arg(text);
+    return false;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "link/ConnectionSettings.h"
+
+#include <QString>
+
+// A connection written as one line of text, for the headless commands:
+//   tcp://HOST[:PORT]      modbus/TCP (IPv4 address, host name or [IPv6]); port 502 by default
+//   telnet://HOST[:PORT]   Telnet serial server; RTU framing inside (framing=ascii for ASCII)
+//   rtu:DEVICE  ascii:DEVICE  enron-rtu:DEVICE  enron-ascii:DEVICE   serial line, e.g. rtu:/dev/ttyUSB0
+// followed by options ?baud=&parity=none|odd|even&bits=7|8&stop=1|2&timeout=MS where they apply.
+class CConnectionSpec
+{
+public:
+    // Fills `out` or returns false with a one-line reason in `error`.
+    static bool parse(const QString& text, CConnectionSpec& out, QString& error);
+
+    bool isSerial() const { return !settings.isTcp && !settings.isTelnet; }
+
+    CConnectionSettings settings; // name, host, protocol, serial block, time-out, ports
+    QString devicePath;           // serial lines only
+};
