@@ -1,0 +1,63 @@
+#pragma once
+
+#include "scan/DisplayDefaults.h"
+
+#include <QString>
+
+#include <vector>
+
+class CConnectionList;
+class CQuorvel64Doc;
+
+// The application-wide state that scan documents need: the document counter their owner ids come from,
+// the display defaults, the kind of the next document, the connection list and the list of documents.
+// The application keeps one; tests make their own.
+class CDocumentHost
+{
+public:
+    // Document kinds for the next document made.
+    enum DocumentKind { ScanWindow = 0, CustomForm = 1 };
+
+    explicit CDocumentHost(CConnectionList* connections = nullptr);
+    ~CDocumentHost();
+    CDocumentHost(const CDocumentHost&) = delete;
+    CDocumentHost& operator=(const CDocumentHost&) = delete;
+
+    CConnectionList* connections() const { return m_connections; }
+    void setConnections(CConnectionList* connections) { m_connections = connections; }
+
+    // Increments the document counter and returns the new value: the first document gets 1, and ids are
+    // never reused during a run.
+    qint32 takeOwnerId() { return ++m_documentCounter; }
+    qint32 documentCounter() const { return m_documentCounter; }
+
+    CDisplayDefaults& displayDefaults() { return m_defaults; }
+    const CDisplayDefaults& displayDefaults() const { return m_defaults; }
+
+    int nextDocumentKind() const { return m_nextKind; }
+    void setNextDocumentKind(int kind) { m_nextKind = kind; }
+
+    // Documents register themselves when made and leave when destroyed; order is creation order.
+    void addDocument(CQuorvel64Doc* doc);
+    void removeDocument(CQuorvel64Doc* doc);
+    const std::vector<CQuorvel64Doc*>& documents() const { return m_documents; }
+
+    // A connection of that name has become usable: every document without a connection takes it.
+    void adoptConnection(const QString& name);
+    // A connection of that name was closed: every document that used it gets code 266, hint 1 and no
+    // connection.
+    void loseConnection(const QString& name);
+    // "Reset Ctrs" for every document.
+    void resetAllCounters();
+
+    // Sums over all documents, for the status bar.
+    qint64 totalPolls() const;
+    qint64 totalResponses() const;
+
+private:
+    CConnectionList* m_connections;
+    qint32 m_documentCounter = 0;
+    CDisplayDefaults m_defaults;
+    int m_nextKind = ScanWindow;
+    std::vector<CQuorvel64Doc*> m_documents;
+};
