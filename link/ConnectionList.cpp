@@ -83,12 +83,10 @@ CConnectionList::Outcome CConnectionList::submitRequest(CModbusMsg* record)
     const quint64 serial = connection->append(record);
     if (connection->isBusy())
         return Outcome::Pending;
-    // The connection may be closed by an owner during submission; hold on to it by name only.
+    // From here on the record may be completed and disposed of: only the serial tells whether it is
+    // still queued. A connection closed meanwhile by an owner stays alive until the event loop runs.
     connection->submitHead();
-    CConnect* still = find(record->connectionName);
-    if (still == connection && connection->contains(serial))
-        return Outcome::Pending;
-    return Outcome::CompletedAtOnce;
+    return connection->contains(serial) ? Outcome::Pending : Outcome::CompletedAtOnce;
 }
 
 void CConnectionList::addOwner(CRequestOwner* owner)
