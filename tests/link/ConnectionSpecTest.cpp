@@ -1,0 +1,92 @@
+#include "link/ConnectionSpec.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct GoodCase
+{
+    const char* text;
+    const char* name;
+    int isTcp;
+    int isTelnet;
+    int ipv6;
+    int port;
+    int protocol;
+    const char* device;
+    quint32 baud;
+    int parity;
+    int stopBits;
+    int bits;
+    int timeout;
+};
+
+TEST(ConnectionSpec, AcceptedForms)
+{
+    const std::vector<GoodCase> cases = {
+        {"tcp://127.0.0.1", "127.0.0.1", 1, 0, 0, 502, 1, "", 19200, 0, 0, 8, 2000},
+        {"tcp://127.0.0.1:1502?timeout=300", "127.0.0.1", 1, 0, 0, 1502, 1, "", 19200, 0, 0, 8, 300},
+        {"tcp://[::1]:5020", "::1", 1, 0, 1, 5020, 1, "", 19200, 0, 0, 8, 2000},
+        {"tcp://plc.local", "plc.local", 1, 0, 1, 502, 1, "", 19200, 0, 0, 8, 2000},
+        {"telnet://10.1.2.3:2001", "10.1.2.3", 0, 1, 0, 2001, 1, "", 19200, 0, 0, 8, 2000},
+        {"telnet://10.1.2.3?framing=ascii", "10.1.2.3", 0, 1, 0, 502, 0, "", 19200, 0, 0, 8, 2000},
+        {"rtu:/dev/ttyUSB0", "/dev/ttyUSB0", 0, 0, 0, 502, 1, "/dev/ttyUSB0", 19200, 0, 0, 8, 2000},
+        {"ascii:/dev/ttyS1?baud=9600&parity=even&bits=7&stop=2", "/dev/ttyS1", 0, 0, 0, 502, 0, "/dev/ttyS1", 9600, 2,
+         2, 7, 2000},
+        {"enron-rtu:/tmp/a?baud=256000&timeout=50", "/tmp/a", 0, 0, 0, 502, 3, "/tmp/a", 256000, 0, 0, 8, 50},
+        {"enron-ascii:/tmp/b?parity=odd", "/tmp/b", 0, 0, 0, 502, 2, "/tmp/b", 19200, 1, 0, 8, 2000},
+    };
+    for (const GoodCase& c : cases) {
+        CConnectionSpec spec;
+        QString error;
+        ASSERT_TRUE(CConnectionSpec::parse(QString::fromLatin1(c.text), spec, error)) << c.text << ": "
+                                                                                     << error.toStdString();
+        const CConnectionSettings& s = spec.settings;
+        EXPECT_EQ(s.name, QString::fromLatin1(c.name)) << c.text;
+        EXPECT_EQ(s.isTcp, c.isTcp) << c.text;
+        EXPECT_EQ(s.isTelnet, c.isTelnet) << c.text;
+        EXPECT_EQ(s.ipv6, c.ipv6) << c.text;
+        EXPECT_EQ(s.servicePort, c.port) << c.text;
+        EXPECT_EQ(s.protocol, c.protocol) << c.text;
+        EXPECT_EQ(s.link.protocol, c.protocol) << c.text;
+        EXPECT_EQ(spec.devicePath, QString::fromLatin1(c.device)) << c.text;
+        EXPECT_EQ(s.serial.baudRate, c.baud) << c.text;
+        EXPECT_EQ(s.serial.parity, c.parity) << c.text;
+        EXPECT_EQ(s.serial.stopBits, c.stopBits) << c.text;
+        EXPECT_EQ(s.serial.wordLength, c.bits) << c.text;
+        EXPECT_EQ(s.timeoutMs, c.timeout) << c.text;
+        EXPECT_EQ(int(s.link.timeoutMs), c.timeout) << c.text;
+        EXPECT_EQ(s.link.message, 0x401u) << c.text;
+    }
+}
+
+TEST(ConnectionSpec, RejectedFormsSayWhy)
+{
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"", "unknown connection"},
+        {"udp://1.2.3.4", "unknown connection"},
+        {"tcp://", "host"},
+        {"tcp://1.2.3.4:0", "port"},
+        {"tcp://1.2.3.4:70000", "port"},
+        {"tcp://1.2.3.4:x", "port"},
+        {"tcp://::1", "brackets"},
+        {"tcp://[::1", "]"},
+        {"tcp://[nothost]:502", "IPv6"},
+        {"tcp://1.2.3.4?baud=9600", "unknown option"},
+        {"rtu:", "device"},
+        {"rtu:/dev/x?baud=12345", "baud"},
+        {"rtu:/dev/x?parity=mark", "parity"},
+        {"rtu:/dev/x?bits=9", "bits"},
+        {"rtu:/dev/x?stop=3", "stop"},
+        {"rtu:/dev/x?timeout=0", "timeout"},
+        {"rtu:/dev/x?framing=ascii", "unknown option"},
+    };
+    for (const auto& [text, reason] : cases) {
+        CConnectionSpec spec;
+        QString error;
+        EXPECT_FALSE(CConnectionSpec::parse(QString::fromLatin1(text), spec, error)) << text;
+        EXPECT_TRUE(error.contains(QString::fromLatin1(reason))) << text << ": " << error.toStdString();
+    }
+}
+
+} // namespace
