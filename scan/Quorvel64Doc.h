@@ -2,8 +2,10 @@
 
 #include "display/FontRecord.h"
 #include "display/TrafficRing.h"
+#include "forms/FormItemList.h"
 #include "link/ModbusMsg.h"
 #include "link/RequestOwner.h"
+#include "scan/WindowPlacement.h"
 
 #include <QObject>
 #include <QString>
@@ -152,6 +154,8 @@ public:
     std::array<float, CapturePoints> captureAverages{};
     qint32 captureSamples = 0;
     CModbusMsg pollDefinition;
+    CFormItemList formItems;          // a custom form's items, in drawing order
+    CWindowPlacement windowPlacement; // as read from the document file; saved back when there is no frame
     qint32 scanRate = 1000; // ms
     qint32 pollCount = 0;
     qint32 responseCount = 0;

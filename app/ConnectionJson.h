@@ -1,0 +1,45 @@
+#pragma once
+
+#include "link/ConnectionSettings.h"
+
+#include <QJsonObject>
+
+// The JSON form of a connection settings record, for the dump command.
+namespace ConnectionJson {
+
+inline QJsonObject toJson(const CConnectionSettings& s)
+{
+    return QJsonObject{
+        {QStringLiteral("name"), s.name},
+        {QStringLiteral("hostAddress"), s.hostAddress},
+        {QStringLiteral("portNumber"), s.portNumber},
+        {QStringLiteral("isModem"), s.isModem},
+        {QStringLiteral("isTelnet"), s.isTelnet},
+        {QStringLiteral("isTcp"), s.isTcp},
+        {QStringLiteral("ipv6"), s.ipv6},
+        {QStringLiteral("servicePort"), s.servicePort},
+        {QStringLiteral("protocol"), s.protocol},
+        {QStringLiteral("timeoutMs"), s.timeoutMs},
+        {QStringLiteral("serial"),
+         QJsonObject{
+             {QStringLiteral("baudRate"), qint64(s.serial.baudRate)},
+             {QStringLiteral("parity"), s.serial.parity},
+             {QStringLiteral("stopBits"), s.serial.stopBits},
+             {QStringLiteral("wordLength"), s.serial.wordLength},
+             {QStringLiteral("waitForDsr"), qint64(s.serial.waitForDsr)},
+             {QStringLiteral("waitForCts"), qint64(s.serial.waitForCts)},
+             {QStringLiteral("rtsControl"), qint64(s.serial.rtsControl)},
+             {QStringLiteral("dtrControl"), qint64(s.serial.dtrControl)},
+             {QStringLiteral("rtsOnDelayMs"), s.serial.rtsOnDelayMs},
+             {QStringLiteral("rtsOffDelayMs"), s.serial.rtsOffDelayMs},
+         }},
+        {QStringLiteral("link"),
+         QJsonObject{
+             {QStringLiteral("window"), QString::number(s.link.window)},
+             {QStringLiteral("message"), qint64(s.link.message)},
+             {QStringLiteral("protocol"), s.link.protocol},
+             {QStringLiteral("timeoutMs"), qint64(s.link.timeoutMs)},
+         }},
+    };
+}
+} // namespace ConnectionJson

@@ -1,0 +1,155 @@
+#include "app/SettingsFile.h"
+
+#include "app/ConnectionJson.h"
+#include "forms/ItemArchive.h"
+#include "link/Archive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+const QString kMarkerHost = QStringLiteral("4.00");
+const QString kMarkerOld = QStringLiteral("1.11");
+// The settings file is a few hundred bytes; a larger file is not read beyond this.
+constexpr qint64 kReadLimit = 1 << 20;
+
+} // namespace
+
+bool CSettingsFile::isKnownMarker(const QString& marker)
+{
+    return marker == currentMarker() || marker == kMarkerHost || marker == kMarkerOld;
+}
+
+QString CSettingsFile::defaultPath()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return base + QStringLiteral("/Vorlant/qv64frm.cfg");
+}
+
+CSettingsFile::CSettingsFile()
+    : version(currentMarker()), lastSettings(CConnectionSettings::lastSettingsDefaults())
+{
+}
+
+void CSettingsFile::store(CArchive& ar) const
+{
+    const CConnectionSettings& s = lastSettings;
+    ar.writeString(currentMarker());
+    ar.writeString(s.name);
+    ar.writeString(s.hostAddress);
+    ar.writeI32(s.portNumber);
+    ar.writeI32(s.isModem);
+    ar.writeI32(s.isTelnet);
+    ar.writeI32(s.isTcp);
+    ar.writeI32(s.ipv6);
+    ar.writeI32(s.servicePort);
+    ar.writeI32(s.protocol);
+    ar.writeI32(s.timeoutMs);
+    CConnectionSettings::storeSerial(ar, s.serial);
+    CConnectionSettings::storeLink(ar, s.link);
+    displayFont.store(ar);
+    ar.writeU32(foregroundColour);
+    ar.writeU32(backgroundColour);
+    ar.writeU32(statusColour);
+    ar.writeI32(showTraffic);
+    ar.writeI32(hexAddresses);
+    ar.writeI32(displayFormat);
+    ar.writeI32(autoStartEnabled);
+    ar.writeString(autoStartPath);
+    ar.writeI32(singleWriteForcing);
+    ar.writeI32(pollDelay);
+}
+
+CSettingsFile::Outcome CSettingsFile::load(CArchive& ar)
+{
+    const QString marker = ar.readString();
+    if (!ar.ok())
+        return Outcome::Failed;
+    if (!isKnownMarker(marker))
+        return Outcome::UnknownVersion;
+
+    CSettingsFile f = *this;
+    f.version = marker;
+    CConnectionSettings& s = f.lastSettings;
+    s.name = ar.readString();
+    s.hostAddress = marker == kMarkerOld ? s.name : ar.readString();
+    s.portNumber = ar.readI32();
+    s.isModem = ar.readI32();
+    s.isTelnet = ar.readI32();
+    s.isTcp = ar.readI32();
+    s.ipv6 = marker == currentMarker() ? ar.readI32() : 0;
+    s.servicePort = ar.readI32();
+    s.protocol = ar.readI32();
+    s.timeoutMs = ar.readI32();
+    s.serial = CConnectionSettings::loadSerial(ar);
+    s.link = CConnectionSettings::loadLink(ar);
+    f.displayFont.load(ar);
+    f.foregroundColour = ar.readU32();
+    f.backgroundColour = ar.readU32();
+    f.statusColour = ar.readU32();
+    f.showTraffic = ar.readI32();
+    f.hexAddresses = ar.readI32();
+    f.displayFormat = ar.readI32();
+    f.autoStartEnabled = ar.readI32();
+    f.autoStartPath = ar.readString();
+    f.singleWriteForcing = ar.readI32();
+    f.pollDelay = ar.readI32();
+    if (!ar.ok())
+        return Outcome::Failed;
+    *this = f;
+    return Outcome::Loaded;
+}
+
+bool CSettingsFile::saveFile(const QString& path, QString* error) const
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    CArchive ar;
+    store(ar);
+    if (!file.open(QIODevice::WriteOnly) || file.write(ar.data()) != ar.data().size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+CSettingsFile::Outcome CSettingsFile::loadFile(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return Outcome::Failed;
+    }
+    CArchive ar(file.read(kReadLimit));
+    const Outcome outcome = load(ar);
+    if (outcome == Outcome::Failed && error)
+        *error = ar.error();
+    if (outcome == Outcome::UnknownVersion && error)
+        *error = QStringLiteral("unknown settings version");
+    return outcome;
+}
+
+QJsonObject CSettingsFile::toJson() const
+{
+    return QJsonObject{
+        {QStringLiteral("kind"), QStringLiteral("settings")},
+        {QStringLiteral("version"), version},
+        {QStringLiteral("lastSettings"), ConnectionJson::toJson(lastSettings)},
+        {QStringLiteral("displayFont"), ItemArchive::json(displayFont)},
+        {QStringLiteral("foregroundColour"), qint64(foregroundColour)},
+        {QStringLiteral("backgroundColour"), qint64(backgroundColour)},
+        {QStringLiteral("statusColour"), qint64(statusColour)},
+        {QStringLiteral("showTraffic"), showTraffic},
+        {QStringLiteral("hexAddresses"), hexAddresses},
+        {QStringLiteral("displayFormat"), displayFormat},
+        {QStringLiteral("autoStartEnabled"), autoStartEnabled},
+        {QStringLiteral("autoStartPath"), autoStartPath},
+        {QStringLiteral("singleWriteForcing"), singleWriteForcing},
+        {QStringLiteral("pollDelay"), pollDelay},
+    };
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "forms/MMI_RegisterItem.h"
+
+#include <QImage>
+#include <QString>
+
+// Dial gauge (kind 8): a register item drawn as a needle over a face bitmap.
+class CMMI_DialItem : public CMMI_RegisterItem
+{
+public:
+    explicit CMMI_DialItem(const CFontRecord& defaultFont = CFontRecord());
+
+    std::unique_ptr<CMMI_Item> clone() const override { return std::make_unique<CMMI_DialItem>(*this); }
+    // Files before version 9 carry no raw range.
+    void Archive(CArchive& ar, int version) override;
+    void reloadResources() override;
+    QJsonObject toJson(int version) const override;
+
+    QString facePath;
+    QImage faceBitmap; // not stored
+    float zeroAngle = 180.0f;
+    float fullScaleAngle = 0.0f;
+    float zeroValue = 0.0f;
+    float fullScaleValue = 100.0f;
+    qint32 clockwise = 1;
+    qint32 pivotX = 0;
+    qint32 pivotY = 0;
+    qint32 needleWidth = 4;
+    qint32 needleLength = 0;
+    quint32 needleColor = 0x0000FF;
+};

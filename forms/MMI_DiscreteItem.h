@@ -1,0 +1,39 @@
+#pragma once
+
+#include "display/FontRecord.h"
+#include "forms/MMI_Item.h"
+#include "link/ModbusMsg.h"
+
+#include <QImage>
+#include <QString>
+
+// Modbus discrete variable (kind 2): shows one coil or input as one of two texts or two bitmaps.
+class CMMI_DiscreteItem : public CMMI_Item
+{
+public:
+    explicit CMMI_DiscreteItem(const CFontRecord& defaultFont = CFontRecord());
+
+    std::unique_ptr<CMMI_Item> clone() const override { return std::make_unique<CMMI_DiscreteItem>(*this); }
+    void Archive(CArchive& ar, int version) override;
+    // With useBitmap set, zeroText and oneText name the two bitmap files.
+    void reloadResources() override;
+    QJsonObject toJson(int version) const override;
+
+    CModbusMsg request; // slave 0, function 0, address 0, quantity 0 until the point is set
+    qint32 useDefaultFont = 1;
+    qint32 transparent = 1;
+    quint32 textColor = 0x000000;
+    quint32 backColor = 0xFFFFFF;
+    CFontRecord logFont;
+    QString zeroText = QStringLiteral("0");
+    QString oneText = QStringLiteral("1");
+    qint32 useBitmap = 0;
+    QImage zeroBitmap; // not stored
+    QImage oneBitmap;  // not stored
+    qint32 writeEnabled = 0;
+
+protected:
+    // The fields up to the state texts, shared with the register bit item.
+    void ArchiveHead(CArchive& ar);
+    void insertJson(QJsonObject& o, int version) const;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "display/FontRecord.h"
+#include "forms/MMI_Item.h"
+#include "link/ModbusMsg.h"
+
+#include <QString>
+
+// Hot text (kind 12): a push-button text that sends its preset write when clicked in a locked form.
+class CMMI_HotTxtItem : public CMMI_Item
+{
+public:
+    explicit CMMI_HotTxtItem(const CFontRecord& defaultFont = CFontRecord());
+
+    std::unique_ptr<CMMI_Item> clone() const override { return std::make_unique<CMMI_HotTxtItem>(*this); }
+    void Archive(CArchive& ar, int version) override;
+    QJsonObject toJson(int version) const override;
+
+    QString text;
+    qint32 useDefaultFont = 1;
+    quint32 textColor = 0x000000;
+    quint32 backColor = 0xFFFFFF;
+    quint32 borderColor = 0x000000;
+    qint32 borderWidth = 1;
+    CFontRecord logFont;
+    CModbusMsg request; // the preset write: slave 1, function 15, address 1, quantity 1, data 0
+};

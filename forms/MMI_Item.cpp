@@ -1,0 +1,74 @@
+#include "forms/MMI_Item.h"
+
+#include "display/FontRecord.h"
+#include "forms/ItemArchive.h"
+#include "forms/MMI_BarItem.h"
+#include "forms/MMI_BmpItem.h"
+#include "forms/MMI_DialItem.h"
+#include "forms/MMI_DiscreteItem.h"
+#include "forms/MMI_EllipseItem.h"
+#include "forms/MMI_HotTxtItem.h"
+#include "forms/MMI_RectItem.h"
+#include "forms/MMI_RegisterBitItem.h"
+#include "forms/MMI_RegisterItem.h"
+#include "forms/MMI_TextEnumItem.h"
+#include "forms/MMI_TrendItem.h"
+#include "forms/MMI_TxtItem.h"
+#include "link/Archive.h"
+
+std::unique_ptr<CMMI_Item> CMMI_Item::create(qint32 kind) { return create(kind, CFontRecord()); }
+
+std::unique_ptr<CMMI_Item> CMMI_Item::create(qint32 kind, const CFontRecord& defaultFont)
+{
+    std::unique_ptr<CMMI_Item> item;
+    switch (kind) {
+    case TextKind: item = std::make_unique<CMMI_TxtItem>(defaultFont); break;
+    case DiscreteKind: item = std::make_unique<CMMI_DiscreteItem>(defaultFont); break;
+    case RegisterKind: item = std::make_unique<CMMI_RegisterItem>(defaultFont); break;
+    case RectKind: item = std::make_unique<CMMI_RectItem>(); break;
+    case BitmapKind: item = std::make_unique<CMMI_BmpItem>(); break;
+    case BarKind: item = std::make_unique<CMMI_BarItem>(defaultFont); break;
+    case TrendKind: item = std::make_unique<CMMI_TrendItem>(); break;
+    case DialKind: item = std::make_unique<CMMI_DialItem>(defaultFont); break;
+    case EllipseKind: item = std::make_unique<CMMI_EllipseItem>(); break;
+    case TextEnumKind: item = std::make_unique<CMMI_TextEnumItem>(defaultFont); break;
+    case RegisterBitKind: item = std::make_unique<CMMI_RegisterBitItem>(defaultFont); break;
+    case HotTextKind: item = std::make_unique<CMMI_HotTxtItem>(defaultFont); break;
+    default: return nullptr;
+    }
+    item->itemType = kind;
+    return item;
+}
+
+void CMMI_Item::Archive(CArchive& ar, int /*version*/)
+{
+    if (ar.isLoading())
+        needsRedraw = 1;
+}
+
+void CMMI_Item::ArchiveCommon(CArchive& ar)
+{
+    ItemArchive::io(ar, bounds);
+    ItemArchive::io(ar, selected);
+    ItemArchive::io(ar, itemType);
+    if (ar.isLoading())
+        needsRedraw = 1;
+}
+
+bool CMMI_Item::HitTest(const QPoint& point) const
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bounds.getCoords(&left, &top, &right, &bottom);
+    return left <= point.x() && point.x() <= right && top <= point.y() && point.y() <= bottom;
+}
+
+QJsonObject CMMI_Item::commonJson() const
+{
+    return QJsonObject{
+        {QStringLiteral("itemType"), itemType},
+        {QStringLiteral("bounds"), ItemArchive::json(bounds)},
+        {QStringLiteral("selected"), selected},
+    };
+}
+
+QJsonObject CMMI_Item::toJson(int /*version*/) const { return commonJson(); }

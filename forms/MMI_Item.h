@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QRect>
+
+#include <memory>
+
+class CArchive;
+class CFontRecord;
+
+// A form item: one element of a custom form, kept in the document's item list and stored in the
+// document file behind its kind code. The base class holds what every item has; each kind adds its
+// own fields and record. A bare item (an unknown kind) has an empty record.
+class CMMI_Item
+{
+public:
+    // Item kind codes: positions in the editor's insert list and the codes stored before each record.
+    enum Kind : qint32 {
+        TextKind = 1,
+        DiscreteKind = 2,
+        RegisterKind = 3,
+        RectKind = 4,
+        BitmapKind = 5,
+        BarKind = 6,
+        TrendKind = 7,
+        DialKind = 8,
+        EllipseKind = 9,
+        TextEnumKind = 10,
+        RegisterBitKind = 11,
+        HotTextKind = 12,
+    };
+    static constexpr qint32 FirstKind = TextKind;
+    static constexpr qint32 LastKind = HotTextKind;
+    // Kind code, bounds, selected flag and kind again: the least a stored item occupies.
+    static constexpr qint64 MinimumStoredSize = 4 + 16 + 4 + 4;
+
+    CMMI_Item() = default;
+    virtual ~CMMI_Item() = default;
+
+    // A default item of a kind code with its itemType set; `defaultFont` is the font of the display
+    // defaults that text-bearing items copy. Codes outside 1 to 12 give nothing.
+    static std::unique_ptr<CMMI_Item> create(qint32 kind, const CFontRecord& defaultFont);
+    static std::unique_ptr<CMMI_Item> create(qint32 kind);
+    static bool isKnownKind(qint32 kind) { return kind >= FirstKind && kind <= LastKind; }
+
+    virtual std::unique_ptr<CMMI_Item> clone() const { return std::make_unique<CMMI_Item>(*this); }
+
+    // Writes the item's record (storing archive) or reads it into the item (loading archive) for the
+    // given file version number 1 to 10. Loading marks the item for redrawing; objects made from the
+    // stored fields (fonts, bitmaps) are rebuilt by reloadResources().
+    virtual void Archive(CArchive& ar, int version);
+    // Storing only; the record of a const item.
+    void store(CArchive& ar, int version) const { const_cast<CMMI_Item*>(this)->Archive(ar, version); }
+
+    // Loads what the stored fields name (bitmap files). Called by whoever shows the form after a load;
+    // a path that cannot be loaded leaves the bitmap absent.
+    virtual void reloadResources() {}
+
+    // True when the point lies inside bounds, edges included.
+    virtual bool HitTest(const QPoint& point) const;
+
+    // The stored fields by their names, for the dump command.
+    virtual QJsonObject toJson(int version) const;
+
+    QRect bounds{QPoint(0, 0), QPoint(0, 0)}; // left, top, right, bottom as stored
+    qint32 selected = 0;
+    qint32 itemType = 0;
+    qint32 needsRedraw = 1; // not stored
+
+protected:
+    // The part every record starts with: bounds, selected, itemType.
+    void ArchiveCommon(CArchive& ar);
+    QJsonObject commonJson() const;
+};

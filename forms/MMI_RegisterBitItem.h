@@ -1,0 +1,18 @@
+#pragma once
+
+#include "forms/MMI_DiscreteItem.h"
+
+// Register discrete bit (kind 11): a discrete item that shows one bit of a holding or input register.
+class CMMI_RegisterBitItem : public CMMI_DiscreteItem
+{
+public:
+    explicit CMMI_RegisterBitItem(const CFontRecord& defaultFont = CFontRecord());
+
+    std::unique_ptr<CMMI_Item> clone() const override { return std::make_unique<CMMI_RegisterBitItem>(*this); }
+    // As the discrete item, but the state texts and bitmap flag are in every version, followed by
+    // the bit index.
+    void Archive(CArchive& ar, int version) override;
+    QJsonObject toJson(int version) const override;
+
+    quint16 bitIndex = 0;
+};

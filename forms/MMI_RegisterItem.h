@@ -1,0 +1,37 @@
+#pragma once
+
+#include "display/FontRecord.h"
+#include "forms/MMI_Item.h"
+#include "link/ModbusMsg.h"
+
+// Modbus register value (kind 3): shows one register (or register group) as scaled text. The bar
+// graph, dial gauge and text enumeration are register items too.
+class CMMI_RegisterItem : public CMMI_Item
+{
+public:
+    explicit CMMI_RegisterItem(const CFontRecord& defaultFont = CFontRecord());
+
+    std::unique_ptr<CMMI_Item> clone() const override { return std::make_unique<CMMI_RegisterItem>(*this); }
+    void Archive(CArchive& ar, int version) override;
+    QJsonObject toJson(int version) const override;
+
+    CModbusMsg request; // slave 0, function 0, address 0, quantity 0 until the point is set
+    qint32 useDefaultFont = 1;
+    qint32 transparent = 1;
+    quint32 textColor = 0x000000;
+    quint32 backColor = 0xFFFFFF;
+    CFontRecord logFont;
+    qint32 displayFormat = 0;
+    qint32 decimalPlaces = 0;
+    float lowRange = 0.0f;
+    float highRange = 100.0f;
+    qint32 rawLow = 0;
+    qint32 rawHigh = 65535;
+    qint32 writeEnabled = 0;
+
+protected:
+    // The register item's record up to its raw range, shared with the text enumeration. Files before
+    // version 4 have no raw range, and their binary and long formats had no decimal places.
+    void ArchiveRegisterFields(CArchive& ar, int version);
+    void insertRegisterJson(QJsonObject& o) const;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "forms/MMI_RegisterItem.h"
+#include "forms/TextEnumeration.h"
+
+#include <vector>
+
+// Text enumeration (kind 10): shows the text whose value equals the register's.
+class CMMI_TextEnumItem : public CMMI_RegisterItem
+{
+public:
+    explicit CMMI_TextEnumItem(const CFontRecord& defaultFont = CFontRecord());
+
+    std::unique_ptr<CMMI_Item> clone() const override { return std::make_unique<CMMI_TextEnumItem>(*this); }
+    // The register fields, then the entries, then the request. The entry count is checked against the
+    // bytes that remain before any entry is made.
+    void Archive(CArchive& ar, int version) override;
+    QJsonObject toJson(int version) const override;
+
+    std::vector<CTextEnumeration> entries;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "display/FontRecord.h"
+#include "forms/MMI_Item.h"
+
+#include <QString>
+
+// Simple text (kind 1): a static text in its own font and colours.
+class CMMI_TxtItem : public CMMI_Item
+{
+public:
+    explicit CMMI_TxtItem(const CFontRecord& defaultFont = CFontRecord());
+
+    std::unique_ptr<CMMI_Item> clone() const override { return std::make_unique<CMMI_TxtItem>(*this); }
+    void Archive(CArchive& ar, int version) override;
+    QJsonObject toJson(int version) const override;
+
+    QString text;
+    qint32 useDefaultFont = 1;
+    qint32 transparent = 1;
+    quint32 textColor = 0x000000;
+    quint32 backColor = 0xFFFFFF;
+    CFontRecord logFont;
+};

@@ -1,0 +1,270 @@
+#include "scan/DocumentFile.h"
+
+#include "forms/ItemArchive.h"
+#include "link/Archive.h"
+#include "scan/Quorvel64Doc.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+// Documents hold at most a few hundred kilobytes; anything far larger is not a document.
+constexpr qint64 kMaximumFileSize = qint64(256) << 20;
+} // namespace
+
+const QStringList& CDocumentFile::versionStrings()
+{
+    static const QStringList list = {
+        QStringLiteral("1.04"), QStringLiteral("1.05"), QStringLiteral("1.06"), QStringLiteral("1.07"),
+        QStringLiteral("1.08"), QStringLiteral("1.09"), QStringLiteral("1.10"), QStringLiteral("1.11"),
+        QStringLiteral("1.12"), QStringLiteral("1.13"),
+    };
+    return list;
+}
+
+int CDocumentFile::versionNumber(const QString& versionString)
+{
+    return static_cast<int>(versionStrings().indexOf(versionString)) + 1;
+}
+
+CDocumentFile CDocumentFile::fromDocument(const CQuorvel64Doc& doc, const Views* views)
+{
+    CDocumentFile f;
+    f.connectionName = doc.connectionName;
+    f.formLocked = doc.formLocked;
+    f.formPassword = doc.formPassword;
+    std::optional<CWindowPlacement> frame = views ? views->framePlacement() : std::nullopt;
+    f.placement = frame ? *frame : doc.windowPlacement;
+    f.scanRate = doc.scanRate;
+    f.displayFont = doc.displayFont;
+    f.foregroundColour = doc.foregroundColour;
+    f.backgroundColour = doc.backgroundColour;
+    f.statusColour = doc.statusColour;
+    f.showTraffic = doc.showTraffic;
+    f.hexAddresses = doc.hexAddresses;
+    f.displayFormat = doc.displayFormat;
+    f.items = doc.formItems;
+    f.captureOn = doc.captureOn;
+    f.capturePath = doc.capturePath;
+    f.extraText1 = doc.extraText1;
+    f.extraText2 = doc.extraText2;
+    f.captureInterval = static_cast<qint32>(doc.captureInterval);
+    f.captureMode = doc.captureMode;
+    f.pollDefinition = doc.pollDefinition;
+    return f;
+}
+
+void CDocumentFile::store(CArchive& ar) const
+{
+    const CWindowPlacement place = placement.value_or(CWindowPlacement{});
+    ar.writeString(versionStrings().last());
+    ar.writeString(connectionName);
+    ar.writeI32(formLocked);
+    ar.writeString(formPassword);
+    ar.writeI32(place.minimised);
+    ar.writeI32(place.maximised);
+    QRect rect = place.rect;
+    ItemArchive::io(ar, rect);
+    ar.writeI32(scanRate);
+    displayFont.store(ar);
+    ar.writeU32(foregroundColour);
+    ar.writeU32(backgroundColour);
+    ar.writeU32(statusColour);
+    ar.writeI32(showTraffic);
+    ar.writeI32(hexAddresses);
+    ar.writeI32(displayFormat);
+    items.store(ar, CurrentVersion);
+    ar.writeI32(captureOn);
+    ar.writeString(capturePath);
+    ar.writeI32(0);
+    ar.writeString(extraText1);
+    ar.writeString(extraText2);
+    ar.writeI32(captureInterval);
+    ar.writeI32(captureMode);
+    pollDefinition.store(ar, CurrentVersion);
+}
+
+CDocumentFile::Outcome CDocumentFile::load(CArchive& ar)
+{
+    const QString versionString = ar.readString();
+    if (!ar.ok())
+        return Outcome::Failed;
+    const int v = versionNumber(versionString);
+    if (v == 0)
+        return Outcome::UnknownVersion;
+
+    CDocumentFile f;
+    f.version = versionString;
+    f.versionNo = v;
+    f.pollDefinition = pollDefinition;
+    if (v >= 10)
+        f.connectionName = ar.readString();
+    if (v >= 5) {
+        f.formLocked = ar.readI32();
+        f.formPassword = ar.readString();
+    }
+    if (v >= 3) {
+        CWindowPlacement place;
+        place.minimised = ar.readI32();
+        place.maximised = ar.readI32();
+        ItemArchive::io(ar, place.rect);
+        f.placement = place;
+    }
+    f.scanRate = ar.readI32();
+    f.displayFont.load(ar);
+    f.foregroundColour = ar.readU32();
+    f.backgroundColour = ar.readU32();
+    f.statusColour = ar.readU32();
+    f.showTraffic = ar.readI32();
+    f.hexAddresses = ar.readI32();
+    f.displayFormat = ar.readI32();
+    if (ar.ok())
+        f.items.load(ar, v);
+    if (v >= 6) {
+        f.captureOn = ar.readI32();
+        f.capturePath = ar.readString();
+        f.spare = ar.readI32();
+        f.extraText1 = ar.readString();
+        f.extraText2 = ar.readString();
+        f.captureInterval = ar.readI32();
+        f.captureMode = ar.readI32();
+    }
+    if (ar.ok())
+        f.pollDefinition.load(ar, v);
+    if (!ar.ok())
+        return Outcome::Failed;
+    *this = std::move(f);
+    return Outcome::Loaded;
+}
+
+void CDocumentFile::applyTo(CQuorvel64Doc& doc, Views* views)
+{
+    Views headless;
+    Views& w = views ? *views : headless;
+
+    // 1. Placement: the stored values are kept so that saving without a frame writes them back.
+    if (placement) {
+        doc.windowPlacement = *placement;
+        w.applyPlacement(*placement);
+    }
+
+    // 2. Items: the old ones are destroyed, the new ones take their place.
+    doc.formItems = std::move(items);
+    items = CFormItemList();
+    w.itemsLoaded(doc.formItems);
+
+    // 3. Capture: a running capture is closed first; the stored one (off in files before version 6) is
+    // reopened without asking.
+    if (doc.captureOn && w.hasDataView())
+        w.closeCapture();
+    doc.captureOn = captureOn;
+    doc.capturePath = capturePath;
+    if (doc.captureOn && w.hasDataView() && !w.reopenCapture(doc.capturePath))
+        doc.captureOn = 0;
+
+    // 4. The remaining fields and the poll definition.
+    doc.connectionName = connectionName;
+    doc.formLocked = formLocked;
+    doc.formPassword = formPassword;
+    doc.scanRate = scanRate;
+    doc.displayFont = displayFont;
+    doc.foregroundColour = foregroundColour;
+    doc.backgroundColour = backgroundColour;
+    doc.statusColour = statusColour;
+    doc.showTraffic = showTraffic;
+    doc.hexAddresses = hexAddresses;
+    doc.displayFormat = displayFormat;
+    doc.extraText1 = extraText1;
+    doc.extraText2 = extraText2;
+    doc.captureInterval = captureInterval; // sign-extended
+    doc.captureMode = captureMode;
+    CModbusMsg& def = doc.pollDefinition;
+    def.slave = pollDefinition.slave;
+    def.functionCode = pollDefinition.functionCode;
+    def.address = pollDefinition.address;
+    def.quantity = pollDefinition.quantity;
+    def.data = pollDefinition.data;
+    def.connectionName = pollDefinition.connectionName;
+
+    // 5. The views relayout and restart their timers with the loaded scan rate.
+    doc.notifyViews(CQuorvel64Doc::HintDefinition);
+    doc.notifyViews(CQuorvel64Doc::HintScanRate);
+}
+
+CDocumentFile::Outcome CDocumentFile::loadDocument(const QString& path, CQuorvel64Doc& doc, Views* views,
+                                                   QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return Outcome::Failed;
+    }
+    if (file.size() > kMaximumFileSize) {
+        if (error)
+            *error = QStringLiteral("file of %1 bytes is too large for a document").arg(file.size());
+        return Outcome::Failed;
+    }
+    CArchive ar(file.readAll());
+    CDocumentFile record = fromDocument(doc, views);
+    const Outcome outcome = record.load(ar);
+    if (outcome == Outcome::Loaded)
+        record.applyTo(doc, views);
+    else if (outcome == Outcome::Failed && error)
+        *error = ar.error();
+    return outcome;
+}
+
+bool CDocumentFile::saveDocument(const QString& path, const CQuorvel64Doc& doc, const Views* views,
+                                 QString* error)
+{
+    CArchive ar;
+    fromDocument(doc, views).store(ar);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(ar.data()) != ar.data().size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QJsonObject CDocumentFile::toJson() const
+{
+    QJsonObject o{
+        {QStringLiteral("kind"), QStringLiteral("document")},
+        {QStringLiteral("version"), version},
+    };
+    const int v = versionNo;
+    if (v >= 10)
+        o.insert(QStringLiteral("connectionName"), connectionName);
+    if (v >= 5) {
+        o.insert(QStringLiteral("formLocked"), formLocked);
+        o.insert(QStringLiteral("formPassword"), formPassword);
+    }
+    if (placement) {
+        o.insert(QStringLiteral("windowMinimised"), placement->minimised);
+        o.insert(QStringLiteral("windowMaximised"), placement->maximised);
+        o.insert(QStringLiteral("windowRect"), ItemArchive::json(placement->rect));
+    }
+    o.insert(QStringLiteral("scanRate"), scanRate);
+    o.insert(QStringLiteral("displayFont"), ItemArchive::json(displayFont));
+    o.insert(QStringLiteral("foregroundColour"), qint64(foregroundColour));
+    o.insert(QStringLiteral("backgroundColour"), qint64(backgroundColour));
+    o.insert(QStringLiteral("statusColour"), qint64(statusColour));
+    o.insert(QStringLiteral("showTraffic"), showTraffic);
+    o.insert(QStringLiteral("hexAddresses"), hexAddresses);
+    o.insert(QStringLiteral("displayFormat"), displayFormat);
+    o.insert(QStringLiteral("items"), items.toJson(v));
+    if (v >= 6) {
+        o.insert(QStringLiteral("captureOn"), captureOn);
+        o.insert(QStringLiteral("capturePath"), capturePath);
+        o.insert(QStringLiteral("spare"), spare);
+        o.insert(QStringLiteral("extraText1"), extraText1);
+        o.insert(QStringLiteral("extraText2"), extraText2);
+        o.insert(QStringLiteral("captureInterval"), captureInterval);
+        o.insert(QStringLiteral("captureMode"), captureMode);
+    }
+    o.insert(QStringLiteral("pollDefinition"), ItemArchive::json(pollDefinition, v));
+    return o;
+}
