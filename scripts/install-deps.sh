@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev qt6-serialbus-dev libqt6serialbus6-plugins
+    qt6-base-dev qt6-base-dev-tools libgl-dev qt6-serialbus-dev libqt6serialbus6
     libasio-dev
     googletest libgtest-dev libgmock-dev
     clang libclang-rt-14-dev
