@@ -1,0 +1,170 @@
+#include "display/ValueFormat.h"
+
+#include "link/ModbusMsg.h"
+
+#include <bit>
+
+namespace ValueFormat {
+
+namespace {
+
+// Blanks at the given character positions become "0".
+QString zeroBlanks(QString text, int from, int to)
+{
+    for (int k = from; k <= to && k < text.size(); ++k) {
+        if (text[k] == QLatin1Char(' '))
+            text[k] = QLatin1Char('0');
+    }
+    return text;
+}
+
+quint16 word(const CModbusMsg& r, qint64 index)
+{
+    return index >= 0 && index < CModbusMsg::DataWords ? r.data[index] : 0;
+}
+
+// 32 bits from words first and first+1.
+quint32 pair(const CModbusMsg& r, qint64 first, bool firstIsLow)
+{
+    const quint32 a = word(r, first);
+    const quint32 b = word(r, first + 1);
+    return firstIsLow ? (b << 16) | a : (a << 16) | b;
+}
+
+quint64 quad(const CModbusMsg& r, qint64 first, bool firstIsLowest)
+{
+    quint64 v = 0;
+    for (int k = 0; k < 4; ++k)
+        v = (v << 16) | word(r, first + (firstIsLowest ? 3 - k : k));
+    return v;
+}
+
+bool outOfDisplayRange(double f) { return f < -999999999.99 || f > 999999999.99; }
+
+QString sixteenBitText(quint16 w, int displayFormat)
+{
+    switch (displayFormat) {
+    case 0: {
+        QString text = QStringLiteral(" <");
+        for (int bit = 15; bit >= 0; --bit)
+            text += (w >> bit) & 1 ? QLatin1Char('1') : QLatin1Char('0');
+        return text + QLatin1Char('>');
+    }
+    case 1: return QString::asprintf(" <%04XH>", unsigned(w));
+    case 7: return QString::asprintf(" <%5d>", int(qint16(w)));
+    default: return zeroBlanks(QString::asprintf(" <%5d>", int(w)), 2, 5);
+    }
+}
+
+} // namespace
+
+int referencePrefix(int pointType)
+{
+    switch (pointType) {
+    case 1: return 0;
+    case 2: return 1;
+    case 3: return 4;
+    case 4: return 3;
+    default: return 0;
+    }
+}
+
+QString pointTypeName(int pointType)
+{
+    switch (pointType) {
+    case 1: return QStringLiteral("01: COIL STATUS");
+    case 2: return QStringLiteral("02: INPUT STATUS");
+    case 3: return QStringLiteral("03: HOLDING REGISTER");
+    case 4: return QStringLiteral("04: INPUT REGISTER");
+    default: return QString();
+    }
+}
+
+QString addressLabel(int pointType, quint16 storedAddress, int i, bool hexAddresses)
+{
+    const qint64 address = (storedAddress == 0 ? 65536 : qint64(storedAddress)) + i;
+    if (hexAddresses)
+        return zeroBlanks(QString::asprintf(" %4llXH:", static_cast<unsigned long long>(address)), 1, 3);
+    return zeroBlanks(QString::asprintf("%d%4lld:", referencePrefix(pointType), static_cast<long long>(address)), 1,
+                      3);
+}
+
+QString printLabel(int pointType, quint16 storedAddress, int i)
+{
+    const qint64 address = qint64(storedAddress) + i;
+    return zeroBlanks(QString::asprintf("%d%4lld:", referencePrefix(pointType), static_cast<long long>(address)), 1,
+                      3);
+}
+
+QString captureLabel(int pointType, quint16 storedAddress)
+{
+    return zeroBlanks(QString::asprintf("%d%4d", referencePrefix(pointType), int(storedAddress)), 1, 3);
+}
+
+QString floatText(double f)
+{
+    if (outOfDisplayRange(f))
+        return QStringLiteral("  ?????");
+    if (f == 0.0)
+        return QString::asprintf("  %5.4f", f);
+    if ((f > -0.001 && f < 0.001) || f > 99999.0 || f < -99999.0)
+        return QString::asprintf("  %3.2e", f);
+    // A NaN passes every test above and lands here.
+    return QString::asprintf("  %5.4f", f);
+}
+
+QString valueText(const CModbusMsg& r, int i, int displayFormat, int protocol)
+{
+    if (i < 0)
+        return QString();
+    const qint64 index = i;
+    if (r.functionCode == 1 || r.functionCode == 2)
+        return word(r, index) != 0 ? QStringLiteral(" <1>") : QStringLiteral(" <0>");
+
+    if (protocol == 2 || protocol == 3) {
+        // These slaves keep 32-bit registers in two address ranges; the start address of the block
+        // decides for all its points. Each point arrives as two words, low half first.
+        const qint64 start = r.address == 0 ? 65536 : r.address;
+        if (start >= 5001 && start <= 5999) {
+            const quint32 v = pair(r, 2 * index, true);
+            if (displayFormat == 1)
+                return QString::asprintf(" <%08XH>", unsigned(v));
+            return zeroBlanks(QString::asprintf(" <%8d>", int(qint32(v))), 2, 8);
+        }
+        if (start > 7000) {
+            const double f = std::bit_cast<float>(pair(r, 2 * index, true));
+            return outOfDisplayRange(f) ? QStringLiteral("  ?????") : QString::asprintf("  %5.2f", f);
+        }
+        // 16-bit registers: the 32-bit and 64-bit formats cannot be chosen here; one the document
+        // brought along shows the word in unsigned decimal.
+        const int format = displayFormat == 0 || displayFormat == 1 || displayFormat == 7 ? displayFormat : 2;
+        return sixteenBitText(word(r, index), format);
+    }
+
+    const bool pairStart = index % 2 == 0 && index + 1 < r.quantity;
+    switch (displayFormat) {
+    case 8:
+    case 9:
+        if (!pairStart)
+            return QString();
+        return QString::asprintf(" <%10d>", int(qint32(pair(r, index, displayFormat == 8))));
+    case 10:
+    case 11:
+        if (!pairStart)
+            return QString();
+        return QString::asprintf(" <%10u>", unsigned(pair(r, index, displayFormat == 10)));
+    case 3:
+    case 4:
+        if (!pairStart)
+            return QString();
+        return floatText(std::bit_cast<float>(pair(r, index, displayFormat == 3)));
+    case 5:
+    case 6:
+        if (index % 4 != 0 || index >= qint64(r.quantity) - 3)
+            return QString();
+        return QString::asprintf("  %f", std::bit_cast<double>(quad(r, index, displayFormat == 5)));
+    default: return sixteenBitText(word(r, index), displayFormat);
+    }
+}
+
+} // namespace ValueFormat

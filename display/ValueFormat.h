@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class CModbusMsg;
+
+// The texts of a scan window's lines: the address label of a point and its value text in every display
+// format, both register orders and the 32-bit register ranges of the Daniel/Enron/Omni protocols. The
+// data view, capture file and print-out all use these.
+namespace ValueFormat {
+
+// Reference prefix shown before addresses: 0 coil status, 1 input status, 4 holding registers, 3 input
+// registers (0 for anything else).
+int referencePrefix(int pointType);
+// "01: COIL STATUS" ... "04: INPUT REGISTER"; empty for anything else.
+QString pointTypeName(int pointType);
+
+// Label of point i of a block starting at the stored address (a stored 0 counts as 65536):
+// "40001:" in decimal, " 0001H:" in hexadecimal.
+QString addressLabel(int pointType, quint16 storedAddress, int i, bool hexAddresses);
+// The print-out's label: always decimal, the stored address plus i (a stored 0 stays 0).
+QString printLabel(int pointType, quint16 storedAddress, int i);
+// The capture file's label of a whole scan: prefix and stored address, no colon ("40001").
+QString captureLabel(int pointType, quint16 storedAddress);
+
+// Value text of point i of the record; protocol is the connection's protocol number (-1 without one).
+QString valueText(const CModbusMsg& record, int i, int displayFormat, int protocol);
+
+// A single-precision value as the Floating Point formats show it.
+QString floatText(double value);
+
+} // namespace ValueFormat
