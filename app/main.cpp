@@ -1,3 +1,4 @@
+#include "app/DumpCommand.h"
 #include "app/MainFrame.h"
 
 #include <QApplication>
@@ -10,6 +11,8 @@ int main(int argc, char* argv[])
     if (argc > 1) {
         const char* command = argv[1];
         (void)command;
+        if (std::strcmp(command, "dump") == 0)
+            return runDumpCommand(argc, argv);
     }
 
     QApplication app(argc, argv);

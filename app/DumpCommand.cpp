@@ -1,0 +1,220 @@
+#include "app/DumpCommand.h"
+
+#include "app/ConfigFile.h"
+#include "app/SettingsFile.h"
+#include "link/Archive.h"
+#include "scan/DocumentFile.h"
+#include "write/PatternFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringList>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+namespace {
+
+constexpr qint64 kMaximumFileSize = qint64(256) << 20;
+
+const char kUsage[] =
+    "Usage: quorvel64 dump [--kind document|settings|configuration|pattern] FILE\n"
+    "\n"
+    "Prints a scan document or custom form, the settings file, an auto-start configuration or a\n"
+    "pattern file as JSON. The kind is found from the file's version string; --kind names it when\n"
+    "the string fits more than one kind (\"1.11\" is a document and a settings or configuration\n"
+    "marker). A file that cannot be read gives a one-line error and exit code 1.\n";
+
+struct Attempt
+{
+    QJsonObject json;
+    QString error;     // empty when the file was read
+    bool exact = true; // the record ended where the file ends
+};
+
+using Reader = std::function<Attempt(const QByteArray&)>;
+
+Attempt finish(const CArchive& ar, bool loaded, QJsonObject json)
+{
+    Attempt a;
+    if (!loaded) {
+        a.error = ar.ok() ? QStringLiteral("unknown version") : ar.error();
+        return a;
+    }
+    a.json = std::move(json);
+    a.exact = ar.atEnd();
+    return a;
+}
+
+Attempt readDocument(const QByteArray& bytes)
+{
+    CArchive ar(bytes);
+    CDocumentFile f;
+    const bool loaded = f.load(ar) == CDocumentFile::Outcome::Loaded;
+    return finish(ar, loaded, loaded ? f.toJson() : QJsonObject());
+}
+
+Attempt readSettings(const QByteArray& bytes)
+{
+    CArchive ar(bytes);
+    CSettingsFile f;
+    const bool loaded = f.load(ar) == CSettingsFile::Outcome::Loaded;
+    return finish(ar, loaded, loaded ? f.toJson() : QJsonObject());
+}
+
+Attempt readConfiguration(const QByteArray& bytes)
+{
+    CArchive ar(bytes);
+    CConfigFile f;
+    const bool loaded = f.load(ar) == CConfigFile::Outcome::Loaded;
+    return finish(ar, loaded, loaded ? f.toJson() : QJsonObject());
+}
+
+Attempt readPattern(const QByteArray& bytes)
+{
+    CArchive ar(bytes);
+    CPatternFile f;
+    const bool loaded = f.loadAny(ar);
+    QJsonObject json;
+    if (loaded) {
+        QJsonArray values;
+        for (int i = 0; i < CPatternFile::ValueCount; ++i) {
+            if (f.kind == CPatternFile::Words)
+                values.append(f.words[i]);
+            else if (std::isfinite(f.values[i]))
+                values.append(double(f.values[i]));
+            else
+                values.append(QString::number(double(f.values[i])));
+        }
+        json = QJsonObject{
+            {QStringLiteral("kind"), QStringLiteral("pattern")},
+            {QStringLiteral("version"), CPatternFile::signature(f.kind)},
+            {QStringLiteral("valueType"), f.kind == CPatternFile::Words ? QStringLiteral("uint16")
+                                                                        : QStringLiteral("float32")},
+            {QStringLiteral("values"), values},
+        };
+    }
+    return finish(ar, loaded, json);
+}
+
+std::optional<Reader> readerForKind(const QString& kind)
+{
+    if (kind == QLatin1String("document"))
+        return Reader(readDocument);
+    if (kind == QLatin1String("settings"))
+        return Reader(readSettings);
+    if (kind == QLatin1String("configuration"))
+        return Reader(readConfiguration);
+    if (kind == QLatin1String("pattern"))
+        return Reader(readPattern);
+    return std::nullopt;
+}
+
+// Finds the kind from the leading version string. Where it fits several kinds, the first reader whose
+// record ends exactly at the end of the file wins; failing that, the first that reads at all.
+Attempt readAnyKind(const QByteArray& bytes)
+{
+    CArchive probe(bytes);
+    const QString version = probe.readString();
+    if (!probe.ok())
+        return Attempt{{}, probe.error(), false};
+
+    QList<Reader> candidates;
+    if (CDocumentFile::versionNumber(version) > 0)
+        candidates.append(readDocument);
+    if (CSettingsFile::isKnownMarker(version)) {
+        candidates.append(readSettings);
+        candidates.append(readConfiguration);
+    }
+    if (version == CPatternFile::signature(CPatternFile::Words) ||
+        version == CPatternFile::signature(CPatternFile::Floats))
+        candidates.append(readPattern);
+    if (candidates.isEmpty())
+        return Attempt{{}, QStringLiteral("unknown version string \"%1\"").arg(version.left(32)), false};
+
+    std::optional<Attempt> firstRead;
+    QString firstError;
+    for (const Reader& reader : candidates) {
+        Attempt a = reader(bytes);
+        if (a.error.isEmpty()) {
+            if (a.exact)
+                return a;
+            if (!firstRead)
+                firstRead = a;
+        } else if (firstError.isEmpty()) {
+            firstError = a.error;
+        }
+    }
+    if (firstRead)
+        return *firstRead;
+    return Attempt{{}, firstError, false};
+}
+
+void printError(const QString& text)
+{
+    std::fprintf(stderr, "quorvel64 dump: %s\n", text.toLocal8Bit().constData());
+}
+
+} // namespace
+
+int runDumpCommand(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(2);
+
+    QString kind;
+    QString path;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (a == QLatin1String("--kind")) {
+            if (i + 1 >= args.size()) {
+                printError(QStringLiteral("--kind needs a value"));
+                return 2;
+            }
+            kind = args[++i];
+            if (!readerForKind(kind)) {
+                printError(QStringLiteral("unknown kind \"%1\"").arg(kind));
+                return 2;
+            }
+        } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
+            printError(QStringLiteral("unknown option %1").arg(a));
+            return 2;
+        } else if (path.isEmpty()) {
+            path = a;
+        } else {
+            printError(QStringLiteral("one file only"));
+            return 2;
+        }
+    }
+    if (path.isEmpty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        printError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        return 1;
+    }
+    if (file.size() > kMaximumFileSize) {
+        printError(QStringLiteral("%1: file of %2 bytes is too large").arg(path).arg(file.size()));
+        return 1;
+    }
+    const QByteArray bytes = file.readAll();
+    const Attempt result = kind.isEmpty() ? readAnyKind(bytes) : (*readerForKind(kind))(bytes);
+    if (!result.error.isEmpty()) {
+        printError(QStringLiteral("%1: %2").arg(path, result.error));
+        return 1;
+    }
+    const QByteArray text = QJsonDocument(result.json).toJson(QJsonDocument::Indented);
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+    return 0;
+}
