@@ -1,0 +1,477 @@
+#include "scan/Quorvel64Doc.h"
+
+#include "link/Connect.h"
+#include "link/ConnectionList.h"
+#include "scan/DocumentHost.h"
+#include "scan/DocumentView.h"
+
+#include "link/FakeLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class RecordingView : public CDocumentView
+{
+public:
+    explicit RecordingView(CQuorvel64Doc& doc) : m_doc(doc) { m_doc.addView(this); }
+    ~RecordingView() override { m_doc.removeView(this); }
+
+    void onUpdate(int hint) override
+    {
+        hints.push_back(hint);
+        if (hint == CQuorvel64Doc::HintNewData)
+            outstanding = false;
+        if (onHint)
+            onHint(hint);
+    }
+
+    std::vector<int> hints;
+    bool outstanding = false;
+    std::function<void(int)> onHint;
+
+private:
+    CQuorvel64Doc& m_doc;
+};
+
+class DocumentTest : public ::testing::Test
+{
+protected:
+    CConnect* open(const QString& name, int protocol = 1)
+    {
+        CConnectionSettings settings;
+        settings.name = name;
+        settings.protocol = protocol;
+        CConnect* c = list.add(settings, library.nextHandle++);
+        host.adoptConnection(name);
+        return c;
+    }
+
+    // The library's answer to the head of the connection's queue, as the completion notification brings it.
+    void answer(CConnect* c, int result, const MbRequestHeader& header, std::vector<quint16> words = {},
+                quint32 trafficCount = 0)
+    {
+        library.answers.push_back({result, header, std::move(words), {}});
+        c->requestDone(0, trafficCount);
+    }
+
+    static MbRequestHeader headerOf(const CModbusMsg& r) { return {r.slave, r.functionCode, r.address, r.quantity}; }
+
+    FakeLibrary library;
+    CConnectionList list{library};
+    CDocumentHost host{&list};
+};
+
+TEST_F(DocumentTest, ConstructionTakesCounterDefaultsAndKind)
+{
+    CQuorvel64Doc first(host);
+    CQuorvel64Doc second(host);
+    EXPECT_EQ(second.ownerId(), first.ownerId() + 1);
+    EXPECT_EQ(first.pollDefinition.ownerId, first.ownerId());
+    const CModbusMsg& d = first.pollDefinition;
+    EXPECT_EQ(d.slave, 1);
+    EXPECT_EQ(d.functionCode, 1);
+    EXPECT_EQ(d.address, 1);
+    EXPECT_EQ(d.quantity, 100);
+    EXPECT_EQ(d.completionCode, 270);
+    EXPECT_EQ(d.kind, 1);
+    EXPECT_EQ(first.scanRate, 1000);
+    EXPECT_EQ(first.displayFormat, 2);
+    EXPECT_EQ(first.backgroundColour, 0xC0C0C0u);
+    EXPECT_EQ(first.statusColour, 0x0000FFu);
+    EXPECT_EQ(first.foregroundColour, 0u);
+    EXPECT_EQ(first.displayFont.height, -13);
+    EXPECT_EQ(first.isCustomForm, 0);
+    EXPECT_EQ(first.traffic.trafficCapacity, 1024);
+
+    host.setNextDocumentKind(CDocumentHost::CustomForm);
+    CQuorvel64Doc form(host);
+    EXPECT_EQ(form.isCustomForm, 1);
+}
+
+TEST_F(DocumentTest, OwnerIdsAreNotReused)
+{
+    qint32 closed = 0;
+    {
+        CQuorvel64Doc doc(host);
+        closed = doc.ownerId();
+    }
+    CQuorvel64Doc next(host);
+    EXPECT_EQ(next.ownerId(), closed + 1);
+    EXPECT_EQ(list.findOwner(closed), nullptr);
+    EXPECT_EQ(list.findOwner(next.ownerId()), &next);
+}
+
+TEST_F(DocumentTest, TitleFollowsTheConnection)
+{
+    CQuorvel64Doc doc(host);
+    doc.onNewDocument(QStringLiteral("Quorvel1"));
+    EXPECT_EQ(doc.title(), QStringLiteral("Quorvel1 (Not Connected)"));
+    open(QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(doc.connectionName, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(doc.title(), QStringLiteral("Quorvel1 (127.0.0.1)"));
+}
+
+TEST_F(DocumentTest, NewDocumentTakesTheConnectionOpenedLast)
+{
+    open(QStringLiteral("first"));
+    open(QStringLiteral("second"));
+    CQuorvel64Doc doc(host);
+    doc.onNewDocument(QStringLiteral("Quorvel2"));
+    EXPECT_EQ(doc.title(), QStringLiteral("Quorvel2 (second)"));
+}
+
+TEST_F(DocumentTest, LosingAConnectionTouchesOnlyItsDocuments)
+{
+    open(QStringLiteral("a"));
+    CQuorvel64Doc onA(host);
+    onA.onNewDocument(QStringLiteral("A"));
+    open(QStringLiteral("b"));
+    CQuorvel64Doc onB(host);
+    onB.onNewDocument(QStringLiteral("B"));
+    RecordingView viewA(onA);
+    RecordingView viewB(onB);
+    QString nameDuringHint;
+    viewA.onHint = [&](int) { nameDuringHint = onA.connectionName; };
+
+    list.closeByName(QStringLiteral("a"));
+    host.loseConnection(QStringLiteral("a"));
+    EXPECT_EQ(onA.pollDefinition.completionCode, 266);
+    EXPECT_EQ(viewA.hints, std::vector<int>{1});
+    EXPECT_EQ(nameDuringHint, QStringLiteral("a")); // hint before the name is emptied
+    EXPECT_EQ(onA.title(), QStringLiteral("A (Not Connected)"));
+    EXPECT_EQ(onB.pollDefinition.completionCode, 270);
+    EXPECT_TRUE(viewB.hints.empty());
+    EXPECT_EQ(onB.title(), QStringLiteral("B (b)"));
+}
+
+TEST_F(DocumentTest, CustomFormTitleIsNotRebuilt)
+{
+    host.setNextDocumentKind(CDocumentHost::CustomForm);
+    CQuorvel64Doc form(host);
+    form.onNewDocument(QStringLiteral("Form1"));
+    open(QStringLiteral("c"));
+    EXPECT_EQ(form.connectionName, QStringLiteral("c"));
+    EXPECT_EQ(form.title(), QStringLiteral("Form1"));
+}
+
+TEST_F(DocumentTest, DisplayCommandsUpdateTheDefaults)
+{
+    CQuorvel64Doc doc(host);
+    RecordingView view(doc);
+    doc.setDisplayFormat(CQuorvel64Doc::DoubleMsrf);
+    doc.toggleHexAddresses();
+    doc.setShowTraffic(true);
+    doc.setStatusColour(0x00FF00);
+    CFontRecord font;
+    font.height = -20;
+    doc.setDisplayFont(font);
+    EXPECT_EQ(view.hints, (std::vector<int>{108, 108, 108, 106, 107}));
+    EXPECT_TRUE(doc.isModified()); // the colour command only
+
+    CQuorvel64Doc next(host);
+    EXPECT_EQ(next.displayFormat, 6);
+    EXPECT_EQ(next.hexAddresses, 1);
+    EXPECT_EQ(next.showTraffic, 1);
+    EXPECT_EQ(next.statusColour, 0x00FF00u);
+    EXPECT_EQ(next.displayFont.height, -20);
+    EXPECT_FALSE(next.isModified());
+}
+
+TEST_F(DocumentTest, FontAndOptionCommandsLeaveTheDocumentUnmodified)
+{
+    CQuorvel64Doc doc(host);
+    doc.setDisplayFont(CFontRecord());
+    doc.setDisplayFormat(1);
+    doc.toggleHexAddresses();
+    EXPECT_FALSE(doc.isModified());
+}
+
+TEST_F(DocumentTest, LongRegisterConnectionsGreyTheWideFormats)
+{
+    open(QStringLiteral("enron"), 3);
+    CQuorvel64Doc doc(host);
+    doc.onNewDocument(QStringLiteral("E"));
+    doc.displayFormat = CQuorvel64Doc::FloatMsrf;
+    for (int code : {0, 3, 4, 5, 6, 8, 9, 10, 11}) {
+        EXPECT_FALSE(doc.isFormatEnabled(code)) << code;
+        EXPECT_FALSE(doc.isFormatChecked(code)) << code;
+    }
+    for (int code : {1, 2, 7})
+        EXPECT_TRUE(doc.isFormatEnabled(code)) << code;
+    doc.displayFormat = 7;
+    EXPECT_TRUE(doc.isFormatChecked(7));
+
+    CQuorvel64Doc plain(host);
+    plain.setConnectionName(QStringLiteral("none"));
+    plain.displayFormat = 4;
+    EXPECT_TRUE(plain.isFormatEnabled(4));
+    EXPECT_TRUE(plain.isFormatChecked(4));
+    EXPECT_FALSE(plain.isFormatChecked(3));
+
+    host.setNextDocumentKind(CDocumentHost::CustomForm);
+    CQuorvel64Doc form(host);
+    EXPECT_FALSE(form.isFormatEnabled(2));
+}
+
+// --- poll cycle
+
+class PollCycleTest : public DocumentTest
+{
+protected:
+    PollCycleTest()
+    {
+        line = open(QStringLiteral("line"));
+        doc = std::make_unique<CQuorvel64Doc>(host);
+        doc->onNewDocument(QStringLiteral("Q"));
+        view = std::make_unique<RecordingView>(*doc);
+        CModbusMsg& d = doc->pollDefinition;
+        d.slave = 7;
+        d.functionCode = 3;
+        d.address = 10;
+        d.quantity = 2;
+    }
+    ~PollCycleTest() override
+    {
+        view.reset();
+        doc.reset();
+    }
+
+    bool tick(bool visible = true) { return doc->scanTick(visible, view->outstanding); }
+
+    CConnect* line = nullptr;
+    std::unique_ptr<CQuorvel64Doc> doc;
+    std::unique_ptr<RecordingView> view;
+};
+
+TEST_F(PollCycleTest, TickSendsACopyOfTheDefinition)
+{
+    EXPECT_TRUE(tick());
+    ASSERT_EQ(library.sent.size(), 1u);
+    EXPECT_EQ(library.sent[0].op, "poll");
+    EXPECT_EQ(library.sent[0].header.slave, 7);
+    EXPECT_EQ(library.sent[0].header.function, 3);
+    EXPECT_EQ(library.sent[0].header.address, 10);
+    EXPECT_EQ(library.sent[0].header.quantity, 2);
+    EXPECT_TRUE(view->outstanding);
+    EXPECT_EQ(doc->pollCount, 1);
+
+    answer(line, 0, headerOf(doc->pollDefinition), {0x4148, 0x0001});
+    EXPECT_EQ(view->hints, std::vector<int>{1});
+    EXPECT_FALSE(view->outstanding);
+    EXPECT_EQ(doc->responseCount, 1);
+    EXPECT_EQ(doc->pollDefinition.completionCode, 0);
+    EXPECT_EQ(doc->pollDefinition.data[0], 0x4148);
+    EXPECT_EQ(doc->pollDefinition.data[1], 0x0001);
+    EXPECT_EQ(doc->pollDefinition.ownerId, doc->ownerId());
+}
+
+TEST_F(PollCycleTest, HiddenWindowIssuesNoPolls)
+{
+    EXPECT_FALSE(tick(false));
+    EXPECT_TRUE(library.sent.empty());
+    EXPECT_EQ(doc->pollCount, 0);
+    EXPECT_EQ(doc->pollDefinition.completionCode, 270);
+}
+
+TEST_F(PollCycleTest, OnePollInFlightPerWindow)
+{
+    ASSERT_TRUE(tick());
+    for (int k = 0; k < 5; ++k)
+        EXPECT_FALSE(tick());
+    EXPECT_EQ(library.sent.size(), 1u);
+    EXPECT_EQ(doc->pollCount, 1);
+    answer(line, 263, headerOf(doc->pollDefinition));
+    EXPECT_EQ(doc->pollDefinition.completionCode, 263);
+    EXPECT_EQ(doc->responseCount, 0);
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(doc->pollCount, 2);
+}
+
+TEST_F(PollCycleTest, NotConnectedSetsCode266WithoutHint)
+{
+    doc->setConnectionName(QStringLiteral("elsewhere"));
+    view->outstanding = false;
+    EXPECT_FALSE(tick());
+    EXPECT_EQ(doc->pollDefinition.completionCode, 266);
+    EXPECT_TRUE(view->hints.empty());
+    EXPECT_TRUE(library.sent.empty());
+
+    // A terminated link no longer counts as open.
+    doc->setConnectionName(QStringLiteral("line"));
+    line->invalidateHandle();
+    EXPECT_FALSE(tick());
+    EXPECT_EQ(doc->pollDefinition.completionCode, 266);
+}
+
+TEST_F(PollCycleTest, AnswerToAnOldDefinitionSets267AndKeepsData)
+{
+    doc->pollDefinition.data[0] = 55;
+    ASSERT_TRUE(tick());
+    const MbRequestHeader old = headerOf(doc->pollDefinition);
+    doc->pollDefinition.address = 20; // definition bar edit while the poll is out
+    answer(line, 0, old, {1, 2});
+    EXPECT_EQ(doc->pollDefinition.completionCode, 267);
+    EXPECT_EQ(doc->pollDefinition.data[0], 55);
+    EXPECT_EQ(doc->responseCount, 1); // a valid response all the same
+    EXPECT_EQ(view->hints, std::vector<int>{1});
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(library.sent.back().header.address, 20);
+}
+
+TEST_F(PollCycleTest, LibraryRefusingAtOnceReleasesTheWindow)
+{
+    library.submitResults.push_back(260);
+    EXPECT_TRUE(tick());
+    EXPECT_FALSE(view->outstanding);
+    EXPECT_EQ(doc->pollDefinition.completionCode, 260);
+    EXPECT_EQ(doc->pollCount, 0);
+    EXPECT_EQ(view->hints, std::vector<int>{1});
+    EXPECT_TRUE(tick());
+    EXPECT_TRUE(view->outstanding);
+}
+
+TEST_F(PollCycleTest, TrafficReachesTheRingBeforeTheCompletion)
+{
+    int heldAtHint = -1;
+    view->onHint = [&](int) { heldAtHint = doc->traffic.held(); };
+    int shift = -1;
+    QObject::connect(doc.get(), &CQuorvel64Doc::trafficAppended, [&](int s) { shift = s; });
+    ASSERT_TRUE(tick());
+    answer(line, 0, headerOf(doc->pollDefinition), {1, 2}, 8);
+    EXPECT_EQ(heldAtHint, 8);
+    EXPECT_EQ(shift, 0);
+    EXPECT_EQ(doc->traffic.directionAt(1), 1); // the fake alternates directions
+}
+
+TEST_F(PollCycleTest, ResetCountersEmptiesTrafficAndSendsHint112)
+{
+    ASSERT_TRUE(tick());
+    answer(line, 0, headerOf(doc->pollDefinition), {1, 2}, 8);
+    host.resetAllCounters();
+    EXPECT_EQ(doc->pollCount, 0);
+    EXPECT_EQ(doc->responseCount, 0);
+    EXPECT_EQ(doc->traffic.held(), 0);
+    EXPECT_EQ(view->hints.back(), 112);
+}
+
+TEST_F(PollCycleTest, RateShorterThanAnswersCountsOnePollPerAnswer)
+{
+    for (int answerNo = 0; answerNo < 3; ++answerNo) {
+        for (int k = 0; k < 4; ++k)
+            tick();
+        answer(line, 0, headerOf(doc->pollDefinition), {1, 2});
+    }
+    EXPECT_EQ(doc->pollCount, 3);
+    EXPECT_EQ(doc->responseCount, 3);
+    EXPECT_EQ(host.totalPolls(), 3);
+    EXPECT_EQ(host.totalResponses(), 3);
+}
+
+// --- completion entry for the other kinds
+
+TEST_F(PollCycleTest, IssuerHeldKindsSendTheirHints)
+{
+    struct Case
+    {
+        quint16 kind;
+        qint32 transparent;
+        int hint;
+        int responses;
+    };
+    const std::vector<Case> cases = {
+        {CModbusMsg::ScanWrite, 0, 109, 1},
+        {CModbusMsg::UserCommand, 1, 110, 0},
+        {CModbusMsg::ScriptCommand, 1, 111, 0},
+    };
+    for (const Case& c : cases) {
+        view->hints.clear();
+        doc->responseCount = 0;
+        doc->pollCount = 0;
+        CModbusMsg record;
+        record.kind = c.kind;
+        record.connectionName = QStringLiteral("line");
+        record.functionCode = 6;
+        record.quantity = 1;
+        if (c.transparent) {
+            record.createRawBlock();
+            record.transparent = 1;
+            record.requestLength = 4;
+            record.responseCapacity = CModbusMsg::RawAreaSize;
+        }
+        ASSERT_TRUE(doc->submit(&record));
+        EXPECT_EQ(record.ownerId, doc->ownerId());
+        EXPECT_EQ(doc->pollCount, c.transparent ? 0 : 1) << c.kind;
+        library.answers.push_back({0, headerOf(record), {}, {0x01, 0x06}});
+        line->requestDone(0, 0);
+        EXPECT_EQ(record.completionCode, 0);
+        EXPECT_EQ(view->hints, std::vector<int>{c.hint}) << c.kind;
+        EXPECT_EQ(doc->responseCount, c.responses) << c.kind;
+        EXPECT_EQ(doc->pollDefinition.completionCode, 270) << c.kind;
+    }
+}
+
+TEST_F(PollCycleTest, QueueKindsGoToTheirReceivers)
+{
+    std::vector<std::pair<const char*, qint32>> received;
+    QObject::connect(doc.get(), &CQuorvel64Doc::automationRequestCompleted,
+                     [&](CModbusMsg& r) { received.push_back({"automation", r.completionCode}); });
+    QObject::connect(doc.get(), &CQuorvel64Doc::formItemPollCompleted,
+                     [&](CModbusMsg& r) { received.push_back({"form", r.completionCode}); });
+    QObject::connect(doc.get(), &CQuorvel64Doc::trendPollCompleted,
+                     [&](CModbusMsg& r) { received.push_back({"trend", r.completionCode}); });
+
+    CModbusMsg item;
+    item.connectionName = QStringLiteral("line");
+    item.functionCode = 4;
+    item.address = 100;
+    item.quantity = 1;
+    ASSERT_TRUE(doc->submitCopy(item, CModbusMsg::AutomationRequest));
+    answer(line, 0, headerOf(item), {9});
+    ASSERT_TRUE(doc->submitCopy(item, CModbusMsg::FormItemPoll));
+    // The same item again while the first copy is queued: refused and discarded.
+    EXPECT_FALSE(doc->submitCopy(item, CModbusMsg::FormItemPoll));
+    answer(line, 2, headerOf(item));
+    ASSERT_TRUE(doc->submitCopy(item, CModbusMsg::TrendPoll));
+    answer(line, 0, headerOf(item), {3});
+
+    EXPECT_EQ(received, (std::vector<std::pair<const char*, qint32>>{{"automation", 0}, {"form", 2}, {"trend", 0}}));
+    EXPECT_EQ(view->hints, (std::vector<int>{1, 1}));
+    EXPECT_EQ(doc->pollCount, 3);
+    EXPECT_EQ(doc->responseCount, 2);
+    EXPECT_EQ(doc->pollDefinition.completionCode, 270);
+}
+
+TEST_F(PollCycleTest, SubmitWithoutOpenConnectionSets266)
+{
+    doc->setConnectionName(QString());
+    CModbusMsg record;
+    record.kind = CModbusMsg::ScanWrite;
+    record.connectionName = QStringLiteral("line"); // the item's own connection is open, the document's is not
+    EXPECT_FALSE(doc->submit(&record));
+    EXPECT_EQ(record.completionCode, 266);
+    EXPECT_FALSE(doc->submitCopy(record, CModbusMsg::FormItemPoll));
+    EXPECT_TRUE(library.sent.empty());
+    EXPECT_EQ(doc->pollCount, 0);
+}
+
+TEST_F(PollCycleTest, ViewsMayLeaveWhileHandlingAHint)
+{
+    auto second = std::make_unique<RecordingView>(*doc);
+    view->onHint = [&](int) { second.reset(); };
+    doc->notifyViews(100);
+    EXPECT_EQ(view->hints, std::vector<int>{100});
+    EXPECT_EQ(doc->views().size(), 1u);
+}
+
+TEST(TrendSampling, IntervalFromSpanAndPoints)
+{
+    EXPECT_EQ(CQuorvel64Doc::trendSampleInterval(10, false, 100), 6000);
+    EXPECT_EQ(CQuorvel64Doc::trendSampleInterval(10, true, 100), 100);
+    EXPECT_EQ(CQuorvel64Doc::trendSampleInterval(7, true, 3), 2333);
+    EXPECT_EQ(CQuorvel64Doc::trendSampleInterval(10, true, 0), 10000);
+}
+
+} // namespace
