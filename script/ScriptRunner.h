@@ -1,0 +1,162 @@
+#pragma once
+
+#include "script/ScriptEntry.h"
+#include "script/ScriptFrames.h"
+#include "script/ScriptLog.h"
+#include "script/ScriptReader.h"
+#include "script/ScriptStepResult.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class CModbusMsg;
+class CScriptClock;
+class CScriptRequestSink;
+class QIODevice;
+
+// Runs a test script one step at a time or in a loop: reads an entry, sends its request frame as a
+// raw-frame record, judges the answer, counts and logs the result. It holds all the state of the
+// script dialog; a window only shows it and forwards the buttons.
+//
+// One step is outstanding at a time. A step whose request is refused fails at once as not sent; a
+// step whose answer does not come within the step time-out is judged as if no answer had come, and
+// its record is kept aside until its late completion (or the runner's end), since it may still sit in
+// a connection's queue.
+class CScriptRunner : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum TimerId {
+        DelayTimer = 1,   // the pause between loop steps, and the hand-off to the next one
+        TimeoutTimer = 2, // the way out for a step whose answer never comes
+    };
+
+    // The script device must be open for reading and seekable; device, sink and clock must outlive the
+    // runner. Records handed to the sink must be out of every queue before the runner is destroyed
+    // (close the connections first).
+    CScriptRunner(QIODevice& script, CScriptRequestSink& sink, CScriptClock& clock, QObject* parent = nullptr);
+    ~CScriptRunner() override;
+
+    // Framing of the connection: binary frames for RTU or TCP, ASCII otherwise.
+    void setFraming(bool rtuFraming, bool tcp);
+    // Byte lists in hexadecimal (else decimal); see hexDisplayFor.
+    void setHexDisplay(bool hex) { m_hexDisplay = hex; }
+    // Byte lists are hexadecimal unless the display format is unsigned (2) or integer (7).
+    static bool hexDisplayFor(int displayFormat) { return displayFormat != 2 && displayFormat != 7; }
+    void setConnectionName(const QString& name) { m_connectionName = name; }
+    // How long a step waits for its answer; 0 waits for ever.
+    void setStepTimeout(int ms) { m_stepTimeoutMs = ms; }
+    // Headless runs: the end of the file also ends a pass, and an entry that cannot be read or parsed
+    // in a counted loop is recorded as failed instead of ending the pass.
+    void setHeadless(bool on);
+
+    // Opening: reads the first entry (stop at end marker) and shows it; nothing is sent.
+    void start();
+    // The step button ("Begin", then "Next"); ignored while waiting.
+    void step();
+    // The loop button when it reads "Loop", after the loop dialog's OK: `loopCount` 0 loops without
+    // end, `delayMs` 0 means no pause, an empty `logPath` closes the log. Returns false when the log
+    // cannot be created (the loop runs without one).
+    bool startLoop(int loopCount, int delayMs, const QString& logPath);
+    // Headless: a loop that starts with the entry on display (entry 1) instead of the one after it.
+    bool runFromStart(int loopCount, int delayMs, const QString& logPath);
+    // The loop button when it reads "Stop". An outstanding answer is still judged.
+    void stop();
+    // The answer of a record this runner submitted (others are ignored).
+    void responseArrived(const CModbusMsg& record);
+    // The end of the dialog: no further step, the log is closed, later answers are ignored.
+    void end();
+
+    // State and box texts for the window.
+    bool isWaiting() const { return m_waiting; }
+    bool isLooping() const { return m_looping; }
+    bool isBeginState() const { return m_beginState; }
+    bool isEnded() const { return m_ended; }
+    int passed() const { return m_passed; }
+    int failed() const { return m_failed; }
+    int passCount() const { return m_passCount; }
+    int loopCount() const { return m_loopCount; }
+    int delayMs() const { return m_delayMs; }
+    QString logPath() const { return m_log.path(); }
+    bool hasOutstandingRecords() const;
+
+    int entryNumber() const { return m_entryNumber; }
+    const CScriptEntry& entry() const { return m_entry; }
+    const CScriptFrames& frames() const { return m_frames; }
+    QString caption() const;
+    QString stepButtonText() const { return m_beginState ? QStringLiteral("Begin") : QStringLiteral("Next"); }
+    QString loopButtonText() const { return m_looping ? QStringLiteral("Stop") : QStringLiteral("Loop"); }
+    bool stepEnabled() const { return !m_looping; }
+    QString outputText() const;
+    QString expectedString() const;
+    QString inputText() const;
+    QString resultText() const { return m_resultText; }
+    QString passedLabel() const;
+    QString failedLabel() const;
+
+    // The result text of a step, as the result box shows it.
+    static QString resultTextFor(const QString& description, CScriptFrames::Result result, const QString& error);
+
+Q_SIGNALS:
+    // The entry on display changed (or its frames did).
+    void entryShown();
+    // A step was judged (or failed before it was sent).
+    void resultRecorded(const CScriptStepResult& result);
+    // Looping ended: by Stop, by the end of a counted loop, or by end().
+    void loopFinished();
+
+private:
+    void timerFired(int id);
+    // Reads with or without stop at end marker; false when no entry resulted.
+    bool readEntry(bool stopAtEnd);
+    void takeEntry();
+    void sendStep();
+    void stepAfterBegin();
+    void nextLoopStep();
+    void scheduleNextLoopStep();
+    void judgeAndRecord();
+    void recordResult(CScriptFrames::Result result);
+    void stopLooping();
+    void releaseCompletedRecords();
+    QString formatFrame(const QByteArray& frame) const;
+
+    QIODevice& m_script;
+    CScriptRequestSink& m_sink;
+    CScriptClock& m_clock;
+    CScriptReader m_reader;
+    CScriptLog m_log;
+
+    QString m_connectionName;
+    bool m_rtuFraming = true;
+    bool m_tcp = false;
+    bool m_hexDisplay = true;
+    bool m_headless = false;
+    int m_stepTimeoutMs = 15000;
+
+    CScriptEntry m_entry;
+    CScriptFrames m_frames;
+    int m_entryNumber = 0;
+    QString m_resultText;
+
+    bool m_beginState = true;
+    bool m_waiting = false;
+    bool m_looping = false;
+    bool m_ended = false;
+    int m_loopCount = 0;
+    int m_delayMs = 0;
+    int m_passCount = 0;
+    int m_passed = 0;
+    int m_failed = 0;
+
+    struct Outstanding
+    {
+        std::unique_ptr<CModbusMsg> record;
+        bool completed = false;
+    };
+    std::unique_ptr<CModbusMsg> m_record; // the record of the step on display
+    std::vector<Outstanding> m_abandoned; // records of timed-out steps, still in some queue
+};
