@@ -1,5 +1,6 @@
 #include "app/DumpCommand.h"
 #include "app/MainFrame.h"
+#include "app/PollCommand.h"
 
 #include <QApplication>
 
@@ -13,6 +14,8 @@ int main(int argc, char* argv[])
         (void)command;
         if (std::strcmp(command, "dump") == 0)
             return runDumpCommand(argc, argv);
+        if (std::strcmp(command, "poll") == 0)
+            return runPollCommand(argc - 1, argv + 1);
     }
 
     QApplication app(argc, argv);

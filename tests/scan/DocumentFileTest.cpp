@@ -1,0 +1,400 @@
+#include "scan/DocumentFile.h"
+
+#include "forms/GoldenBytes.h"
+#include "forms/MMI_RectItem.h"
+#include "forms/MMI_TxtItem.h"
+#include "link/Archive.h"
+#include "scan/DocumentHost.h"
+#include "scan/DocumentView.h"
+#include "scan/Quorvel64Doc.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Everything the windows are asked to do, in order, together with the hints the document sends.
+class RecordingViews : public CDocumentFile::Views, public CDocumentView
+{
+public:
+    explicit RecordingViews(CQuorvel64Doc& doc) : m_doc(doc) { m_doc.addView(this); }
+    ~RecordingViews() override { m_doc.removeView(this); }
+
+    std::optional<CWindowPlacement> framePlacement() const override { return frame; }
+    void applyPlacement(const CWindowPlacement& p) override
+    {
+        events.push_back("placement " + std::to_string(p.rect.left()));
+        applied = p;
+    }
+    void itemsLoaded(CFormItemList& items) override
+    {
+        events.push_back("items " + std::to_string(items.size()) + " scanRate " + std::to_string(m_doc.scanRate));
+    }
+    bool hasDataView() const override { return dataView; }
+    void closeCapture() override { events.push_back("close capture"); }
+    bool reopenCapture(const QString& path) override
+    {
+        events.push_back("reopen " + path.toStdString());
+        return reopenWorks;
+    }
+    void onUpdate(int hint) override
+    {
+        events.push_back("hint " + std::to_string(hint) + " scanRate " + std::to_string(m_doc.scanRate));
+    }
+
+    std::optional<CWindowPlacement> frame;
+    std::optional<CWindowPlacement> applied;
+    bool dataView = false;
+    bool reopenWorks = true;
+    std::vector<std::string> events;
+
+private:
+    CQuorvel64Doc& m_doc;
+};
+
+// The sample document's stored fields.
+void fill(CQuorvel64Doc& doc)
+{
+    doc.connectionName = QStringLiteral("Line 1");
+    doc.formLocked = 1;
+    doc.formPassword = QStringLiteral("secret");
+    doc.windowPlacement.minimised = 0;
+    doc.windowPlacement.maximised = 1;
+    doc.windowPlacement.rect.setCoords(5, 6, 405, 306);
+    doc.scanRate = 250;
+    doc.displayFont.height = -20;
+    doc.displayFont.weight = 700;
+    doc.displayFont.italic = 1;
+    doc.displayFont.setFaceName(QStringLiteral("Arial"));
+    doc.foregroundColour = 0x112233;
+    doc.backgroundColour = 0x445566;
+    doc.statusColour = 0x778899;
+    doc.showTraffic = 1;
+    doc.hexAddresses = 1;
+    doc.displayFormat = 4;
+    auto text = std::make_unique<CMMI_TxtItem>();
+    text->bounds.setCoords(1, 2, 3, 4);
+    text->text = QStringLiteral("T");
+    doc.formItems.append(std::move(text));
+    auto rect = std::make_unique<CMMI_RectItem>();
+    rect->bounds.setCoords(7, 8, 9, 10);
+    doc.formItems.append(std::move(rect));
+    doc.captureOn = 1;
+    doc.capturePath = QStringLiteral("/tmp/cap.txt");
+    doc.extraText1 = QStringLiteral("x1");
+    doc.extraText2 = QStringLiteral("x2");
+    doc.captureInterval = -5;
+    doc.captureMode = 2;
+    doc.pollDefinition.slave = 17;
+    doc.pollDefinition.functionCode = 3;
+    doc.pollDefinition.address = 0; // 65536
+    doc.pollDefinition.quantity = 3;
+    doc.pollDefinition.data[0] = 0xA1A2;
+    doc.pollDefinition.data[1] = 0xB1B2;
+    doc.pollDefinition.data[2] = 0xC1C2;
+    doc.pollDefinition.connectionName = QStringLiteral("Line 1");
+}
+
+// The sample document as a file of version number v, written from the documented layout.
+QByteArray sampleFile(int v, qint32 spare = 0)
+{
+    GoldenBytes b;
+    b.str(CDocumentFile::versionStrings()[v - 1].toLatin1().constData());
+    if (v >= 10)
+        b.str("Line 1");
+    if (v >= 5)
+        b.i32(1).str("secret");
+    if (v >= 3)
+        b.i32(0).i32(1).rect(5, 6, 405, 306);
+    b.i32(250).font(-20, 700, 1, "Arial").u32(0x112233).u32(0x445566).u32(0x778899).i32(1).i32(1).i32(4);
+    // Item list: a text item and a rectangle with default fields.
+    b.i32(2);
+    b.i32(1).rect(1, 2, 3, 4).i32(0).i32(1).str("T").i32(1).i32(1).u32(0).u32(0xFFFFFF).defaultFont();
+    b.i32(4).rect(7, 8, 9, 10).i32(0).i32(4).i32(1).u32(0).u32(0xFFFFFF).i32(1);
+    if (v >= 6)
+        b.i32(1).str("/tmp/cap.txt").i32(spare).str("x1").str("x2").i32(-5).i32(2);
+    b.request(v, 17, 3, 0, {0xA1A2, 0xB1B2, 0xC1C2}, "Line 1");
+    return b;
+}
+
+QByteArray storeDoc(const CQuorvel64Doc& doc, const CDocumentFile::Views* views = nullptr)
+{
+    CArchive ar;
+    CDocumentFile::fromDocument(doc, views).store(ar);
+    return ar.data();
+}
+
+CDocumentFile::Outcome loadBytes(CQuorvel64Doc& doc, const QByteArray& bytes, CDocumentFile::Views* views = nullptr,
+                                 QString* error = nullptr)
+{
+    CArchive ar(bytes);
+    CDocumentFile record = CDocumentFile::fromDocument(doc, views);
+    const auto outcome = record.load(ar);
+    if (outcome == CDocumentFile::Outcome::Loaded)
+        record.applyTo(doc, views);
+    if (error)
+        *error = ar.error();
+    return outcome;
+}
+
+class DocumentFileTest : public ::testing::Test
+{
+protected:
+    CDocumentHost host;
+};
+
+TEST_F(DocumentFileTest, NewScanWindowStoresTheDocumentedBytes)
+{
+    CQuorvel64Doc doc(host);
+    GoldenBytes expected;
+    expected.str("1.13").str("").i32(0).str("").i32(0).i32(0).rect(0, 0, 0, 0).i32(1000).defaultFont();
+    expected.u32(0).u32(0xC0C0C0).u32(0x0000FF).i32(0).i32(0).i32(2).i32(0);
+    expected.i32(0).str("").i32(0).str("").str("").i32(0).i32(0);
+    expected.request(10, 1, 1, 1, std::vector<quint16>(100, 0), "");
+    EXPECT_EQ(storeDoc(doc).toHex(' '), expected.bytes().toHex(' '));
+}
+
+TEST_F(DocumentFileTest, StoresEveryFieldInTheDocumentedOrder)
+{
+    CQuorvel64Doc doc(host);
+    fill(doc);
+    EXPECT_EQ(storeDoc(doc).toHex(' '), sampleFile(10).toHex(' '));
+}
+
+TEST_F(DocumentFileTest, SavedDocumentReopensWithEveryStoredField)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.q64"));
+    CQuorvel64Doc original(host);
+    fill(original);
+    QString error;
+    ASSERT_TRUE(CDocumentFile::saveDocument(path, original, nullptr, &error)) << error.toStdString();
+
+    CQuorvel64Doc doc(host);
+    ASSERT_EQ(CDocumentFile::loadDocument(path, doc, nullptr, &error), CDocumentFile::Outcome::Loaded)
+        << error.toStdString();
+    EXPECT_EQ(doc.connectionName, QStringLiteral("Line 1"));
+    EXPECT_EQ(doc.formLocked, 1);
+    EXPECT_EQ(doc.formPassword, QStringLiteral("secret"));
+    EXPECT_EQ(doc.windowPlacement, original.windowPlacement);
+    EXPECT_EQ(doc.scanRate, 250);
+    EXPECT_EQ(doc.displayFont, original.displayFont);
+    EXPECT_EQ(doc.foregroundColour, 0x112233u);
+    EXPECT_EQ(doc.backgroundColour, 0x445566u);
+    EXPECT_EQ(doc.statusColour, 0x778899u);
+    EXPECT_EQ(doc.showTraffic, 1);
+    EXPECT_EQ(doc.hexAddresses, 1);
+    EXPECT_EQ(doc.displayFormat, 4);
+    ASSERT_EQ(doc.formItems.size(), 2);
+    EXPECT_EQ(doc.formItems.at(0)->toJson(10), original.formItems.at(0)->toJson(10));
+    EXPECT_EQ(doc.formItems.at(1)->toJson(10), original.formItems.at(1)->toJson(10));
+    EXPECT_EQ(doc.captureOn, 1); // headless: kept as stored, no file opened
+    EXPECT_EQ(doc.capturePath, QStringLiteral("/tmp/cap.txt"));
+    EXPECT_EQ(doc.extraText1, QStringLiteral("x1"));
+    EXPECT_EQ(doc.extraText2, QStringLiteral("x2"));
+    EXPECT_EQ(doc.captureInterval, -5); // sign-extended
+    EXPECT_EQ(doc.captureMode, 2);
+    EXPECT_EQ(doc.pollDefinition.slave, 17);
+    EXPECT_EQ(doc.pollDefinition.functionCode, 3);
+    EXPECT_EQ(doc.pollDefinition.address, 0);
+    EXPECT_EQ(doc.pollDefinition.quantity, 3);
+    EXPECT_EQ(doc.pollDefinition.data[2], 0xC1C2);
+    EXPECT_EQ(doc.pollDefinition.connectionName, QStringLiteral("Line 1"));
+    EXPECT_EQ(doc.pollDefinition.ownerId, doc.ownerId()); // not stored: stays the document's
+    EXPECT_EQ(doc.pollDefinition.completionCode, 270);
+    EXPECT_EQ(storeDoc(doc), storeDoc(original));
+}
+
+struct OldVersionCase
+{
+    int version;
+    bool connection, lock, placement, capture, words, name;
+};
+
+class DocumentFileVersions : public ::testing::TestWithParam<OldVersionCase>
+{
+protected:
+    CDocumentHost host;
+};
+
+TEST_P(DocumentFileVersions, LoadsThePresentFieldsAndDefaultsTheRest)
+{
+    const OldVersionCase c = GetParam();
+    CQuorvel64Doc doc(host);
+    // Values that only survive when the file does not carry the field.
+    doc.pollDefinition.data[0] = 0x5555;
+    doc.pollDefinition.connectionName = QStringLiteral("before");
+    doc.windowPlacement.rect.setCoords(1, 1, 2, 2);
+    doc.formLocked = 1;
+    doc.extraText1 = QStringLiteral("old");
+    RecordingViews views(doc);
+
+    const QByteArray bytes = sampleFile(c.version, 12345);
+    QString error;
+    ASSERT_EQ(loadBytes(doc, bytes, &views, &error), CDocumentFile::Outcome::Loaded) << error.toStdString();
+
+    EXPECT_EQ(doc.connectionName, c.connection ? QStringLiteral("Line 1") : QString());
+    EXPECT_EQ(doc.formLocked, c.lock ? 1 : 0);
+    EXPECT_EQ(doc.formPassword, c.lock ? QStringLiteral("secret") : QString());
+    EXPECT_EQ(views.applied.has_value(), c.placement);
+    EXPECT_EQ(doc.windowPlacement.rect.right(), c.placement ? 405 : 2);
+    EXPECT_EQ(doc.scanRate, 250);
+    EXPECT_EQ(doc.displayFormat, 4);
+    EXPECT_EQ(doc.formItems.size(), 2);
+    EXPECT_EQ(doc.captureOn, c.capture ? 1 : 0);
+    EXPECT_EQ(doc.extraText1, c.capture ? QStringLiteral("x1") : QString());
+    EXPECT_EQ(doc.captureInterval, c.capture ? -5 : 0);
+    EXPECT_EQ(doc.captureMode, c.capture ? 2 : 0);
+    EXPECT_EQ(doc.pollDefinition.slave, 17);
+    EXPECT_EQ(doc.pollDefinition.quantity, 3);
+    EXPECT_EQ(doc.pollDefinition.data[0], c.words ? 0xA1A2 : 0x5555);
+    EXPECT_EQ(doc.pollDefinition.connectionName, c.name ? QStringLiteral("Line 1") : QStringLiteral("before"));
+    EXPECT_EQ(views.events.back(), "hint 105 scanRate 250");
+}
+
+INSTANTIATE_TEST_SUITE_P(AllVersions, DocumentFileVersions,
+                         ::testing::Values(OldVersionCase{1, false, false, false, false, false, false},
+                                           OldVersionCase{2, false, false, false, false, false, false},
+                                           OldVersionCase{3, false, false, true, false, false, false},
+                                           OldVersionCase{4, false, false, true, false, false, false},
+                                           OldVersionCase{5, false, true, true, false, false, false},
+                                           OldVersionCase{6, false, true, true, true, false, false},
+                                           OldVersionCase{7, false, true, true, true, false, false},
+                                           OldVersionCase{8, false, true, true, true, true, false},
+                                           OldVersionCase{9, false, true, true, true, true, false},
+                                           OldVersionCase{10, true, true, true, true, true, true}),
+                         [](const auto& info) { return "v" + std::to_string(info.param.version); });
+
+TEST_F(DocumentFileTest, UnknownVersionLeavesTheDocumentAsItWasWithoutHints)
+{
+    for (const char* version : {"1.14", "1.03", "5.00", ""}) {
+        CQuorvel64Doc doc(host);
+        fill(doc);
+        const QByteArray before = storeDoc(doc);
+        RecordingViews views(doc);
+        GoldenBytes bytes;
+        bytes.str(version).raw(QByteArray(500, '\x01'));
+        EXPECT_EQ(loadBytes(doc, bytes, &views), CDocumentFile::Outcome::UnknownVersion) << version;
+        EXPECT_TRUE(views.events.empty()) << version;
+        EXPECT_EQ(storeDoc(doc), before) << version;
+    }
+}
+
+TEST_F(DocumentFileTest, LoadingFollowsTheOrderOfEffects)
+{
+    CQuorvel64Doc doc(host);
+    doc.captureOn = 1; // a capture is running in the data view
+    RecordingViews views(doc);
+    views.dataView = true;
+    ASSERT_EQ(loadBytes(doc, sampleFile(10), &views), CDocumentFile::Outcome::Loaded);
+    const std::vector<std::string> expected = {
+        "placement 5",
+        "items 2 scanRate 1000", // the scan rate is taken after the items
+        "close capture",
+        "reopen /tmp/cap.txt",
+        "hint 100 scanRate 250",
+        "hint 105 scanRate 250",
+    };
+    EXPECT_EQ(views.events, expected);
+    EXPECT_EQ(doc.captureOn, 1);
+}
+
+TEST_F(DocumentFileTest, CaptureThatCannotBeReopenedIsLeftOff)
+{
+    CQuorvel64Doc doc(host);
+    RecordingViews views(doc);
+    views.dataView = true;
+    views.reopenWorks = false;
+    ASSERT_EQ(loadBytes(doc, sampleFile(10), &views), CDocumentFile::Outcome::Loaded);
+    EXPECT_EQ(doc.captureOn, 0);
+    EXPECT_EQ(doc.capturePath, QStringLiteral("/tmp/cap.txt"));
+}
+
+TEST_F(DocumentFileTest, SpareFieldIsIgnoredAndWrittenAsZero)
+{
+    CQuorvel64Doc doc(host);
+    ASSERT_EQ(loadBytes(doc, sampleFile(10, -1)), CDocumentFile::Outcome::Loaded);
+    EXPECT_EQ(storeDoc(doc), sampleFile(10, 0));
+}
+
+TEST_F(DocumentFileTest, PlacementComesFromTheFrameWhenThereIsOneElseTheStoredOneIsWrittenBack)
+{
+    CQuorvel64Doc doc(host);
+    ASSERT_EQ(loadBytes(doc, sampleFile(10)), CDocumentFile::Outcome::Loaded);
+    EXPECT_EQ(storeDoc(doc), sampleFile(10));
+
+    RecordingViews views(doc);
+    CWindowPlacement frame;
+    frame.minimised = 1;
+    frame.rect.setCoords(-10, 20, 30, 40);
+    views.frame = frame;
+    CArchive ar(storeDoc(doc, &views));
+    CDocumentFile record;
+    ASSERT_EQ(record.load(ar), CDocumentFile::Outcome::Loaded);
+    EXPECT_EQ(record.placement, frame);
+}
+
+TEST_F(DocumentFileTest, EveryTruncatedFileFailsAndLeavesTheDocumentUntouched)
+{
+    const QByteArray file = sampleFile(10);
+    CQuorvel64Doc doc(host);
+    const QByteArray before = storeDoc(doc);
+    RecordingViews views(doc);
+    for (qsizetype n = 0; n < file.size(); ++n) {
+        QString error;
+        ASSERT_EQ(loadBytes(doc, file.left(n), &views, &error), CDocumentFile::Outcome::Failed) << n;
+        ASSERT_FALSE(error.isEmpty());
+    }
+    EXPECT_TRUE(views.events.empty());
+    EXPECT_EQ(storeDoc(doc), before);
+}
+
+TEST_F(DocumentFileTest, CorruptFilesGiveAReason)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    };
+    const QByteArray head = sampleFile(10).left(sampleFile(10).indexOf(QByteArray::fromHex("02000000010000000100")));
+    ASSERT_GT(head.size(), 100);
+    const std::vector<Case> cases = {
+        {"two billion items", head + GoldenBytes().i32(2000000000).bytes(), "item count 2000000000"},
+        {"unknown item kind", head + GoldenBytes().i32(1).i32(77).raw(QByteArray(40, 0)).bytes(),
+         "unknown item kind code 77"},
+        {"version string longer than the file", GoldenBytes().u8(255).u16(65535).u32(0x7FFFFFFF).bytes(),
+         "runs past the end"},
+    };
+    for (const Case& c : cases) {
+        CQuorvel64Doc doc(host);
+        QString error;
+        EXPECT_EQ(loadBytes(doc, c.bytes, nullptr, &error), CDocumentFile::Outcome::Failed) << c.name;
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << c.name << ": " << error.toStdString();
+    }
+}
+
+TEST_F(DocumentFileTest, MissingFileIsAFailureWithAReason)
+{
+    CQuorvel64Doc doc(host);
+    QString error;
+    EXPECT_EQ(CDocumentFile::loadDocument(QStringLiteral("/nonexistent/doc.q64"), doc, nullptr, &error),
+              CDocumentFile::Outcome::Failed);
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(DocumentFileVersionNumbers, ArePositionsInTheListOfTen)
+{
+    EXPECT_EQ(CDocumentFile::versionNumber(QStringLiteral("1.04")), 1);
+    EXPECT_EQ(CDocumentFile::versionNumber(QStringLiteral("1.10")), 7);
+    EXPECT_EQ(CDocumentFile::versionNumber(QStringLiteral("1.13")), 10);
+    EXPECT_EQ(CDocumentFile::versionNumber(QStringLiteral("1.14")), 0);
+    EXPECT_EQ(CDocumentFile::versionNumber(QStringLiteral("1.1")), 0);
+}
+
+} // namespace

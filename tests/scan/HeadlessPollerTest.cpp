@@ -1,0 +1,160 @@
+#include "scan/HeadlessPoller.h"
+
+#include "display/TextCapture.h"
+#include "link/Connect.h"
+#include "link/ConnectionList.h"
+#include "scan/Clock.h"
+#include "scan/DocumentHost.h"
+#include "scan/Quorvel64Doc.h"
+
+#include "link/FakeLibrary.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class HeadlessPollerTest : public ::testing::Test
+{
+protected:
+    HeadlessPollerTest()
+    {
+        CConnectionSettings settings;
+        settings.name = QStringLiteral("127.0.0.1");
+        line = list.add(settings, 100);
+        doc = std::make_unique<CQuorvel64Doc>(host);
+        doc->onNewDocument(QStringLiteral("poll"));
+        CModbusMsg& d = doc->pollDefinition;
+        d.functionCode = 3;
+        d.address = 10;
+        d.quantity = 2;
+        buffer.open(QIODevice::ReadWrite);
+    }
+    ~HeadlessPollerTest() override { doc.reset(); }
+
+    void answer(int result, std::vector<quint16> words = {})
+    {
+        const CModbusMsg& d = doc->pollDefinition;
+        library.answers.push_back({result, {d.slave, d.functionCode, d.address, d.quantity}, std::move(words), {}});
+        line->requestDone(0, 0);
+    }
+
+    FakeLibrary library;
+    CConnectionList list{library};
+    CDocumentHost host{&list};
+    CConnect* line = nullptr;
+    std::unique_ptr<CQuorvel64Doc> doc;
+    QBuffer buffer;
+};
+
+TEST_F(HeadlessPollerTest, PrintsWhatTheDataViewShows)
+{
+    doc->displayFormat = CQuorvel64Doc::FloatMsrf;
+    CHeadlessPoller poller(*doc, buffer, 1000, 0);
+    poller.start();
+    ASSERT_EQ(library.sent.size(), 1u);
+    EXPECT_TRUE(poller.isOutstanding());
+    answer(0, {0x4148, 0x0000});
+    EXPECT_EQ(buffer.data(), QByteArray("40010:  12.5000\n40011:\n"));
+    answer(0, {}); // nothing outstanding: ignored by the connection
+    EXPECT_EQ(poller.completedPolls(), 1);
+
+    poller.onUpdate(CQuorvel64Doc::HintScanRate); // other hints print nothing
+    EXPECT_EQ(buffer.data().count('\n'), 2);
+}
+
+TEST_F(HeadlessPollerTest, FailedPollPrintsStatusThenLines)
+{
+    doc->hexAddresses = 1;
+    CHeadlessPoller poller(*doc, buffer, 1000, 0);
+    poller.start();
+    answer(263, {7});
+    EXPECT_EQ(buffer.data(), QByteArray("** MODBUS Message TIME-OUT **\n 000AH: <00007>\n 000BH: <00000>\n"));
+    EXPECT_EQ(poller.lastCode(), 263);
+}
+
+TEST_F(HeadlessPollerTest, CountEndsWithTheLastPollsOutcome)
+{
+    struct Case
+    {
+        std::vector<int> results;
+        int exitCode;
+    };
+    const std::vector<Case> cases = {{{0, 0, 0}, 0}, {{0, 0, 263}, 1}, {{263, 2, 0}, 0}};
+    for (const Case& c : cases) {
+        CHeadlessPoller poller(*doc, buffer, 0, qint64(c.results.size()));
+        int finished = -1;
+        QObject::connect(&poller, &CHeadlessPoller::finished, [&](int code) { finished = code; });
+        const size_t sentBefore = library.sent.size();
+        poller.start();
+        for (int result : c.results) {
+            EXPECT_EQ(finished, -1);
+            answer(result, {1, 2});
+        }
+        EXPECT_EQ(finished, c.exitCode);
+        // Rate 0: each completion sent the next poll at once, and the last one sent none.
+        EXPECT_EQ(library.sent.size() - sentBefore, c.results.size());
+        EXPECT_FALSE(poller.isOutstanding());
+        EXPECT_EQ(line->queueSize(), 0);
+    }
+}
+
+TEST_F(HeadlessPollerTest, RateZeroWithoutConnectionRetriesFromTheEventLoop)
+{
+    doc->setConnectionName(QStringLiteral("gone"));
+    CHeadlessPoller poller(*doc, buffer, 0, 0);
+    poller.start();
+    for (int k = 0; k < 5; ++k)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(doc->pollDefinition.completionCode, 266);
+    EXPECT_TRUE(library.sent.empty());
+    poller.stop();
+}
+
+TEST_F(HeadlessPollerTest, RateZeroWithARefusingLibraryDoesNotRecurse)
+{
+    for (int k = 0; k < 100; ++k)
+        library.submitResults.push_back(259);
+    CHeadlessPoller poller(*doc, buffer, 0, 3);
+    int finished = -1;
+    QObject::connect(&poller, &CHeadlessPoller::finished, [&](int code) { finished = code; });
+    poller.start();
+    EXPECT_EQ(poller.completedPolls(), 1);
+    for (int k = 0; k < 10 && finished < 0; ++k)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(poller.completedPolls(), 3);
+    EXPECT_EQ(buffer.data().count("** Invalid Slave Id **"), 3);
+}
+
+TEST_F(HeadlessPollerTest, WritesCaptureLinesBeforePrinting)
+{
+    class Clock : public CClock
+    {
+    public:
+        qint64 now() const override { return 1714979289; }
+        QDateTime localTime(qint64 s) const override { return QDateTime::fromSecsSinceEpoch(s, Qt::UTC); }
+    } clock;
+    CClock::install(&clock);
+    QTemporaryDir dir;
+    doc->capturePath = dir.filePath(QStringLiteral("c.txt"));
+    CTextCapture capture(*doc);
+    ASSERT_TRUE(capture.start());
+    {
+        CHeadlessPoller poller(*doc, buffer, 1000, 0);
+        poller.setCapture(&capture);
+        poller.start();
+        answer(0, {12, 65535});
+    }
+    capture.stop();
+    CClock::install(nullptr);
+    QFile f(doc->capturePath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("2024-05-06 07:08:09 40010:  00012 65535\r\n"));
+    EXPECT_EQ(buffer.data(), QByteArray("40010: <00012>\n40011: <65535>\n"));
+}
+
+} // namespace
