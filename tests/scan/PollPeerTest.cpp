@@ -1,0 +1,125 @@
+// `quorvel64 poll` against a real slave (pymodbus over loopback TCP), run as the executable a user runs.
+#include "peers/FreePort.h"
+#include "peers/PymodbusSlave.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PollRun
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+PollRun poll(const QStringList& args)
+{
+    QProcess process; // killed by its destructor should a test fail half-way
+    process.start(QStringLiteral(QV_BINARY_DIR "/app/quorvel64"), QStringList{QStringLiteral("poll")} + args);
+    PollRun run;
+    if (!process.waitForFinished(60000))
+        return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QString tcp(const peers::PymodbusSlave& slave, const char* query = "")
+{
+    return QStringLiteral("tcp://127.0.0.1:%1%2").arg(slave.port()).arg(QLatin1String(query));
+}
+
+// Disabled until the Modbus master library can poll over TCP (its calls still fail with -1).
+class PollPeerTest : public ::testing::Test
+{
+protected:
+    peers::PymodbusSlave slave{peers::PymodbusSlave::Tcp};
+};
+
+// Holding register n of the slave holds n: registers 16712 … 16715 are 0x4148 … 0x414B.
+TEST_F(PollPeerTest, DISABLED_HoldingRegistersAsFloatInBothRegisterOrders)
+{
+    struct Case
+    {
+        const char* format;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"float-msrf", "416713:  12.5159\n416714:\n416715:  12.6409\n416716:\n"},
+        {"float-lsrf", "416713:  12.5784\n416714:\n416715:  12.7034\n416716:\n"},
+        {"hex", "416713: <4148H>\n416714: <4149H>\n416715: <414AH>\n416716: <414BH>\n"},
+    };
+    for (const Case& c : cases) {
+        const PollRun run = poll({tcp(slave), QStringLiteral("--type"), QStringLiteral("3"), QStringLiteral("--address"),
+                              QStringLiteral("16713"), QStringLiteral("--length"), QStringLiteral("4"),
+                              QStringLiteral("--format"), QLatin1String(c.format), QStringLiteral("--count"),
+                              QStringLiteral("2"), QStringLiteral("--rate"), QStringLiteral("0")});
+        EXPECT_EQ(run.exitCode, 0) << c.format << ": " << run.err.toStdString();
+        EXPECT_EQ(run.out.toStdString(), std::string(c.expected) + c.expected) << c.format;
+    }
+}
+
+TEST_F(PollPeerTest, DISABLED_CoilsAndInputRegistersWithHexAddresses)
+{
+    PollRun run = poll({tcp(slave), QStringLiteral("--type=1"), QStringLiteral("--address=1"), QStringLiteral("--length=4"),
+                    QStringLiteral("--count=1")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.toStdString(), "00001: <0>\n00002: <1>\n00003: <0>\n00004: <1>\n");
+
+    // Input register n holds 7n: the block from register 10 (frame address 9) shows 63, 70.
+    run = poll({tcp(slave), QStringLiteral("--type=4"), QStringLiteral("--address=10"), QStringLiteral("--length=2"),
+                QStringLiteral("--hex-addresses"), QStringLiteral("--count=1")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.toStdString(), " 000AH: <00063>\n 000BH: <00070>\n");
+}
+
+TEST_F(PollPeerTest, DISABLED_SilentSlaveTimesOut)
+{
+    slave.pause();
+    const PollRun run = poll({tcp(slave, "?timeout=300"), QStringLiteral("--type=3"), QStringLiteral("--address=1"),
+                          QStringLiteral("--length=2"), QStringLiteral("--count=2"), QStringLiteral("--rate=10")});
+    slave.resume();
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string timeout = "** MODBUS Message TIME-OUT **\n40001: <00000>\n40002: <00000>\n";
+    EXPECT_EQ(run.out.toStdString(), timeout + timeout);
+    EXPECT_EQ(run.err.toStdString(), "quorvel64 poll: last poll failed: ** MODBUS Message TIME-OUT **\n");
+}
+
+TEST(PollCommand, NoServerGivesOneLineErrorAndExit3)
+{
+    const int port = peers::freeTcpPort();
+    ASSERT_NE(port, 0);
+    const PollRun run = poll({QStringLiteral("tcp://127.0.0.1:%1?timeout=500").arg(port), QStringLiteral("--type=3"),
+                          QStringLiteral("--address=1"), QStringLiteral("--length=1"), QStringLiteral("--count=1")});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_TRUE(run.err.startsWith("quorvel64 poll: cannot connect to 127.0.0.1:")) << run.err.toStdString();
+    EXPECT_EQ(run.err.count('\n'), 1);
+}
+
+TEST(PollCommand, BadCommandLinesExitWith2)
+{
+    const std::vector<QStringList> cases = {
+        {QStringLiteral("tcp://127.0.0.1"), QStringLiteral("--type=9"), QStringLiteral("--address=1"),
+         QStringLiteral("--length=1")},
+        {QStringLiteral("serial:/dev/null"), QStringLiteral("--type=3"), QStringLiteral("--address=1"),
+         QStringLiteral("--length=1")},
+        {QStringLiteral("--type=3")},
+    };
+    for (const QStringList& args : cases) {
+        const PollRun run = poll(args);
+        EXPECT_EQ(run.exitCode, 2) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(run.err.startsWith("quorvel64 poll: "));
+        EXPECT_EQ(run.err.count('\n'), 1);
+    }
+    const PollRun help = poll({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith("Usage: quorvel64 poll CONNECTION"));
+}
+
+} // namespace
