@@ -1,0 +1,167 @@
+#include "app/ConfigFile.h"
+
+#include "forms/GoldenBytes.h"
+#include "link/Archive.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace {
+
+CConnectionSettings tcpConnection()
+{
+    CConnectionSettings c;
+    c.name = QStringLiteral("PLC");
+    c.hostAddress = QStringLiteral("10.0.0.5");
+    c.isTcp = 1;
+    c.servicePort = 1502;
+    c.timeoutMs = 900;
+    c.link.message = 0x401;
+    c.link.protocol = 1;
+    c.link.timeoutMs = 900;
+    return c;
+}
+
+CConnectionSettings serialConnection()
+{
+    CConnectionSettings c;
+    c.name = QStringLiteral("COM2");
+    c.protocol = 0;
+    c.portNumber = 2; // not part of the file
+    return c;
+}
+
+// A connection record in its archive form: marker, name, host, link record, serial block, then the
+// flags and numbers.
+GoldenBytes& connectionBytes(GoldenBytes& b, const char* marker, const char* name, const char* host,
+                             quint32 linkTimeout, quint16 linkProtocol, qint32 isTcp, qint32 servicePort,
+                             qint32 protocol, qint32 timeout)
+{
+    const QByteArray m(marker);
+    b.str(marker).str(name);
+    if (m != "1.11")
+        b.str(host);
+    b.u32(0).u32(0).u32(0).u32(linkTimeout ? 0x401 : 0).u16(linkProtocol).u16(0).u32(linkTimeout);
+    b.u32(19200).u8(0).u8(0).u8(8).u8(0).u32(0).u32(0).u32(0).u32(0).u8(0).u8(0).u16(0);
+    b.i32(0).i32(isTcp);
+    if (m == "5.00")
+        b.i32(0);
+    return b.i32(0).i32(servicePort).i32(protocol).i32(timeout);
+}
+
+QByteArray sampleFile(const char* marker = "5.00", const char* connectionMarker = "5.00")
+{
+    GoldenBytes b;
+    b.str(marker).u16(2).i32(0).str("/data/boiler.q64").i32(1).str("/data/panel.q64").u16(2);
+    connectionBytes(b, connectionMarker, "PLC", "10.0.0.5", 900, 1, 1, 1502, 1, 900);
+    connectionBytes(b, connectionMarker, "COM2", "", 0, 0, 0, 502, 0, 2000);
+    return b;
+}
+
+CConfigFile sample()
+{
+    CConfigFile f;
+    f.documents = {{0, QStringLiteral("/data/boiler.q64")}, {1, QStringLiteral("/data/panel.q64")}};
+    f.connections = {tcpConnection(), serialConnection()};
+    return f;
+}
+
+QByteArray store(const CConfigFile& f)
+{
+    CArchive ar;
+    f.store(ar);
+    return ar.data();
+}
+
+TEST(ConfigFile, StoresDocumentsThenConnectionsWithMarker500)
+{
+    EXPECT_EQ(store(sample()).toHex(' '), sampleFile().toHex(' '));
+    EXPECT_EQ(store(CConfigFile()).toHex(' '), GoldenBytes().str("5.00").u16(0).u16(0).bytes().toHex(' '));
+}
+
+TEST(ConfigFile, ReadsEveryAcceptedMarker)
+{
+    for (const char* marker : {"5.00", "4.00", "1.11"}) {
+        CConfigFile f;
+        CArchive ar(sampleFile(marker));
+        ASSERT_EQ(f.load(ar), CConfigFile::Outcome::Loaded) << marker << ": " << ar.error().toStdString();
+        EXPECT_TRUE(ar.atEnd());
+        EXPECT_EQ(f.version, QLatin1String(marker));
+        ASSERT_EQ(f.documents.size(), 2);
+        EXPECT_EQ(f.documents[1].kind, 1);
+        EXPECT_EQ(f.documents[1].path, QStringLiteral("/data/panel.q64"));
+        ASSERT_EQ(f.connections.size(), 2);
+        EXPECT_EQ(f.connections[0].name, QStringLiteral("PLC"));
+        EXPECT_EQ(f.connections[0].servicePort, 1502);
+        EXPECT_EQ(f.connections[1].name, QStringLiteral("COM2"));
+        EXPECT_EQ(f.connections[1].portNumber, 1); // not stored: the default until restore sets it
+    }
+}
+
+TEST(ConfigFile, ConnectionRecordsOfOlderMarkersLoadWithTheirDefaults)
+{
+    CConfigFile f;
+    CArchive ar(sampleFile("5.00", "1.11"));
+    ASSERT_EQ(f.load(ar), CConfigFile::Outcome::Loaded) << ar.error().toStdString();
+    EXPECT_EQ(f.connections[0].hostAddress, QStringLiteral("PLC"));
+    EXPECT_EQ(f.connections[0].ipv6, 0);
+}
+
+TEST(ConfigFile, UnknownMarkerRestoresNothing)
+{
+    CConfigFile f = sample();
+    const QByteArray before = store(f);
+    CArchive ar(GoldenBytes().str("6.00").raw(sampleFile().mid(5)));
+    EXPECT_EQ(f.load(ar), CConfigFile::Outcome::UnknownVersion);
+    EXPECT_EQ(store(f), before);
+}
+
+TEST(ConfigFile, BadFilesFailWithAReasonAndChangeNothing)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"65535 documents in a short file", GoldenBytes().str("5.00").u16(65535).i32(0).str("x"), "document count 65535"},
+        {"65535 connections in a short file", GoldenBytes().str("5.00").u16(0).u16(65535).raw(QByteArray(90, 0)),
+         "connection count 65535"},
+        {"connection record with an unknown marker",
+         GoldenBytes().str("5.00").u16(0).u16(1).str("9.99").raw(QByteArray(120, 0)), "unknown connection record"},
+        {"path longer than the file", GoldenBytes().str("5.00").u16(1).i32(0).u8(255).u16(1000).raw("abc"),
+         "runs past the end"},
+    };
+    for (const Case& c : cases) {
+        CConfigFile f = sample();
+        CArchive ar(c.bytes);
+        EXPECT_EQ(f.load(ar), CConfigFile::Outcome::Failed) << c.name;
+        EXPECT_TRUE(ar.error().contains(QLatin1String(c.reason))) << c.name << ": " << ar.error().toStdString();
+        EXPECT_EQ(store(f), store(sample())) << c.name;
+    }
+    const QByteArray bytes = sampleFile();
+    for (qsizetype n = 0; n < bytes.size(); ++n) {
+        CConfigFile f;
+        CArchive ar(bytes.left(n));
+        ASSERT_EQ(f.load(ar), CConfigFile::Outcome::Failed) << n;
+        ASSERT_TRUE(f.documents.isEmpty());
+    }
+}
+
+TEST(ConfigFile, SavedFileReadsBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plant.tst"));
+    QString error;
+    ASSERT_TRUE(sample().saveFile(path, &error)) << error.toStdString();
+    CConfigFile f;
+    ASSERT_EQ(f.loadFile(path, &error), CConfigFile::Outcome::Loaded) << error.toStdString();
+    EXPECT_EQ(f.documents, sample().documents);
+    EXPECT_EQ(store(f), sampleFile());
+    EXPECT_EQ(CConfigFile().loadFile(dir.filePath(QStringLiteral("none.tst")), &error), CConfigFile::Outcome::Failed);
+    EXPECT_FALSE(error.isEmpty());
+}
+
+} // namespace
