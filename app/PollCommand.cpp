@@ -96,7 +96,9 @@ int runPollCommand(int argc, char* argv[])
         doc.scanRate = options.rateMs;
 
         QFile out;
-        if (!out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        // Straight to the descriptor, one write per poll: a reader at the other end of a pipe sees each
+        // poll as it completes.
+        if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
             fail(QStringLiteral("cannot write to standard output"));
             return PollFailed;
         }
@@ -112,7 +114,10 @@ int runPollCommand(int argc, char* argv[])
 
         CHeadlessPoller poller(doc, out, options.rateMs, options.count);
         poller.setCapture(&capture);
-        QObject::connect(&poller, &CHeadlessPoller::finished, &app, [](int code) { QCoreApplication::exit(code); });
+        // Queued: the last poll may complete inside start(), before the event loop runs.
+        QObject::connect(
+            &poller, &CHeadlessPoller::finished, &app, [](int code) { QCoreApplication::exit(code); },
+            Qt::QueuedConnection);
         bool lost = false;
         QObject::connect(&opener, &CConnectionOpener::connectionLost, &app, [&](const QString& name) {
             lost = true;
