@@ -3,6 +3,9 @@
 #include "link/ModbusLibrary.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -30,6 +33,29 @@ public:
         std::vector<quint8> frame; // transparent answers
     };
 
+    struct Connect
+    {
+        std::string kind; // serial, tcp, telnet, ip6, telnet6
+        quint32 ip;
+        int port;
+        MbLinkRecord link;
+        std::string host; // host text, or the protocol of a serial call
+        int timeout;
+        MbSerialSettings serial;
+    };
+    struct Dial
+    {
+        int line;
+        MbDialRecord record;
+    };
+    std::vector<Connect> connects;
+    std::deque<MbHandle> connectResults; // next handles; counting from nextHandle when empty
+    std::vector<std::string> lineDevices;
+    std::vector<Dial> dials;
+    MbHandle dialResult = 900;
+    std::vector<MbHandle> aborted;
+    std::string callStateText = "Idle";
+
     // Results of the submitting calls, in order; 0 (taken) when empty.
     std::deque<int> submitResults;
     // Answers fetched by response() / transparentResponse(), in order.
@@ -41,21 +67,56 @@ public:
     MbCompletionCallback callback = nullptr;
 
     void setComPortPath(int port, const char* path) override { comPaths[port] = path; }
-    MbHandle connectSerial(int, int, int, const MbSerialSettings&) override { return nextHandle++; }
-    MbHandle connectTcp(quint32, quint16, const MbLinkRecord&) override { return nextHandle++; }
-    MbHandle connectTelnet(quint32, quint16, const MbLinkRecord&) override { return nextHandle++; }
-    MbHandle connectIp6(const char*, const char*, const MbLinkRecord&) override { return nextHandle++; }
-    MbHandle connectTelnetIp6(const char*, const char*, const MbLinkRecord&) override { return nextHandle++; }
-    int numberOfLineDevices() override { return 0; }
-    int lineDeviceName(int, char*, int) override { return -1; }
-    MbHandle dialCall(int, const MbDialRecord&) override { return -1; }
+    MbHandle connectSerial(int protocol, int port, int timeout, const MbSerialSettings& settings) override
+    {
+        connects.push_back({"serial", 0, port, {}, std::to_string(protocol), timeout, settings});
+        return connectResult();
+    }
+    MbHandle connectTcp(quint32 ip, quint16 port, const MbLinkRecord& link) override
+    {
+        connects.push_back({"tcp", ip, port, link, {}, 0, {}});
+        return connectResult();
+    }
+    MbHandle connectTelnet(quint32 ip, quint16 port, const MbLinkRecord& link) override
+    {
+        connects.push_back({"telnet", ip, port, link, {}, 0, {}});
+        return connectResult();
+    }
+    MbHandle connectIp6(const char* host, const char* port, const MbLinkRecord& link) override
+    {
+        connects.push_back({"ip6", 0, std::atoi(port), link, host, 0, {}});
+        return connectResult();
+    }
+    MbHandle connectTelnetIp6(const char* host, const char* port, const MbLinkRecord& link) override
+    {
+        connects.push_back({"telnet6", 0, std::atoi(port), link, host, 0, {}});
+        return connectResult();
+    }
+    int numberOfLineDevices() override { return int(lineDevices.size()); }
+    int lineDeviceName(int index, char* buffer, int size) override
+    {
+        if (index < 0 || index >= int(lineDevices.size()) || size <= 0)
+            return -1;
+        std::snprintf(buffer, size_t(size), "%s", lineDevices[size_t(index)].c_str());
+        return int(std::strlen(buffer));
+    }
+    MbHandle dialCall(int line, const MbDialRecord& dial) override
+    {
+        dials.push_back({line, dial});
+        return dialResult;
+    }
     int callState(char* buffer, int room) override
     {
-        if (room > 0)
-            buffer[0] = 0;
+        if (room <= 0)
+            return 0;
+        std::snprintf(buffer, size_t(room), "%s", callStateText.c_str());
+        return int(std::strlen(buffer));
+    }
+    int abortCall(MbHandle call) override
+    {
+        aborted.push_back(call);
         return 0;
     }
-    int abortCall(MbHandle) override { return 0; }
     int enableCallback(MbHandle handle, MbCompletionCallback cb) override
     {
         std::lock_guard lock(mutex);
@@ -123,6 +184,14 @@ public:
     int delay = 250;
 
 private:
+    MbHandle connectResult()
+    {
+        if (connectResults.empty())
+            return nextHandle++;
+        const MbHandle h = connectResults.front();
+        connectResults.pop_front();
+        return h;
+    }
     int nextResult()
     {
         if (submitResults.empty())

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "link/ConnectionSettings.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class CConnStatus;
+class CConnectDlg;
+class CConnectionList;
+class CDisconnectDlg;
+class CDocumentHost;
+class CPrompter;
+class CProtoDlg;
+
+// The main frame's connection commands without their windows: Connect and QuickConnect, modem dialling
+// with its status dialog, the library's connection events, closing by name and Disconnect. Failures go
+// to the prompter; documents adopt and lose connections through the document host.
+class CConnectionCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Result of resolving a host for an IPv4 connection.
+    enum class Resolve { Ok, NoResult, NoAddress };
+    // Text → IPv4 address in network order. The default converts a dotted address and otherwise asks
+    // getaddrinfo.
+    using Resolver = std::function<Resolve(const QString& text, quint32& address)>;
+    // Shows the Connection Status dialog modally while a call is set up; returns when it closes.
+    using StatusDialog = std::function<void(CConnStatus& status)>;
+
+    CConnectionCommands(CConnectionList& list, CDocumentHost& host, CPrompter& prompter, QObject* parent = nullptr);
+    ~CConnectionCommands() override;
+
+    // The id under which connection events reach this object (the link and dial records carry it).
+    quint64 windowId() const { return m_window; }
+
+    CConnectionSettings& lastSettings() { return m_last; }
+    const QString& connectionCaption() const { return m_caption; }
+    void setConnectionCaption(const QString& caption);
+
+    void setResolver(Resolver resolver) { m_resolver = std::move(resolver); }
+    void setStatusDialog(StatusDialog dialog) { m_statusDialog = std::move(dialog); }
+    static Resolve resolveHost(const QString& text, quint32& address);
+
+    // Connect: fill the dialog, let the user edit it, then connect with it.
+    void prepareConnectDialog(CConnectDlg& dlg);
+    CProtoDlg protocolDialogFor(const CConnectDlg& dlg) const;
+    // OK of the protocol dialog: the three values go back, the poll delay to the library at once.
+    void applyProtocolDialog(const CProtoDlg& proto, CConnectDlg& dlg);
+    // OK of Connection Details. True when a connection was made or a call was started.
+    bool connectWith(const CConnectDlg& dlg);
+
+    bool canQuickConnect() const;
+    bool quickConnect();
+
+    // Dials line `lineNumber` (from 1); -1 when the library refuses (the failure has been shown).
+    qint64 dial(int lineNumber, int timeoutMs, int protocol);
+    // The Connection Status dialog while one is open.
+    CConnStatus* callStatus() const { return m_status.get(); }
+    // "&Hangup" of the status dialog.
+    void hangUp();
+
+    // A connection event (message 0x401).
+    void handleEvent(qint64 event, qint64 handle);
+
+    // Closes the first connection of that name and detaches its documents; false when there is none.
+    bool closeByName(const QString& name);
+
+    void prepareDisconnect(CDisconnectDlg& dlg) const;
+    // After the Select Connection dialog: `selected` is the chosen name, or null on "Cancel".
+    void finishDisconnect(const QString* selected);
+
+Q_SIGNALS:
+    void captionChanged(const QString& caption);
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    bool connectTcpOrTelnet(const CConnectDlg& dlg, bool telnet);
+    bool connectSerial(const CConnectDlg& dlg);
+    bool openSerial(CConnectionSettings settings);
+    QString callStateText();
+    void endStatusDialog();
+
+    CConnectionList& m_list;
+    CDocumentHost& m_host;
+    CPrompter& m_prompter;
+    quint64 m_window;
+    CConnectionSettings m_last = CConnectionSettings::lastSettingsDefaults();
+    QString m_caption;
+    Resolver m_resolver;
+    StatusDialog m_statusDialog;
+    std::unique_ptr<CConnStatus> m_status;
+    qint64 m_call = -1;
+    QString m_dialledNumber; // the number of the last call, for a repeated modem QuickConnect
+};

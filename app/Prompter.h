@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class CFontRecord;
+
+// Everything that waits for a person goes through here: message boxes, file choosers, colour and font
+// choosers. The application answers with dialogs; tests install a scripted prompter and read what
+// would have been shown.
+class CPrompter
+{
+public:
+    enum Icon { NoIcon, Information, Warning, Critical, Question };
+    enum Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+    enum Answer { AnswerOk = 1, AnswerCancel = 2, AnswerYes = 6, AnswerNo = 7 };
+
+    virtual ~CPrompter() = default;
+
+    virtual int messageBox(const QString& text, const QString& caption = QString(), Icon icon = Warning,
+                           Buttons buttons = Ok) = 0;
+    // Empty when cancelled.
+    virtual QString openFileName(const QString& caption, const QString& filter, const QString& directory) = 0;
+    virtual QString saveFileName(const QString& caption, const QString& filter, const QString& suggestion) = 0;
+    // True and the new value when confirmed.
+    virtual bool chooseColour(quint32& colour) = 0;
+    virtual bool chooseFont(CFontRecord& font) = 0;
+};

@@ -1,0 +1,159 @@
+#include "link/ConnectDlg.h"
+
+#include "link/ModbusLibrary.h"
+
+#include <array>
+
+namespace {
+
+QString rangeMessage(int low, int high) { return QStringLiteral("Enter an integer between %1 and %2.").arg(low).arg(high); }
+
+} // namespace
+
+const QStringList& CConnectDlg::baudRateTexts()
+{
+    static const QStringList texts = {
+        QStringLiteral("110"),   QStringLiteral("300"),   QStringLiteral("600"),    QStringLiteral("1200"),
+        QStringLiteral("2400"),  QStringLiteral("4800"),  QStringLiteral("9600"),   QStringLiteral("14400"),
+        QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("56000"),  QStringLiteral("57600"),
+        QStringLiteral("115200"), QStringLiteral("128000"), QStringLiteral("256000"),
+    };
+    return texts;
+}
+
+const QStringList& CConnectDlg::rtsControlTexts()
+{
+    static const QStringList texts = {QStringLiteral("Disable"), QStringLiteral("Enable"), QStringLiteral("Handshake"),
+                                      QStringLiteral("Toggle"), QStringLiteral("Manual")};
+    return texts;
+}
+
+const QStringList& CConnectDlg::dtrControlTexts()
+{
+    static const QStringList texts = {QStringLiteral("Disable"), QStringLiteral("Enable"), QStringLiteral("Handshake")};
+    return texts;
+}
+
+void CConnectDlg::buildChoices(CModbusLibrary& library)
+{
+    m_choices.clear();
+    m_choices << QStringLiteral("Remote modbusTCP Server") << QStringLiteral("Remote TELNET Server");
+    const int count = std::max(0, library.numberOfLineDevices());
+    m_lineDevices = 0;
+    for (int i = 0; i < count && i < 256; ++i) {
+        std::array<char, 64> name{};
+        if (library.lineDeviceName(i, name.data(), int(name.size())) < 0)
+            name[0] = '\0';
+        name.back() = '\0';
+        m_choices << QString::fromLocal8Bit(name.data());
+        ++m_lineDevices;
+    }
+    for (int port = 1; port <= 32; ++port)
+        m_choices << QStringLiteral("Direct Connection to COM%1").arg(port);
+}
+
+void CConnectDlg::prefill(const CConnectionSettings& last, bool force)
+{
+    const MbSerialSettings& s = last.serial;
+    const int baud = baudRateTexts().indexOf(QString::number(s.baudRate));
+    baudIndex = baud < 0 ? baudRateTexts().indexOf(QStringLiteral("9600")) : baud;
+    wordLength = s.wordLength == 7 ? 7 : 8;
+    parity = s.parity <= 2 ? s.parity : 0;
+    stopBits = s.stopBits == 2 ? 2 : 0;
+    waitForCts = s.waitForCts ? 1 : 0;
+    waitForDsr = s.waitForDsr ? 1 : 0;
+    dtrControl = s.dtrControl <= 2 ? int(s.dtrControl) : 0;
+    rtsControl = (s.rtsControl <= 3 || s.rtsControl == 65535) ? int(s.rtsControl) : 0;
+    rtsOnDelay = s.rtsOnDelayMs;
+    rtsOffDelay = s.rtsOffDelayMs;
+    address = last.hostAddress;
+    alias = last.name != last.hostAddress ? last.name : QString();
+    servicePort = last.servicePort;
+    ipv6 = last.ipv6 ? 1 : 0;
+    forceMultipleWrites = force ? 1 : 0;
+    if (last.isTcp || last.isTelnet) {
+        selection = last.isTcp ? 0 : 1;
+        timeoutMs = int(last.link.timeoutMs);
+        protocol = last.link.protocol;
+    } else if (last.isModem) {
+        selection = 2;
+        timeoutMs = last.timeoutMs;
+        protocol = last.protocol;
+    } else {
+        selection = m_lineDevices + 1 + last.portNumber;
+        timeoutMs = last.timeoutMs;
+        protocol = last.protocol;
+    }
+    if (selection >= m_choices.size())
+        selection = int(m_choices.size()) - 1;
+    if (selection < 0)
+        selection = 0;
+}
+
+CConnectDlg::Choice CConnectDlg::choice() const
+{
+    if (selection == 0)
+        return Choice::Tcp;
+    if (selection == 1)
+        return Choice::Telnet;
+    if (selection <= m_lineDevices + 1)
+        return Choice::Modem;
+    return Choice::Serial;
+}
+
+int CConnectDlg::comPort() const { return choice() == Choice::Serial ? selection - m_lineDevices - 1 : 0; }
+
+int CConnectDlg::lineNumber() const { return choice() == Choice::Modem ? selection - 1 : 0; }
+
+CConnectDlg::Visibility CConnectDlg::visibility() const
+{
+    Visibility v;
+    switch (choice()) {
+    case Choice::Serial:
+        v.serial = true;
+        v.rtsDelays = rtsControl == 65535;
+        v.addressLabel = QStringLiteral("IP Address:");
+        break;
+    case Choice::Modem:
+        v.address = true;
+        v.addressLabel = QStringLiteral("Phone Number:");
+        break;
+    case Choice::Tcp:
+    case Choice::Telnet:
+        v.address = true;
+        v.servicePort = true;
+        v.ipVersion = true;
+        v.addressLabel = QStringLiteral("IP Address:");
+        break;
+    }
+    return v;
+}
+
+bool CConnectDlg::validate(QString& message) const
+{
+    if (servicePort < 1 || servicePort > 65535) {
+        message = rangeMessage(1, 65535);
+        return false;
+    }
+    if (rtsOnDelay < 0 || rtsOnDelay > 255 || rtsOffDelay < 0 || rtsOffDelay > 255) {
+        message = rangeMessage(0, 255);
+        return false;
+    }
+    return true;
+}
+
+MbSerialSettings CConnectDlg::serialSettings() const
+{
+    MbSerialSettings s{};
+    s.baudRate = baudRateTexts().value(baudIndex, QStringLiteral("9600")).toUInt();
+    s.parity = static_cast<quint8>(parity);
+    s.stopBits = static_cast<quint8>(stopBits);
+    s.wordLength = static_cast<quint8>(wordLength);
+    s.waitForDsr = static_cast<quint32>(waitForDsr);
+    s.waitForCts = static_cast<quint32>(waitForCts);
+    s.rtsControl = static_cast<quint32>(rtsControl);
+    s.dtrControl = static_cast<quint32>(dtrControl);
+    s.rtsOnDelayMs = static_cast<quint8>(std::clamp(rtsOnDelay, 0, 255));
+    s.rtsOffDelayMs = static_cast<quint8>(std::clamp(rtsOffDelay, 0, 255));
+    return s;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QStringList>
+
+class CConnectionList;
+
+// The Select Connection dialog without its window: every connection name in list order, the last one
+// preselected; "Select" is disabled when there is none.
+class CDisconnectDlg
+{
+public:
+    void fill(const CConnectionList& list);
+    bool isSelectEnabled() const { return !names.isEmpty(); }
+    QString selectedName() const { return names.value(selection); }
+
+    QStringList names;
+    int selection = -1;
+};

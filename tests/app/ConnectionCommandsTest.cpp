@@ -1,0 +1,439 @@
+#include "app/ConnectionCommands.h"
+
+#include "link/ConnStatus.h"
+#include "link/Connect.h"
+#include "link/ConnectDlg.h"
+#include "link/ConnectionList.h"
+#include "link/DisconnectDlg.h"
+#include "link/ProtoDlg.h"
+#include "scan/DocumentHost.h"
+#include "scan/Quorvel64Doc.h"
+
+#include "link/FakeLibrary.h"
+#include "support/ScriptedPrompter.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+namespace {
+
+class Commands : public ::testing::Test
+{
+protected:
+    Commands() : list(lib), host(&list), commands(list, host, prompter)
+    {
+        commands.setResolver([this](const QString& text, quint32& address) {
+            resolved << text;
+            if (text == QLatin1String("plc.example")) {
+                address = htonl(0x0A000005);
+                return CConnectionCommands::Resolve::Ok;
+            }
+            if (text == QLatin1String("empty.example"))
+                return CConnectionCommands::Resolve::NoAddress;
+            return CConnectionCommands::Resolve::NoResult;
+        });
+    }
+
+    // The dialog as the user confirms it, alias cleared (the default last settings pre-fill the alias
+    // with "127.0.0.1", since their name differs from their empty host address).
+    CConnectDlg dialog()
+    {
+        CConnectDlg dlg;
+        commands.prepareConnectDialog(dlg);
+        dlg.alias.clear();
+        return dlg;
+    }
+
+    FakeLibrary lib;
+    CConnectionList list;
+    CDocumentHost host;
+    ScriptedPrompter prompter;
+    CConnectionCommands commands;
+    QStringList resolved;
+};
+
+TEST_F(Commands, ChoicesCountLineDevicesBeforeTheComPorts)
+{
+    lib.lineDevices = {"Modem A", "Modem B"};
+    const CConnectDlg dlg = dialog();
+    ASSERT_EQ(dlg.choices().size(), 2 + 2 + 32);
+    EXPECT_EQ(dlg.choices()[0], QStringLiteral("Remote modbusTCP Server"));
+    EXPECT_EQ(dlg.choices()[1], QStringLiteral("Remote TELNET Server"));
+    EXPECT_EQ(dlg.choices()[2], QStringLiteral("Modem A"));
+    EXPECT_EQ(dlg.choices()[4], QStringLiteral("Direct Connection to COM1"));
+    EXPECT_EQ(dlg.choices()[35], QStringLiteral("Direct Connection to COM32"));
+}
+
+TEST_F(Commands, PrefillTakesTheAliasOnlyWhenTheNameDiffersFromTheAddress)
+{
+    CConnectDlg dlg;
+    commands.prepareConnectDialog(dlg);
+    EXPECT_EQ(dlg.alias, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(dlg.selection, 0);
+    EXPECT_EQ(dlg.protocol, 1);
+    EXPECT_EQ(dlg.timeoutMs, 2000);
+    commands.lastSettings().hostAddress = QStringLiteral("127.0.0.1");
+    commands.prepareConnectDialog(dlg);
+    EXPECT_TRUE(dlg.alias.isEmpty());
+    EXPECT_EQ(dlg.address, QStringLiteral("127.0.0.1"));
+}
+
+TEST_F(Commands, PrefillFollowsTheLastSettings)
+{
+    lib.lineDevices = {"Modem A"};
+    struct Case
+    {
+        int isTcp, isTelnet, isModem, port;
+        int selection;
+    };
+    for (const Case& c : std::vector<Case>{{1, 0, 0, 1, 0}, {0, 1, 0, 1, 1}, {0, 0, 1, 1, 2}, {0, 0, 0, 1, 3},
+                                           {0, 0, 0, 32, 34}, {0, 0, 0, 40, 34}}) {
+        CConnectionSettings& last = commands.lastSettings();
+        last.isTcp = c.isTcp;
+        last.isTelnet = c.isTelnet;
+        last.isModem = c.isModem;
+        last.portNumber = c.port;
+        last.serial.baudRate = 12345; // not offered: shows as 9600
+        last.name = QStringLiteral("Meter");
+        last.hostAddress = QStringLiteral("Meter");
+        const CConnectDlg dlg = dialog();
+        EXPECT_EQ(dlg.selection, c.selection) << c.isTcp << c.isTelnet << c.isModem << c.port;
+        EXPECT_EQ(CConnectDlg::baudRateTexts()[dlg.baudIndex], QStringLiteral("9600"));
+        EXPECT_TRUE(dlg.alias.isEmpty()) << "no alias when the name is the address";
+    }
+}
+
+TEST_F(Commands, VisibleControlsFollowTheSelection)
+{
+    lib.lineDevices = {"Modem A"};
+    CConnectDlg dlg = dialog();
+    dlg.selection = 0;
+    auto v = dlg.visibility();
+    EXPECT_TRUE(v.address && v.servicePort && v.ipVersion && !v.serial);
+    EXPECT_EQ(v.addressLabel, QStringLiteral("IP Address:"));
+    dlg.selection = 2;
+    v = dlg.visibility();
+    EXPECT_TRUE(v.address && !v.servicePort && !v.ipVersion && !v.serial);
+    EXPECT_EQ(v.addressLabel, QStringLiteral("Phone Number:"));
+    dlg.selection = 3;
+    dlg.rtsControl = 3;
+    v = dlg.visibility();
+    EXPECT_TRUE(!v.address && !v.servicePort && !v.ipVersion && v.serial && !v.rtsDelays);
+    dlg.rtsControl = 65535;
+    EXPECT_TRUE(dlg.visibility().rtsDelays);
+}
+
+TEST_F(Commands, RangeChecksOfTheDialogs)
+{
+    CConnectDlg dlg = dialog();
+    QString message;
+    EXPECT_TRUE(dlg.validate(message));
+    dlg.servicePort = 0;
+    EXPECT_FALSE(dlg.validate(message));
+    EXPECT_EQ(message, QStringLiteral("Enter an integer between 1 and 65535."));
+    dlg.servicePort = 502;
+    dlg.rtsOffDelay = 256;
+    EXPECT_FALSE(dlg.validate(message));
+    EXPECT_EQ(message, QStringLiteral("Enter an integer between 0 and 255."));
+
+    CProtoDlg proto;
+    for (int t : {10, 300000})
+        EXPECT_TRUE((proto.timeoutMs = t, proto.validate(message))) << t;
+    for (int t : {9, 300001})
+        EXPECT_FALSE((proto.timeoutMs = t, proto.validate(message))) << t;
+    EXPECT_EQ(message, QStringLiteral("Enter an integer between 10 and 300000."));
+}
+
+TEST_F(Commands, SerialConnectionNamesAndCaption)
+{
+    CQuorvel64Doc doc(host);
+    CConnectDlg dlg = dialog();
+    dlg.selection = dlg.lineDeviceCount() + 1 + 7; // COM7
+    dlg.protocol = 3;
+    dlg.baudIndex = 6;
+    ASSERT_TRUE(commands.connectWith(dlg));
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.connections()[0]->name(), QStringLiteral("COMM7"));
+    EXPECT_EQ(commands.connectionCaption(), QStringLiteral("COMM7"));
+    EXPECT_EQ(lib.connects.back().kind, "serial");
+    EXPECT_EQ(lib.connects.back().port, 7);
+    EXPECT_EQ(lib.connects.back().host, "3");
+    EXPECT_EQ(lib.connects.back().serial.baudRate, 9600u);
+    EXPECT_EQ(lib.callbacksEnabled.size(), 1u) << "serial links register for completions at once";
+    EXPECT_EQ(doc.connectionName, QStringLiteral("COMM7")) << "and are adopted at once";
+    EXPECT_EQ(commands.lastSettings().name, QStringLiteral("COMM7"));
+    EXPECT_EQ(commands.lastSettings().portNumber, 7);
+
+    dlg.alias = QStringLiteral("Boiler");
+    ASSERT_TRUE(commands.connectWith(dlg));
+    EXPECT_EQ(list.connections()[1]->name(), QStringLiteral("Boiler"));
+    EXPECT_EQ(commands.connectionCaption(), QStringLiteral("COMM7"));
+}
+
+TEST_F(Commands, TcpRecordsProtocolOneOverIpv4AndTheChosenOneOverIpv6)
+{
+    CQuorvel64Doc doc(host);
+    CConnectDlg dlg = dialog();
+    dlg.selection = 0;
+    dlg.address = QStringLiteral("plc.example");
+    dlg.servicePort = 1502;
+    dlg.protocol = 3;
+    dlg.timeoutMs = 700;
+    ASSERT_TRUE(commands.connectWith(dlg));
+    EXPECT_EQ(lib.connects.back().kind, "tcp");
+    EXPECT_EQ(lib.connects.back().ip, htonl(0x0A000005));
+    EXPECT_EQ(lib.connects.back().port, 1502);
+    EXPECT_EQ(lib.connects.back().link.protocol, 1);
+    EXPECT_EQ(lib.connects.back().link.message, 0x401u);
+    EXPECT_EQ(lib.connects.back().link.window, commands.windowId());
+    EXPECT_EQ(lib.connects.back().link.timeoutMs, 700u);
+    EXPECT_EQ(list.connections()[0]->settings().protocol, 1);
+    EXPECT_EQ(commands.connectionCaption(), QStringLiteral("plc.example"));
+    EXPECT_TRUE(lib.callbacksEnabled.empty()) << "not registered before the link is established";
+    EXPECT_TRUE(doc.connectionName.isEmpty()) << "not adopted before the link is established";
+
+    commands.handleEvent(MB_EVENT_LINK_ESTABLISHED, list.connections()[0]->handle());
+    EXPECT_EQ(lib.callbacksEnabled.size(), 1u);
+    EXPECT_EQ(doc.connectionName, QStringLiteral("plc.example"));
+
+    dlg.ipv6 = 1;
+    dlg.address = QStringLiteral("fe80::1");
+    ASSERT_TRUE(commands.connectWith(dlg));
+    EXPECT_EQ(lib.connects.back().kind, "ip6");
+    EXPECT_EQ(lib.connects.back().host, "fe80::1");
+    EXPECT_EQ(lib.connects.back().link.protocol, 3);
+    EXPECT_EQ(list.connections()[1]->settings().protocol, 3);
+    EXPECT_EQ(list.connections()[1]->settings().ipv6, 1);
+    EXPECT_EQ(resolved, QStringList{QStringLiteral("plc.example")}) << "IPv6 hosts are passed as text";
+}
+
+TEST_F(Commands, TelnetKeepsTheChosenProtocolAndNoIpv6Flag)
+{
+    CConnectDlg dlg = dialog();
+    dlg.selection = 1;
+    dlg.ipv6 = 1;
+    dlg.address = QStringLiteral("::1");
+    dlg.protocol = 0;
+    ASSERT_TRUE(commands.connectWith(dlg));
+    EXPECT_EQ(lib.connects.back().kind, "telnet6");
+    const CConnectionSettings& s = list.connections()[0]->settings();
+    EXPECT_EQ(s.isTelnet, 1);
+    EXPECT_EQ(s.isTcp, 0);
+    EXPECT_EQ(s.ipv6, 0);
+    EXPECT_EQ(s.protocol, 0);
+}
+
+TEST_F(Commands, FailuresShowTheirTextAndKeepTheLastSettings)
+{
+    struct Case
+    {
+        int selection;
+        const char* address;
+        int protocol;
+        bool libraryFails;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {0, "no.such.host", 1, false, "Invalid IP Address"},
+        {0, "empty.example", 1, false, "Invalid Machine Name"},
+        {0, "plc.example", 1, true, "modbus/TCP Connection Failed"},
+        {1, "plc.example", 1, true, "TelNet Connection Failed"},
+        {3, "", 1, true, "Connection Failed!"},
+        {3, "", 7, false, "Connection Failed!"},
+    };
+    for (const Case& c : cases) {
+        prompter.messages.clear();
+        commands.lastSettings() = CConnectionSettings::lastSettingsDefaults();
+        CConnectDlg dlg = dialog();
+        dlg.selection = c.selection;
+        dlg.address = QString::fromLatin1(c.address);
+        dlg.protocol = c.protocol;
+        dlg.baudIndex = 0;
+        if (c.libraryFails)
+            lib.connectResults = {-1};
+        EXPECT_FALSE(commands.connectWith(dlg)) << c.message;
+        EXPECT_EQ(prompter.messages, QStringList{QString::fromLatin1(c.message)});
+        EXPECT_EQ(list.count(), 0);
+        EXPECT_EQ(commands.lastSettings().name, QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(commands.lastSettings().serial.baudRate, c.selection == 3 ? 110u : 19200u)
+            << "serial fields are taken before connecting";
+        lib.connectResults.clear();
+    }
+}
+
+TEST_F(Commands, ProtocolDialogSetsThePollDelayAtOnce)
+{
+    lib.delay = 250;
+    CConnectDlg dlg = dialog();
+    CProtoDlg proto = commands.protocolDialogFor(dlg);
+    EXPECT_EQ(proto.pollDelayMs, 250);
+    proto.pollDelayMs = 40;
+    proto.protocol = 2;
+    proto.forceMultipleWrites = 1;
+    commands.applyProtocolDialog(proto, dlg);
+    EXPECT_EQ(lib.delay, 40) << "kept even if Connection Details is cancelled";
+    EXPECT_EQ(dlg.protocol, 2);
+    EXPECT_FALSE(list.forceMultipleWrites()) << "the forcing option is taken only on OK";
+    dlg.selection = 3;
+    commands.connectWith(dlg);
+    EXPECT_TRUE(list.forceMultipleWrites());
+}
+
+TEST_F(Commands, QuickConnectOnlyWithoutConnections)
+{
+    commands.lastSettings().hostAddress = QStringLiteral("plc.example");
+    EXPECT_TRUE(commands.canQuickConnect());
+    ASSERT_TRUE(commands.quickConnect());
+    EXPECT_EQ(lib.connects.back().kind, "tcp");
+    EXPECT_EQ(commands.connectionCaption(), QStringLiteral("127.0.0.1"));
+    EXPECT_FALSE(commands.canQuickConnect());
+    EXPECT_FALSE(commands.quickConnect());
+    EXPECT_EQ(lib.connects.size(), 1u);
+}
+
+TEST_F(Commands, LinkTerminatedClosesAndDetaches)
+{
+    CQuorvel64Doc doc(host);
+    CConnectDlg dlg = dialog();
+    dlg.selection = 0;
+    dlg.address = QStringLiteral("plc.example");
+    commands.connectWith(dlg);
+    const MbHandle handle = list.connections()[0]->handle();
+    commands.handleEvent(MB_EVENT_LINK_ESTABLISHED, handle);
+    ASSERT_EQ(doc.connectionName, QStringLiteral("plc.example"));
+
+    commands.handleEvent(MB_EVENT_LINK_TERMINATED, handle);
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_TRUE(lib.closed.empty()) << "a terminated link is not closed again";
+    EXPECT_TRUE(doc.connectionName.isEmpty());
+    EXPECT_EQ(doc.pollDefinition.completionCode, 266);
+    EXPECT_EQ(prompter.messages, QStringList{QStringLiteral("TCP/IP Connection Terminated!")});
+    EXPECT_TRUE(commands.connectionCaption().isEmpty());
+
+    // For a handle nobody has, the message and the cleared caption still come.
+    commands.setConnectionCaption(QStringLiteral("x"));
+    commands.handleEvent(MB_EVENT_LINK_TERMINATED, 4242);
+    EXPECT_EQ(prompter.messages.size(), 2);
+    EXPECT_TRUE(commands.connectionCaption().isEmpty());
+    commands.handleEvent(77, 1); // unknown events are ignored
+    EXPECT_EQ(prompter.messages.size(), 2);
+}
+
+TEST_F(Commands, ModemCallConnectsFailsOrIsHungUp)
+{
+    lib.lineDevices = {"Modem A", "Modem B"};
+    CQuorvel64Doc doc(host);
+    CConnectDlg dlg = dialog();
+    dlg.selection = 3; // line 2
+    dlg.address = QStringLiteral("5551234");
+    dlg.protocol = 0;
+    dlg.timeoutMs = 3000;
+    ASSERT_TRUE(commands.connectWith(dlg));
+    ASSERT_EQ(lib.dials.size(), 1u);
+    EXPECT_EQ(lib.dials[0].line, 1);
+    EXPECT_STREQ(lib.dials[0].record.phoneNumber, "5551234");
+    const MbDialRecord record = lib.dials[0].record;
+    const quint64 window = record.window;
+    const quint32 timeout = record.timeoutMs;
+    EXPECT_EQ(window, commands.windowId());
+    EXPECT_EQ(timeout, 3000u);
+    ASSERT_NE(commands.callStatus(), nullptr);
+    EXPECT_EQ(commands.callStatus()->statusText(), QStringLiteral("Dialing"));
+    commands.callStatus()->tick(lib);
+    EXPECT_EQ(commands.callStatus()->statusText(), QStringLiteral("Idle"));
+    EXPECT_EQ(commands.connectionCaption(), QStringLiteral("5551234"));
+
+    commands.handleEvent(MB_EVENT_CALL_CONNECTED, 555);
+    EXPECT_EQ(commands.callStatus(), nullptr) << "the event closes the status dialog";
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.connections()[0]->name(), QStringLiteral("MODEM"));
+    EXPECT_EQ(list.connections()[0]->settings().isModem, 1);
+    EXPECT_EQ(list.connections()[0]->settings().portNumber, 2);
+    EXPECT_EQ(commands.lastSettings().name, QStringLiteral("MODEM"));
+    EXPECT_EQ(doc.connectionName, QStringLiteral("MODEM"));
+
+    lib.callStateText = "NO CARRIER";
+    commands.handleEvent(MB_EVENT_CALL_FAILED, 0);
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(prompter.messages.back(), QStringLiteral("Connection Failed -- NO CARRIER"));
+    EXPECT_TRUE(commands.connectionCaption().isEmpty());
+
+    // A repeated modem call dials the number dialled last, not "MODEM".
+    ASSERT_TRUE(commands.quickConnect());
+    EXPECT_STREQ(lib.dials.back().record.phoneNumber, "5551234");
+    commands.hangUp();
+    EXPECT_EQ(lib.aborted, (std::vector<MbHandle>{900}));
+    EXPECT_EQ(commands.callStatus(), nullptr);
+    EXPECT_TRUE(commands.connectionCaption().isEmpty());
+}
+
+TEST_F(Commands, RefusedDialLeavesNoStatusDialog)
+{
+    lib.lineDevices = {"Modem A"};
+    lib.dialResult = -1;
+    lib.callStateText = "BUSY";
+    CConnectDlg dlg = dialog();
+    dlg.selection = 2;
+    dlg.address = QStringLiteral("1");
+    EXPECT_FALSE(commands.connectWith(dlg));
+    EXPECT_EQ(commands.callStatus(), nullptr);
+    EXPECT_EQ(prompter.messages, QStringList{QStringLiteral("Connection Failed -- BUSY")});
+    EXPECT_EQ(commands.lastSettings().portNumber, 1);
+}
+
+TEST_F(Commands, ClosingByNameTakesTheFirstButDetachesTheDocument)
+{
+    CQuorvel64Doc doc(host);
+    CConnectionSettings s;
+    s.name = QStringLiteral("Twin");
+    list.add(s, 1);
+    list.add(s, 2);
+    host.adoptConnection(QStringLiteral("Twin"));
+    ASSERT_EQ(doc.connectionName, QStringLiteral("Twin"));
+    EXPECT_TRUE(commands.closeByName(QStringLiteral("Twin")));
+    EXPECT_EQ(lib.closed, (std::vector<MbHandle>{1}));
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_TRUE(doc.connectionName.isEmpty());
+    EXPECT_EQ(doc.pollDefinition.completionCode, 266);
+}
+
+TEST_F(Commands, DisconnectWithAndWithoutConnections)
+{
+    CQuorvel64Doc first(host);
+    CQuorvel64Doc second(host);
+    CDisconnectDlg dlg;
+    commands.prepareDisconnect(dlg);
+    EXPECT_FALSE(dlg.isSelectEnabled());
+    commands.setConnectionCaption(QStringLiteral("x"));
+    commands.finishDisconnect(nullptr);
+    EXPECT_EQ(first.pollDefinition.completionCode, 266);
+    EXPECT_EQ(second.pollDefinition.completionCode, 266);
+    EXPECT_TRUE(commands.connectionCaption().isEmpty());
+
+    CConnectionSettings a;
+    a.name = QStringLiteral("A");
+    CConnectionSettings b;
+    b.name = QStringLiteral("B");
+    list.add(a, 1);
+    list.add(b, 2);
+    commands.prepareDisconnect(dlg);
+    EXPECT_EQ(dlg.names, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(dlg.selectedName(), QStringLiteral("B"));
+    const QString chosen = dlg.selectedName();
+    commands.finishDisconnect(&chosen);
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.connections()[0]->name(), QStringLiteral("A"));
+}
+
+TEST(ResolveHost, DottedAddressesAreConvertedWithoutLookup)
+{
+    quint32 address = 0;
+    EXPECT_EQ(CConnectionCommands::resolveHost(QStringLiteral("192.168.1.20"), address),
+              CConnectionCommands::Resolve::Ok);
+    EXPECT_EQ(address, htonl(0xC0A80114));
+    EXPECT_EQ(CConnectionCommands::resolveHost(QStringLiteral("localhost"), address), CConnectionCommands::Resolve::Ok);
+    EXPECT_EQ(address, htonl(0x7F000001));
+}
+
+} // namespace
