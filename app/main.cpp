@@ -1,6 +1,7 @@
 #include "app/DumpCommand.h"
 #include "app/MainFrame.h"
 #include "app/PollCommand.h"
+#include "app/ScriptCommand.h"
 
 #include <QApplication>
 
@@ -16,6 +17,8 @@ int main(int argc, char* argv[])
             return runDumpCommand(argc, argv);
         if (std::strcmp(command, "poll") == 0)
             return runPollCommand(argc - 1, argv + 1);
+        if (std::strcmp(command, "script") == 0)
+            return runScriptCommand(argc - 1, argv + 1);
     }
 
     QApplication app(argc, argv);

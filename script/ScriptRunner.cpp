@@ -164,6 +164,7 @@ void CScriptRunner::sendStep()
     record.kind = CModbusMsg::ScriptCommand;
     record.transparent = 1;
     record.connectionName = m_connectionName;
+    record.completionCode = CModbusMsg::Uninitialized; // until the connection completes it
 
     m_waiting = true;
     if (m_stepTimeoutMs > 0)
@@ -205,6 +206,16 @@ void CScriptRunner::responseArrived(const CModbusMsg& record)
         judgeAndRecord();
     Q_EMIT entryShown();
     scheduleNextLoopStep();
+}
+
+void CScriptRunner::completionNotified()
+{
+    for (Outstanding& o : m_abandoned) {
+        if (o.record->completionCode != CModbusMsg::Uninitialized)
+            o.completed = true;
+    }
+    if (m_waiting && m_record && m_record->completionCode != CModbusMsg::Uninitialized)
+        responseArrived(*m_record);
 }
 
 void CScriptRunner::timerFired(int id)

@@ -68,6 +68,9 @@ public:
     void stop();
     // The answer of a record this runner submitted (others are ignored).
     void responseArrived(const CModbusMsg& record);
+    // A script command completed somewhere (the document's update hint, which names no record): takes the
+    // answer of the outstanding record once it carries a completion code.
+    void completionNotified();
     // The end of the dialog: no further step, the log is closed, later answers are ignored.
     void end();
 

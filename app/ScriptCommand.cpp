@@ -1,0 +1,179 @@
+#include "app/ScriptCommand.h"
+
+#include "link/Connect.h"
+#include "link/ConnectionList.h"
+#include "link/ConnectionOpener.h"
+#include "link/ConnectionSpec.h"
+#include "link/EventRouter.h"
+#include "link/MbmasterLibrary.h"
+#include "scan/DocumentHost.h"
+#include "scan/Quorvel64Doc.h"
+#include "script/DocumentScriptLink.h"
+#include "script/ScriptJunitReport.h"
+#include "script/ScriptOptions.h"
+#include "script/ScriptRunner.h"
+#include "script/SystemScriptClock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+enum ExitCode { AllPassed = 0, StepFailed = 1, BadCommandLine = 2, NoConnection = 3 };
+
+void fail(const QString& message)
+{
+    std::fprintf(stderr, "quorvel64 script: %s\n", message.toLocal8Bit().constData());
+}
+
+void print(const QString& line)
+{
+    std::fputs(line.toLocal8Bit().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// Frames of a failed step, for the JUnit report.
+QString failureDetail(const CScriptRunner& runner)
+{
+    const CScriptEntry& e = runner.entry();
+    return QStringLiteral("Node = %1   Function = %2\nControl Code = %3\nCommand Data = %4\nExpected Data = %5\n"
+                          "Output Buffer = %6\nExpected Rcv Buffer = %7\nActual Rcv Buffer = %8\n")
+        .arg(e.node)
+        .arg(e.functionCode)
+        .arg(e.controlCodeText(), e.commandText(), e.expectedText(), runner.outputText().trimmed(),
+             runner.expectedString().trimmed(), runner.inputText().trimmed());
+}
+
+} // namespace
+
+int runScriptCommand(int argc, char* argv[])
+{
+    QStringList args;
+    for (int k = 1; k < argc; ++k)
+        args << QString::fromLocal8Bit(argv[k]);
+
+    CScriptOptions options;
+    QString error;
+    if (!CScriptOptions::parse(args, options, error)) {
+        fail(error);
+        std::fputs("try: quorvel64 script --help\n", stderr);
+        return BadCommandLine;
+    }
+    if (options.help) {
+        std::fputs(CScriptOptions::usage(), stdout);
+        return AllPassed;
+    }
+    CConnectionSpec spec;
+    if (!CConnectionSpec::parse(options.connection, spec, error)) {
+        fail(error);
+        return BadCommandLine;
+    }
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvel64"));
+
+    QFile script(options.scriptPath);
+    if (!script.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("FILE OPEN ERROR: %1").arg(options.scriptPath));
+        return BadCommandLine;
+    }
+    if (!options.logPath.isEmpty()) {
+        QFile probe(options.logPath);
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            fail(QStringLiteral("FILE OPEN ERROR: %1").arg(options.logPath));
+            return BadCommandLine;
+        }
+    }
+
+    CMbmasterLibrary library;
+    MbSetPoster(&CEventRouter::post);
+    CConnectionList connections(library);
+    CConnectionOpener opener(connections);
+    CConnect* connection = opener.open(spec, error, 10000);
+    if (!connection) {
+        fail(error);
+        return NoConnection;
+    }
+    const int connectionTimeout = connection->settings().timeoutMs;
+
+    CDocumentHost host(&connections);
+    CScriptJunitReport junit(QFileInfo(options.scriptPath).fileName());
+    int failed = 0;
+    int passed = 0;
+    int exitCode = AllPassed;
+    {
+        CQuorvel64Doc doc(host);
+        doc.onNewDocument(QStringLiteral("script"));
+        doc.setConnectionName(connection->name());
+        doc.displayFormat = options.displayFormat;
+
+        CSystemScriptClock clock;
+        CDocumentScriptLink link(doc);
+        auto runner = std::make_unique<CScriptRunner>(script, link, clock);
+        link.setRunner(runner.get());
+        runner->setHeadless(true);
+        runner->setFraming(link.rtuFraming(), link.tcp());
+        runner->setHexDisplay(CScriptRunner::hexDisplayFor(options.displayFormat));
+        runner->setConnectionName(connection->name());
+        // The library answers every request within the connection's time-out; this is only the way out
+        // should an answer never be delivered.
+        runner->setStepTimeout(2 * std::max(connectionTimeout, 1000) + 2000);
+
+        QElapsedTimer stepTime;
+        stepTime.start();
+        const QString suite = QFileInfo(options.scriptPath).completeBaseName();
+        CScriptRunner* r = runner.get();
+        QObject::connect(r, &CScriptRunner::resultRecorded, &app, [&](const CScriptStepResult& step) {
+            const double seconds = static_cast<double>(stepTime.restart()) / 1000.0;
+            if (step.passed()) {
+                ++passed;
+                print(QStringLiteral("#%1 %2: PASSED").arg(step.entryNumber).arg(step.description));
+            } else {
+                ++failed;
+                print(QStringLiteral("#%1 %2: FAILED (%3)").arg(step.entryNumber).arg(step.description, step.reason));
+            }
+            junit.addCase(QStringLiteral("%1.pass%2").arg(suite).arg(r->passCount() + 1),
+                          QStringLiteral("#%1 %2").arg(step.entryNumber).arg(step.description), seconds,
+                          step.passed() ? QString() : step.reason, step.passed() ? QString() : failureDetail(*r));
+        });
+        QObject::connect(r, &CScriptRunner::loopFinished, &app, [] { QCoreApplication::exit(0); });
+        bool lost = false;
+        QObject::connect(&opener, &CConnectionOpener::connectionLost, &app, [&](const QString& name) {
+            lost = true;
+            host.loseConnection(name);
+            fail(QStringLiteral("connection %1 lost").arg(name));
+            QCoreApplication::exit(0);
+        });
+
+        runner->start();
+        if (!runner->runFromStart(options.loops, options.delayMs, options.logPath)) {
+            fail(QStringLiteral("FILE OPEN ERROR: %1").arg(options.logPath));
+            exitCode = BadCommandLine;
+        }
+        if (runner->isLooping())
+            QCoreApplication::exec();
+        runner->end();
+        if (lost)
+            exitCode = StepFailed;
+        // Records still queued must leave their queue before the runner that holds them goes.
+        connections.closeAll();
+        runner.reset();
+    }
+    connections.closeAll();
+
+    print(QStringLiteral("%1 passed, %2 failed").arg(passed).arg(failed));
+    if (!options.junitPath.isEmpty() && !junit.writeFile(options.junitPath, error)) {
+        fail(error);
+        return BadCommandLine;
+    }
+    if (exitCode != AllPassed)
+        return exitCode;
+    return failed == 0 && passed > 0 ? AllPassed : StepFailed;
+}

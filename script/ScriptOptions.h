@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The command line of the headless script runner:
+//   quorvel64 script FILE --connect CONNECTION [--format CODE] [--loops N] [--delay MS] [--log FILE]
+//                         [--junit FILE]
+class CScriptOptions
+{
+public:
+    // Parses the arguments after the command name; false with a one-line reason in `error`.
+    static bool parse(const QStringList& args, CScriptOptions& out, QString& error);
+    static const char* usage();
+
+    bool help = false;
+    QString scriptPath;
+    QString connection;
+    int displayFormat = 2; // unsigned decimal, as for a new document: decimal byte lists
+    int loops = 1;         // passes through the script; 0 (without end) is not allowed here
+    int delayMs = 0;
+    QString logPath;
+    QString junitPath;
+};
