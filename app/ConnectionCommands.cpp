@@ -216,8 +216,10 @@ bool CConnectionCommands::quickConnect()
             handle = s.isTcp ? library.connectIp6(host.constData(), port.constData(), s.link)
                              : library.connectTelnetIp6(host.constData(), port.constData(), s.link);
         } else {
+            // The first start's record names 127.0.0.1 but has no host address: connect to the name then.
+            const QString host = s.hostAddress.isEmpty() ? s.name : s.hostAddress;
             quint32 address = 0;
-            const Resolve r = m_resolver(s.hostAddress, address);
+            const Resolve r = m_resolver(host, address);
             if (r != Resolve::Ok) {
                 m_prompter.messageBox(r == Resolve::NoResult ? QStringLiteral("Invalid IP Address")
                                                              : QStringLiteral("Invalid Machine Name"));

@@ -292,6 +292,18 @@ TEST_F(Commands, QuickConnectOnlyWithoutConnections)
     EXPECT_EQ(lib.connects.size(), 1u);
 }
 
+TEST_F(Commands, FirstStartQuickConnectReachesTheDefaultServer)
+{
+    commands.setResolver(&CConnectionCommands::resolveHost);
+    ASSERT_TRUE(commands.quickConnect());
+    ASSERT_EQ(lib.connects.size(), 1u);
+    EXPECT_EQ(lib.connects[0].kind, "tcp");
+    EXPECT_EQ(lib.connects[0].ip, htonl(0x7F000001));
+    EXPECT_EQ(lib.connects[0].port, 502);
+    EXPECT_EQ(list.connections()[0]->name(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(list.connections()[0]->settings().hostAddress.isEmpty());
+}
+
 TEST_F(Commands, LinkTerminatedClosesAndDetaches)
 {
     CQuorvel64Doc doc(host);
