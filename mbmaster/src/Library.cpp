@@ -1,50 +1,272 @@
-// Placeholder operations: every connect and request fails until the transports land.
+// The 23 operations of the public header, on the Engine's one I/O thread.
 #include "mbmaster/mbmaster.h"
 
-#include <atomic>
+#include "Connection.h"
+#include "Engine.h"
+#include "ModemCall.h"
+#include "SerialLine.h"
+#include "SerialTransport.h"
+#include "TcpTransport.h"
+#include "TelnetTransport.h"
+
+#include <asio/post.hpp>
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+using mbmaster::Connection;
+using mbmaster::ConnectionConfig;
+using mbmaster::Engine;
+using mbmaster::Transport;
 
 namespace {
-std::atomic<int> g_pollDelay{250};
+
+// A connect that gets no answer ends after this long (a host that is down, a port that drops SYNs).
+constexpr uint32_t kConnectTimeoutMs = 10000;
+
+MbHandle startConnection(std::shared_ptr<Transport> transport, const ConnectionConfig& config)
+{
+    Engine& engine = Engine::instance();
+    auto connection = std::make_shared<Connection>(engine, engine.newHandle(), std::move(transport), config);
+    engine.add(connection);
+    asio::post(engine.io(), [connection] { connection->start(); });
+    return connection->handle();
 }
+
+MbHandle connectSerial(int protocol, int comPort, int timeoutMs, const MbSerialSettings* settings)
+{
+    if (!settings || comPort < 1 || comPort > 255)
+        return -1;
+    Engine& engine = Engine::instance();
+    std::string error;
+    const int fd = mbmaster::openSerialLine(engine.comPortPath(comPort), *settings, error);
+    if (fd < 0)
+        return -1;
+    ConnectionConfig config;
+    config.protocol = protocol;
+    config.timeoutMs = timeoutMs > 0 ? uint32_t(timeoutMs) : 1000;
+    return startConnection(std::make_shared<mbmaster::SerialTransport>(engine.io(), fd, *settings), config);
+}
+
+MbHandle connectNetwork(bool telnet, std::string host, std::string service, const MbLinkRecord* link)
+{
+    if (!link || host.empty() || host.size() > 200 || service.empty())
+        return -1;
+    Engine& engine = Engine::instance();
+    ConnectionConfig config;
+    config.protocol = link->protocol;
+    config.timeoutMs = link->timeoutMs ? link->timeoutMs : 1000;
+    config.window = link->window;
+    config.message = link->message ? link->message : MB_MSG_CONNECTION_EVENT;
+    std::shared_ptr<Transport> transport =
+        std::make_shared<mbmaster::TcpTransport>(engine.io(), std::move(host), std::move(service), kConnectTimeoutMs);
+    if (telnet)
+        transport = std::make_shared<mbmaster::TelnetTransport>(std::move(transport));
+    return startConnection(std::move(transport), config);
+}
+
+std::string ipv4Text(uint32_t networkOrder)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr a{};
+    a.s_addr = networkOrder;
+    inet_ntop(AF_INET, &a, text, sizeof text);
+    return text;
+}
+
+std::string boundedText(const char* s, size_t limit)
+{
+    return s ? std::string(s, strnlen(s, limit + 1)) : std::string();
+}
+
+} // namespace
 
 extern "C" {
 
-void MbSetPoster(MbPoster) {}
-void MbSetComPortPath(int, const char*) {}
-void MbSetLineDevice(int, const char*, const char*) {}
+void MbSetPoster(MbPoster poster) { Engine::instance().setPoster(poster); }
 
-MbHandle ConnectASCII(int, int, const MbSerialSettings*) { return -1; }
-MbHandle ConnectRTU(int, int, const MbSerialSettings*) { return -1; }
-MbHandle ConnectDanielsASCII(int, int, const MbSerialSettings*) { return -1; }
-MbHandle ConnectDanielsRTU(int, int, const MbSerialSettings*) { return -1; }
-MbHandle ConnectTCP2(uint32_t, uint16_t, const MbLinkRecord*) { return -1; }
-MbHandle ConnectTelNet(uint32_t, uint16_t, const MbLinkRecord*) { return -1; }
-MbHandle ConnectIP6(const char*, const char*, const MbLinkRecord*) { return -1; }
-MbHandle ConnectTelNetIP6(const char*, const char*, const MbLinkRecord*) { return -1; }
-int NumberOfLineDevices(void) { return 0; }
-int GetLineDeviceName(int, char*, int) { return -1; }
-MbHandle DialCall(int, const MbDialRecord*) { return -1; }
+void MbSetComPortPath(int port, const char* path) { Engine::instance().setComPortPath(port, path ? path : ""); }
+
+void MbSetLineDevice(int index, const char* name, const char* path)
+{
+    Engine::instance().setLineDevice(index, name ? name : "", path ? path : "");
+}
+
+MbHandle ConnectASCII(int comPort, int timeoutMs, const MbSerialSettings* settings)
+{
+    return connectSerial(MB_PROTOCOL_ASCII, comPort, timeoutMs, settings);
+}
+
+MbHandle ConnectRTU(int comPort, int timeoutMs, const MbSerialSettings* settings)
+{
+    return connectSerial(MB_PROTOCOL_RTU, comPort, timeoutMs, settings);
+}
+
+MbHandle ConnectDanielsASCII(int comPort, int timeoutMs, const MbSerialSettings* settings)
+{
+    return connectSerial(MB_PROTOCOL_DANIELS_ASCII, comPort, timeoutMs, settings);
+}
+
+MbHandle ConnectDanielsRTU(int comPort, int timeoutMs, const MbSerialSettings* settings)
+{
+    return connectSerial(MB_PROTOCOL_DANIELS_RTU, comPort, timeoutMs, settings);
+}
+
+MbHandle ConnectTCP2(uint32_t ipv4, uint16_t servicePort, const MbLinkRecord* link)
+{
+    return connectNetwork(false, ipv4Text(ipv4), std::to_string(servicePort), link);
+}
+
+MbHandle ConnectTelNet(uint32_t ipv4, uint16_t servicePort, const MbLinkRecord* link)
+{
+    return connectNetwork(true, ipv4Text(ipv4), std::to_string(servicePort), link);
+}
+
+MbHandle ConnectIP6(const char* host, const char* servicePort, const MbLinkRecord* link)
+{
+    return connectNetwork(false, boundedText(host, 200), boundedText(servicePort, 16), link);
+}
+
+MbHandle ConnectTelNetIP6(const char* host, const char* servicePort, const MbLinkRecord* link)
+{
+    return connectNetwork(true, boundedText(host, 200), boundedText(servicePort, 16), link);
+}
+
+int NumberOfLineDevices(void) { return Engine::instance().lineDeviceCount(); }
+
+int GetLineDeviceName(int index, char* buffer, int size)
+{
+    Engine::LineDevice line;
+    if (!buffer || size <= 0 || !Engine::instance().lineDevice(index, line))
+        return -1;
+    const int n = std::min<int>(int(line.name.size()), size - 1);
+    std::memcpy(buffer, line.name.data(), size_t(n));
+    buffer[n] = '\0';
+    return n;
+}
+
+MbHandle DialCall(int lineIndex, const MbDialRecord* dial)
+{
+    Engine& engine = Engine::instance();
+    Engine::LineDevice line;
+    if (!dial || !engine.lineDevice(lineIndex, line)) {
+        engine.setCallState("No such line device");
+        return -1;
+    }
+    if (strnlen(dial->phoneNumber, sizeof dial->phoneNumber) == 0) {
+        engine.setCallState("No number to dial");
+        return -1;
+    }
+    if (engine.lineInUse(line.path)) {
+        engine.setCallState("Line in use");
+        return -1;
+    }
+    std::string error;
+    const int fd = mbmaster::openSerialLine(line.path, mbmaster::ModemCall::lineSettings(), error);
+    if (fd < 0) {
+        engine.setCallState("Cannot open " + error);
+        return -1;
+    }
+    const MbHandle handle = engine.newHandle();
+    auto call = std::make_shared<mbmaster::ModemCall>(engine, handle, fd, line.path, *dial);
+    engine.addCall(handle, call);
+    asio::post(engine.io(), [call] { call->start(); });
+    return handle;
+}
+
 int GetCallState(char* buffer, int room)
 {
-    if (buffer && room > 0)
-        buffer[0] = '\0';
+    if (!buffer || room <= 0)
+        return 0;
+    const std::string state = Engine::instance().callState();
+    const int n = std::min<int>(int(state.size()), room - 1);
+    std::memcpy(buffer, state.data(), size_t(n));
+    buffer[n] = '\0';
+    return n;
+}
+
+int AbortTheCall(MbHandle call)
+{
+    Engine& engine = Engine::instance();
+    auto c = engine.findCall(call);
+    if (!c)
+        return -1;
+    c->markClosed();
+    asio::post(engine.io(), [c] { c->abort(); });
     return 0;
 }
-int AbortTheCall(MbHandle) { return -1; }
-int EnableModbusCallback(MbHandle, MbCompletionCallback) { return -1; }
-int PollMODBUS(MbHandle, const MbRequestHeader*) { return -1; }
-int WriteMODBUS(MbHandle, const MbRequestHeader*, const uint16_t*) { return -1; }
-int WriteTransparentString(MbHandle, uint16_t, const uint8_t*) { return -1; }
-int MODBUSResponse(MbHandle, MbRequestHeader*, uint16_t*, int) { return -1; }
-int ReadTransparentResponse(MbHandle, int* length, uint8_t*, int)
+
+int EnableModbusCallback(MbHandle handle, MbCompletionCallback callback)
 {
-    if (length)
-        *length = 0;
-    return -1;
+    auto c = Engine::instance().find(handle);
+    if (!c)
+        return -1;
+    c->setCallback(callback);
+    return 0;
 }
-int ReadDebugData(MbHandle, uint16_t*, uint32_t, uint32_t) { return 0; }
-void SetPollDelay(int ms) { g_pollDelay = ms; }
-int GetPollDelay(void) { return g_pollDelay; }
-int CloseConnection(MbHandle) { return -1; }
+
+int PollMODBUS(MbHandle handle, const MbRequestHeader* header)
+{
+    if (!header)
+        return MB_ERR_INVALID_LENGTH;
+    auto c = Engine::instance().find(handle);
+    return c ? c->submitRead(*header) : MB_ERR_NOT_CONNECTED;
+}
+
+int WriteMODBUS(MbHandle handle, const MbRequestHeader* header, const uint16_t* data)
+{
+    if (!header)
+        return MB_ERR_INVALID_LENGTH;
+    auto c = Engine::instance().find(handle);
+    return c ? c->submitWrite(*header, data) : MB_ERR_NOT_CONNECTED;
+}
+
+int WriteTransparentString(MbHandle handle, uint16_t length, const uint8_t* frame)
+{
+    auto c = Engine::instance().find(handle);
+    return c ? c->submitRaw(length, frame) : MB_ERR_NOT_CONNECTED;
+}
+
+int MODBUSResponse(MbHandle handle, MbRequestHeader* header, uint16_t* data, int capacity)
+{
+    auto c = Engine::instance().find(handle);
+    return c ? c->response(header, data, capacity) : MB_ERR_NOT_CONNECTED;
+}
+
+int ReadTransparentResponse(MbHandle handle, int* length, uint8_t* frame, int capacity)
+{
+    auto c = Engine::instance().find(handle);
+    if (!c) {
+        if (length)
+            *length = 0;
+        return MB_ERR_NOT_CONNECTED;
+    }
+    return c->rawResponse(length, frame, capacity);
+}
+
+int ReadDebugData(MbHandle handle, uint16_t* buffer, uint32_t tag, uint32_t count)
+{
+    auto c = Engine::instance().find(handle);
+    return c ? c->debugData(buffer, tag, count) : 0;
+}
+
+void SetPollDelay(int ms) { Engine::instance().setPollDelay(ms); }
+
+int GetPollDelay(void) { return Engine::instance().pollDelay(); }
+
+int CloseConnection(MbHandle handle)
+{
+    Engine& engine = Engine::instance();
+    auto c = engine.remove(handle);
+    if (!c)
+        return -1;
+    c->markClosed();
+    asio::post(engine.io(), [c = std::move(c)] { c->teardown(); });
+    return 0;
+}
 
 } // extern "C"

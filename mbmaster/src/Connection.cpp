@@ -1,0 +1,417 @@
+#include "Connection.h"
+
+#include "Engine.h"
+
+#include <asio/post.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+namespace mbmaster {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::unique_ptr<Framer> makeFramer(Transport::Kind kind, int protocol, uint32_t gapUs)
+{
+    if (kind == Transport::Kind::Tcp)
+        return std::make_unique<TcpFramer>();
+    if (protocol == MB_PROTOCOL_ASCII || protocol == MB_PROTOCOL_DANIELS_ASCII)
+        return std::make_unique<AsciiFramer>();
+    return std::make_unique<RtuFramer>(gapUs);
+}
+
+int hexDigit(uint8_t c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return 0;
+}
+
+} // namespace
+
+Connection::Connection(Engine& engine, MbHandle handle, std::shared_ptr<Transport> transport,
+                       const ConnectionConfig& config)
+    : m_engine(engine), m_handle(handle), m_transport(std::move(transport)), m_kind(m_transport->kind()),
+      m_config(config),
+      m_daniel(m_kind != Transport::Kind::Tcp
+               && (config.protocol == MB_PROTOCOL_DANIELS_ASCII || config.protocol == MB_PROTOCOL_DANIELS_RTU)),
+      m_badProtocol(m_kind != Transport::Kind::Tcp && (config.protocol < 0 || config.protocol > 3)),
+      m_framer(makeFramer(m_kind, config.protocol, m_transport->rtuGapUs())),
+      m_lastEnd(Clock::now() - std::chrono::hours(1)), m_deadlineTimer(engine.io()), m_silenceTimer(engine.io()),
+      m_delayTimer(engine.io())
+{
+    m_wire.reserve(2 * MB_MAX_RAW_FRAME);
+    m_traffic.reserve(MB_MAX_TRAFFIC_ENTRIES);
+    m_result.traffic.reserve(MB_MAX_TRAFFIC_ENTRIES);
+    m_result.raw.reserve(MB_MAX_RAW_FRAME);
+}
+
+Connection::~Connection() = default;
+
+// --- any thread ---
+
+void Connection::setCallback(MbCompletionCallback callback)
+{
+    if (m_engine.onIoThread()) {
+        m_callback = callback; // from inside a callback: the lock is ours already
+        return;
+    }
+    std::lock_guard lock(m_callbackMutex);
+    m_callback = callback;
+}
+
+void Connection::markClosed()
+{
+    if (m_engine.onIoThread()) {
+        m_closed.store(true);
+        return;
+    }
+    std::lock_guard lock(m_callbackMutex);
+    m_closed.store(true);
+}
+
+int Connection::admit(uint8_t slave, bool write) const
+{
+    if (m_closed.load() || m_state.load() != Up)
+        return MB_ERR_NOT_CONNECTED;
+    if (m_badProtocol)
+        return MB_ERR_INVALID_PROTOCOL;
+    // modbus/TCP: any unit id. Serial lines: slaves 1-247, and 0 (broadcast) for writes.
+    if (m_kind != Transport::Kind::Tcp && (slave > 247 || (slave == 0 && !write)))
+        return MB_ERR_INVALID_SLAVE;
+    return MB_OK;
+}
+
+bool Connection::claim()
+{
+    // One request per connection: a second one while the first is out is an overrun.
+    return !m_busy.exchange(true);
+}
+
+int Connection::submitRead(const MbRequestHeader& header)
+{
+    if (const int code = admit(header.slave, false))
+        return code;
+    if (!claim())
+        return 257;
+    if (const int code = buildRead(header, m_daniel, m_request)) {
+        m_busy.store(false);
+        return code;
+    }
+    m_isRaw = false;
+    launch();
+    return MB_OK;
+}
+
+int Connection::submitWrite(const MbRequestHeader& header, const uint16_t* data)
+{
+    if (!data)
+        return MB_ERR_INVALID_LENGTH;
+    if (const int code = admit(header.slave, true))
+        return code;
+    if (!claim())
+        return 257;
+    if (const int code = buildWrite(header, data, m_daniel, m_request)) {
+        m_busy.store(false);
+        return code;
+    }
+    if (header.slave == 0 && m_kind != Transport::Kind::Tcp)
+        m_request.expect.noAnswer = true;
+    m_isRaw = false;
+    launch();
+    return MB_OK;
+}
+
+int Connection::submitRaw(uint16_t length, const uint8_t* frame)
+{
+    if (m_closed.load() || m_state.load() != Up)
+        return MB_ERR_NOT_CONNECTED;
+    if (m_badProtocol)
+        return MB_ERR_INVALID_PROTOCOL;
+    if (!frame || length == 0 || length > MB_MAX_RAW_FRAME)
+        return MB_ERR_INVALID_LENGTH;
+    // modbus/TCP: slave + function + CRC at least, and a PDU that fits one frame once the CRC is gone.
+    if (m_kind == Transport::Kind::Tcp && (length < 4 || length - 3 > int(kMaxPdu)))
+        return MB_ERR_INVALID_LENGTH;
+    if (!claim())
+        return 257;
+    std::memcpy(m_rawRequest.data(), frame, length);
+    m_rawSize = length;
+    m_request = Request{};
+    const bool ascii = m_kind != Transport::Kind::Tcp
+                       && (m_config.protocol == MB_PROTOCOL_ASCII || m_config.protocol == MB_PROTOCOL_DANIELS_ASCII);
+    if (ascii && length >= 5)
+        m_request.header = {static_cast<uint8_t>(hexDigit(frame[1]) << 4 | hexDigit(frame[2])),
+                            static_cast<uint8_t>(hexDigit(frame[3]) << 4 | hexDigit(frame[4])), 0, 0};
+    else
+        m_request.header = {frame[0], length > 1 ? frame[1] : uint8_t(0), 0, 0};
+    m_request.expect = Expectation{m_request.header.slave, m_request.header.function, false, true, false};
+    m_isRaw = true;
+    launch();
+    return MB_OK;
+}
+
+int Connection::response(MbRequestHeader* header, uint16_t* data, int capacity)
+{
+    std::lock_guard lock(m_resultMutex);
+    if (header)
+        *header = m_result.header;
+    if (data && capacity > 0)
+        std::copy_n(m_result.words.begin(), std::min(capacity, m_result.wordCount), data);
+    return m_result.code;
+}
+
+int Connection::rawResponse(int* length, uint8_t* frame, int capacity)
+{
+    std::lock_guard lock(m_resultMutex);
+    const int n = frame ? std::min<int>(std::max(capacity, 0), int(m_result.raw.size())) : 0;
+    if (n > 0)
+        std::memcpy(frame, m_result.raw.data(), size_t(n));
+    if (length)
+        *length = n;
+    return m_result.code;
+}
+
+int Connection::debugData(uint16_t* buffer, uint32_t tag, uint32_t count)
+{
+    std::lock_guard lock(m_resultMutex);
+    if (!buffer || tag != m_result.tag)
+        return 0;
+    const uint32_t n = std::min<uint32_t>(count, uint32_t(m_result.traffic.size()));
+    std::copy_n(m_result.traffic.begin(), n, buffer);
+    return int(n);
+}
+
+void Connection::launch()
+{
+    asio::post(m_engine.io(), [self = shared_from_this()] { self->beginExchange(); });
+}
+
+// --- I/O thread ---
+
+void Connection::start() { m_transport->open(*this); }
+
+void Connection::teardown()
+{
+    if (m_tornDown)
+        return;
+    m_tornDown = true;
+    m_inExchange = false;
+    m_state.store(Down);
+    m_deadlineTimer.cancel();
+    m_silenceTimer.cancel();
+    m_delayTimer.cancel();
+    m_transport->close();
+}
+
+void Connection::onOpened()
+{
+    if (m_tornDown)
+        return;
+    m_state.store(Up);
+    if (m_kind == Transport::Kind::Tcp || m_kind == Transport::Kind::Telnet)
+        postEvent(MB_EVENT_LINK_ESTABLISHED);
+    else if (m_kind == Transport::Kind::Modem)
+        postEvent(MB_EVENT_CALL_CONNECTED); // the call's new link, ready for requests
+}
+
+void Connection::onClosed(const std::error_code&)
+{
+    if (m_tornDown)
+        return;
+    const bool wasUp = m_state.exchange(Down) == Up;
+    if (m_inExchange)
+        finish(linkLostCode(), Outcome::None);
+    if (m_kind == Transport::Kind::Tcp || m_kind == Transport::Kind::Telnet)
+        postEvent(MB_EVENT_LINK_TERMINATED); // also for a connect that failed
+    else if (m_kind == Transport::Kind::Modem && wasUp) {
+        m_engine.setCallState("Call dropped");
+        postEvent(MB_EVENT_CALL_FAILED);
+    }
+}
+
+int Connection::linkLostCode() const
+{
+    return (m_kind == Transport::Kind::Tcp || m_kind == Transport::Kind::Telnet) ? MB_ERR_SERVER_NOT_AVAILABLE
+                                                                                 : MB_ERR_NOT_CONNECTED;
+}
+
+void Connection::beginExchange()
+{
+    if (m_tornDown)
+        return;
+    if (m_state.load() != Up) {
+        finish(linkLostCode(), Outcome::None);
+        return;
+    }
+    // The poll delay: the pause between the end of one request and the start of the next.
+    const auto due = m_lastEnd + std::chrono::milliseconds(m_engine.pollDelay());
+    if (Clock::now() < due) {
+        m_delayTimer.expires_at(due);
+        m_delayTimer.async_wait([self = shared_from_this()](const std::error_code& ec) {
+            if (!ec && !self->m_tornDown)
+                self->sendNow();
+        });
+        return;
+    }
+    sendNow();
+}
+
+void Connection::sendNow()
+{
+    if (m_state.load() != Up) {
+        finish(linkLostCode(), Outcome::None);
+        return;
+    }
+    const bool ok = m_isRaw ? m_framer->encodeRaw(m_rawRequest.data(), m_rawSize, m_wire)
+                            : (m_framer->encode(m_request.header.slave, m_request.pdu.data(), m_request.pduSize, m_wire),
+                               true);
+    if (!ok) {
+        finish(MB_ERR_INVALID_LENGTH, Outcome::None);
+        return;
+    }
+    m_traffic.clear();
+    m_trafficCount = 0;
+    log(m_wire.data(), m_wire.size(), 0);
+    m_framer->expect(m_request.expect);
+    m_inExchange = true;
+    m_deadline = Clock::now() + std::chrono::milliseconds(m_config.timeoutMs);
+    armDeadline();
+    m_transport->write(m_wire.data(), m_wire.size());
+}
+
+void Connection::onWritten(const std::error_code& ec)
+{
+    if (!m_inExchange)
+        return;
+    if (ec) {
+        finish(linkLostCode(), Outcome::None);
+        return;
+    }
+    if (m_request.expect.noAnswer)
+        finish(MB_OK, Outcome::None); // a broadcast: no slave answers
+}
+
+void Connection::onData(const uint8_t* data, size_t size)
+{
+    if (!m_inExchange)
+        return; // between requests: a late answer or noise
+    log(data, size, 1);
+    handle(m_framer->feed(data, size));
+}
+
+void Connection::handle(Framer::Status status)
+{
+    switch (status) {
+    case Framer::Status::Complete:
+        finish(MB_OK, Outcome::Answer);
+        break;
+    case Framer::Status::Bad:
+        finish(MB_ERR_CHECKSUM, Outcome::BadFrame);
+        break;
+    case Framer::Status::NeedMore:
+        if (const uint32_t gap = m_framer->silenceGapUs())
+            armSilence(gap);
+        break;
+    }
+}
+
+void Connection::armSilence(uint32_t gapUs)
+{
+    m_silenceTimer.expires_after(std::chrono::microseconds(gapUs));
+    m_silenceTimer.async_wait([self = shared_from_this(), gen = ++m_silenceGeneration](const std::error_code& ec) {
+        if (ec || gen != self->m_silenceGeneration || !self->m_inExchange)
+            return;
+        // Silence is looked at once per burst of bytes: a frame still waiting for its known length
+        // waits for more bytes or the time-out.
+        const Framer::Status status = self->m_framer->silence();
+        if (status != Framer::Status::NeedMore)
+            self->handle(status);
+    });
+}
+
+void Connection::armDeadline()
+{
+    // One timer per connection that is moved on lazily: back-to-back requests do not re-arm it for
+    // every request, it only wakes up once per time-out period and looks at the current deadline.
+    if (m_deadlineArmed)
+        return;
+    m_deadlineArmed = true;
+    m_deadlineTimer.expires_at(m_deadline);
+    m_deadlineTimer.async_wait([self = shared_from_this()](const std::error_code& ec) { self->onDeadline(ec); });
+}
+
+void Connection::onDeadline(const std::error_code& ec)
+{
+    m_deadlineArmed = false;
+    if (ec || m_tornDown || !m_inExchange)
+        return;
+    if (Clock::now() < m_deadline) {
+        armDeadline();
+        return;
+    }
+    m_transport->resync();
+    finish(MB_ERR_TIMEOUT, Outcome::None);
+}
+
+void Connection::log(const uint8_t* data, size_t size, uint16_t direction)
+{
+    // Entries beyond what a caller fetches are counted, not kept.
+    const size_t room = MB_MAX_TRAFFIC_ENTRIES - std::min<size_t>(m_traffic.size(), MB_MAX_TRAFFIC_ENTRIES);
+    const size_t keep = std::min(size, room);
+    for (size_t i = 0; i < keep; ++i)
+        m_traffic.push_back(static_cast<uint16_t>(direction << 8 | data[i]));
+    m_trafficCount = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(m_trafficCount) + size, UINT32_MAX));
+}
+
+void Connection::finish(int code, Outcome outcome)
+{
+    m_inExchange = false;
+    ++m_silenceGeneration;
+    uint32_t tag = 0;
+    uint32_t count = 0;
+    {
+        std::lock_guard lock(m_resultMutex);
+        Result& r = m_result;
+        r.header = m_request.header;
+        r.wordCount = 0;
+        r.raw.clear();
+        if (outcome != Outcome::None && m_isRaw) {
+            const Bytes& raw = m_framer->raw();
+            r.raw.assign(raw.begin(), raw.begin() + std::min<size_t>(raw.size(), MB_MAX_RAW_FRAME));
+        } else if (outcome == Outcome::Answer) {
+            const Answer a = decodeAnswer(m_request, m_framer->slave(), m_framer->pdu(), m_framer->pduSize(),
+                                          r.words.data(), int(r.words.size()));
+            code = a.code;
+            r.header = a.header;
+            r.wordCount = a.words;
+        }
+        r.code = code;
+        r.traffic.swap(m_traffic);
+        r.trafficCount = m_trafficCount;
+        r.tag = ++m_nextTag;
+        tag = r.tag;
+        count = r.trafficCount;
+    }
+    m_traffic.clear();
+    m_lastEnd = Clock::now();
+    m_busy.store(false);
+    std::lock_guard lock(m_callbackMutex);
+    if (!m_closed.load() && m_callback)
+        m_callback(m_handle, tag, count);
+}
+
+void Connection::postEvent(int64_t event)
+{
+    std::lock_guard lock(m_callbackMutex);
+    if (!m_closed.load())
+        m_engine.post(m_config.window, m_config.message, event, m_handle);
+}
+
+} // namespace mbmaster

@@ -1,0 +1,140 @@
+// One link to slaves: a transport, the framer for its framing, and the one request that may be
+// outstanding on it. Submitting, fetching answers and closing may happen on any thread; the exchange
+// itself (sending, framing the answer, time-outs) runs on the I/O thread, which also calls the
+// completion callback and posts the connection events.
+#pragma once
+
+#include "Framer.h"
+#include "Pdu.h"
+#include "Transport.h"
+
+#include "mbmaster/mbmaster.h"
+
+#include <asio/steady_timer.hpp>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace mbmaster {
+
+class Engine;
+
+struct ConnectionConfig
+{
+    int protocol = MB_PROTOCOL_RTU;            ///< framing on serial, Telnet and modem links
+    uint32_t timeoutMs = 1000;                 ///< slave response time-out
+    uint64_t window = 0;                       ///< where connection events go (TCP, Telnet, modem)
+    uint32_t message = MB_MSG_CONNECTION_EVENT;
+};
+
+class Connection final : public TransportListener, public std::enable_shared_from_this<Connection>
+{
+public:
+    Connection(Engine& engine, MbHandle handle, std::shared_ptr<Transport> transport, const ConnectionConfig& config);
+    ~Connection();
+
+    MbHandle handle() const { return m_handle; }
+    Transport::Kind kind() const { return m_kind; }
+
+    // --- any thread ---
+    int submitRead(const MbRequestHeader& header);
+    int submitWrite(const MbRequestHeader& header, const uint16_t* data);
+    int submitRaw(uint16_t length, const uint8_t* frame);
+    int response(MbRequestHeader* header, uint16_t* data, int capacity);
+    int rawResponse(int* length, uint8_t* frame, int capacity);
+    int debugData(uint16_t* buffer, uint32_t tag, uint32_t count);
+    void setCallback(MbCompletionCallback callback);
+    /// After this returns no callback and no event comes for this connection. Waits for a callback
+    /// that is running on the I/O thread, unless called from that thread.
+    void markClosed();
+    bool isUp() const { return m_state.load() == Up; }
+    bool isDown() const { return m_state.load() == Down; }
+
+    // --- I/O thread ---
+    /// Opens the transport.
+    void start();
+    /// Closes the transport; a request in flight is dropped without completion.
+    void teardown();
+
+private:
+    enum State { Opening, Up, Down };
+    enum class Outcome { None, Answer, BadFrame };
+
+    // TransportListener
+    void onOpened() override;
+    void onData(const uint8_t* data, size_t size) override;
+    void onWritten(const std::error_code& ec) override;
+    void onClosed(const std::error_code& ec) override;
+
+    int admit(uint8_t slave, bool write) const;
+    bool claim();
+    void launch();
+    void beginExchange();
+    void sendNow();
+    void handle(Framer::Status status);
+    void armDeadline();
+    void onDeadline(const std::error_code& ec);
+    void armSilence(uint32_t gapUs);
+    void finish(int code, Outcome outcome);
+    void log(const uint8_t* data, size_t size, uint16_t direction);
+    int linkLostCode() const;
+    void postEvent(int64_t event);
+
+    struct Result
+    {
+        int code = 270; // "Data Uninitialized": nothing completed yet
+        MbRequestHeader header{};
+        std::array<uint16_t, MB_MAX_RESPONSE_WORDS> words{};
+        int wordCount = 0;
+        std::vector<uint8_t> raw;
+        uint32_t tag = 0;
+        std::vector<uint16_t> traffic;
+        uint32_t trafficCount = 0;
+    };
+
+    Engine& m_engine;
+    const MbHandle m_handle;
+    std::shared_ptr<Transport> m_transport;
+    const Transport::Kind m_kind;
+    const ConnectionConfig m_config;
+    const bool m_daniel;
+    const bool m_badProtocol;
+    std::unique_ptr<Framer> m_framer;
+
+    std::atomic<int> m_state{Opening};
+    std::atomic<bool> m_busy{false};
+    std::atomic<bool> m_closed{false};
+
+    // The request being sent: written by the thread that claimed m_busy, read by the I/O thread.
+    Request m_request;
+    bool m_isRaw = false;
+    std::array<uint8_t, MB_MAX_RAW_FRAME> m_rawRequest{};
+    size_t m_rawSize = 0;
+
+    // I/O thread only.
+    bool m_tornDown = false;
+    bool m_inExchange = false;
+    Bytes m_wire;
+    std::vector<uint16_t> m_traffic;
+    uint32_t m_trafficCount = 0;
+    std::chrono::steady_clock::time_point m_lastEnd;
+    std::chrono::steady_clock::time_point m_deadline;
+    bool m_deadlineArmed = false;
+    unsigned m_silenceGeneration = 0;
+    uint32_t m_nextTag = 0;
+    asio::steady_timer m_deadlineTimer;
+    asio::steady_timer m_silenceTimer;
+    asio::steady_timer m_delayTimer;
+
+    std::mutex m_resultMutex;
+    Result m_result;
+
+    std::mutex m_callbackMutex; // held while the callback or the poster runs
+    MbCompletionCallback m_callback = nullptr;
+};
+
+} // namespace mbmaster

@@ -1,0 +1,133 @@
+// A framer turns a slave address and PDU into a wire frame and finds the answer in the bytes that a
+// transport delivers, in whatever chunks they come. One framer per framing (RTU, ASCII, modbus/TCP; the
+// Daniel/Enron/Omni variants are RTU and ASCII with 32-bit registers, see Pdu.h); each works with any
+// transport. Framers know no clock: the connection tells them when the line has been silent.
+#pragma once
+
+#include "Pdu.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace mbmaster {
+
+using Bytes = std::vector<uint8_t>;
+
+class Framer
+{
+public:
+    enum class Status {
+        NeedMore, ///< no answer yet
+        Complete, ///< an answer: slave(), pdu(), raw()
+        Bad,      ///< a frame that cannot be taken (bad CRC/LRC, malformed header): completion code 265
+    };
+
+    virtual ~Framer() = default;
+
+    /// The wire frame for slave + PDU.
+    virtual void encode(uint8_t slave, const uint8_t* pdu, size_t size, Bytes& wire) = 0;
+    /// The wire frame for a caller's raw frame (transparent mode). False when the frame cannot be sent.
+    virtual bool encodeRaw(const uint8_t* frame, size_t size, Bytes& wire) = 0;
+
+    /// Starts looking for the answer to the request just sent; forgets every byte seen before.
+    virtual void expect(const Expectation& e) = 0;
+    /// Takes received bytes.
+    virtual Status feed(const uint8_t* data, size_t size) = 0;
+    /// The line has been silent for silenceGapUs() since the last byte.
+    virtual Status silence() { return Status::NeedMore; }
+    /// The silence that would end or discard something now, in microseconds; 0 when none would.
+    virtual uint32_t silenceGapUs() const { return 0; }
+
+    /// The answer after Complete: slave and PDU (function code and data).
+    uint8_t slave() const { return m_slave; }
+    const uint8_t* pdu() const { return m_pdu.data(); }
+    size_t pduSize() const { return m_pduSize; }
+    /// The answer as it arrives (transparent mode): the frame itself on serial lines, unit id and PDU
+    /// without MBAP header on modbus/TCP. Also set for Bad where there is a frame to show.
+    const Bytes& raw() const { return m_raw; }
+
+protected:
+    /// Room for any answer, transparent ones included (MB_MAX_RAW_FRAME and a little more).
+    static constexpr size_t kMaxAnswer = 1024;
+    void setAnswer(uint8_t slave, const uint8_t* pdu, size_t size);
+
+    Expectation m_expect;
+    uint8_t m_slave = 0;
+    std::vector<uint8_t> m_pdu = std::vector<uint8_t>(kMaxAnswer);
+    size_t m_pduSize = 0;
+    Bytes m_raw;
+};
+
+/// Modbus RTU: slave, PDU, CRC-16 low byte first. An answer ends at the length its function code
+/// implies; the 3.5-character silence ends it only where that length is unknown (transparent mode,
+/// unknown functions) and rejects bytes that hold no valid frame. Bytes before a valid answer from the
+/// expected slave are skipped as garbage.
+class RtuFramer : public Framer
+{
+public:
+    /// `gapUs`: 3.5 characters at the line's baud rate (1750 above 19200 baud).
+    explicit RtuFramer(uint32_t gapUs) : m_gapUs(gapUs) {}
+    void encode(uint8_t slave, const uint8_t* pdu, size_t size, Bytes& wire) override;
+    bool encodeRaw(const uint8_t* frame, size_t size, Bytes& wire) override;
+    void expect(const Expectation& e) override;
+    Status feed(const uint8_t* data, size_t size) override;
+    Status silence() override;
+    uint32_t silenceGapUs() const override;
+
+private:
+    Status scan();
+    Status take(size_t offset, size_t length);
+
+    uint32_t m_gapUs;
+    Bytes m_buffer;
+    bool m_done = false;
+};
+
+/// Modbus ASCII: ':' then slave, PDU and LRC as hex digits, CR LF. Bytes outside ':' ... LF are
+/// skipped; a pause of more than one second inside a frame discards it.
+class AsciiFramer : public Framer
+{
+public:
+    static constexpr uint32_t kInterCharacterLimitUs = 1'000'000;
+
+    void encode(uint8_t slave, const uint8_t* pdu, size_t size, Bytes& wire) override;
+    bool encodeRaw(const uint8_t* frame, size_t size, Bytes& wire) override;
+    void expect(const Expectation& e) override;
+    Status feed(const uint8_t* data, size_t size) override;
+    Status silence() override;
+    uint32_t silenceGapUs() const override;
+
+private:
+    Status endOfLine();
+
+    Bytes m_text; // from ':' on
+    bool m_inFrame = false;
+    bool m_done = false;
+};
+
+/// modbus/TCP: MBAP header (transaction id, protocol 0, length, unit id) and PDU. Answers with another
+/// transaction id (late answers to requests that timed out) are skipped; a header that cannot be
+/// Modbus (protocol id not 0, length 0, 1 or above 254) is Bad and drops everything buffered.
+class TcpFramer : public Framer
+{
+public:
+    void encode(uint8_t slave, const uint8_t* pdu, size_t size, Bytes& wire) override;
+    /// The caller's frame is slave + PDU + CRC: the CRC is dropped and the MBAP header added.
+    bool encodeRaw(const uint8_t* frame, size_t size, Bytes& wire) override;
+    void expect(const Expectation& e) override;
+    Status feed(const uint8_t* data, size_t size) override;
+
+    uint16_t lastTransactionId() const { return m_tid; }
+    /// Frames skipped because of another transaction id since expect().
+    int staleAnswers() const { return m_stale; }
+
+private:
+    Bytes m_buffer;
+    uint16_t m_tid = 0;
+    int m_stale = 0;
+    bool m_done = false;
+};
+
+} // namespace mbmaster

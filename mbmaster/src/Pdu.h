@@ -1,0 +1,79 @@
+// Protocol data units: building a request from the caller's header and data words, telling the length of
+// an answer from its function code, and checking an answer against its request. Framing-independent:
+// RTU, ASCII, TCP and their Daniel/Enron/Omni variants share this code.
+#pragma once
+
+#include "mbmaster/mbmaster.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace mbmaster {
+
+/// Largest PDU (function code + data) of the Modbus application protocol.
+constexpr size_t kMaxPdu = 253;
+
+/// What the answer to a request must look like; enough to delimit it on the wire.
+struct Expectation
+{
+    uint8_t slave = 0;
+    uint8_t function = 0;
+    bool wide = false;     ///< Daniel/Enron/Omni 32-bit registers: 4 bytes each on the wire
+    bool raw = false;      ///< transparent mode: the answer is taken as it comes
+    bool noAnswer = false; ///< serial broadcast: the slaves do not answer
+};
+
+/// A request PDU (function code and data, without slave) with the header it came from.
+struct Request
+{
+    MbRequestHeader header{};
+    std::array<uint8_t, kMaxPdu> pdu{};
+    size_t pduSize = 0;
+    Expectation expect;
+};
+
+/// Function codes the library sends as reads (byte count and data in the answer).
+bool isReadFunction(uint8_t function);
+/// Function codes the library sends as writes (the answer echoes the request).
+bool isWriteFunction(uint8_t function);
+
+/// True when a request of the Daniel/Enron/Omni variants addresses 32-bit registers: register functions
+/// with a 1-based start address of 5001 or above (5001-5999 integers, above 7000 floats; the
+/// application treats every block above 5000 as 32-bit, and so does the library).
+bool isWideRegister(bool daniel, uint8_t function, uint16_t address);
+
+/// Builds a read request (functions 1, 2, 3, 4, 65). Returns 0, or the code that refuses it at once:
+/// 261 not a read function, 260 quantity 0 or beyond one frame, 258 block beyond address 65536.
+int buildRead(const MbRequestHeader& header, bool daniel, Request& out);
+
+/// Builds a write request (functions 5, 6, 15, 16, 22) from the caller's data words (two words per
+/// 32-bit register, low word first). Returns 0 or 261, 260, 258 as buildRead.
+int buildWrite(const MbRequestHeader& header, const uint16_t* data, bool daniel, Request& out);
+
+/// Results of responsePduLength besides a length.
+enum : int {
+    kNeedMore = 0,    ///< the bytes so far do not tell the length yet
+    kUnknown = -1,    ///< a function whose answer length cannot be told: the frame ends by silence
+    kImpossible = -2, ///< these bytes cannot begin an answer (byte count beyond one PDU)
+};
+
+/// Length of an answer PDU (function code included) from its first `available` bytes, per the
+/// function code: exception 2; reads 2 + byte count; 5, 6, 15, 16: 5 (6 of a 32-bit register: 7);
+/// 22: 7; a few diagnostic functions; kNeedMore, kUnknown or kImpossible otherwise.
+int responsePduLength(const uint8_t* pdu, size_t available, bool wide);
+
+/// An answer checked against its request.
+struct Answer
+{
+    int code = 0;              ///< 0, the slave's exception code, 267 another slave/function/quantity, 268 echo differs
+    MbRequestHeader header{};  ///< the request's own header, or the answer's where it differs
+    int words = 0;             ///< data words delivered (reads)
+};
+
+/// Checks the answer `pdu` from `slave` against `request` and decodes read data into `words`: one word
+/// per coil or input (0/1), one per register, two per 32-bit register (low word first).
+Answer decodeAnswer(const Request& request, uint8_t slave, const uint8_t* pdu, size_t size, uint16_t* words,
+                    int capacity);
+
+} // namespace mbmaster

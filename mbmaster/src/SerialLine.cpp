@@ -1,0 +1,111 @@
+#include "SerialLine.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace mbmaster {
+
+namespace {
+
+speed_t standardSpeed(uint32_t baud)
+{
+    switch (baud) {
+    case 110: return B110;
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 921600: return B921600;
+    default: return B0;
+    }
+}
+
+} // namespace
+
+uint32_t characterTimeUs(const MbSerialSettings& s)
+{
+    const uint32_t baud = s.baudRate ? s.baudRate : 19200;
+    const uint32_t bits = 1 + (s.wordLength == 7 ? 7 : 8) + (s.parity ? 1 : 0) + (s.stopBits ? 2 : 1);
+    return (bits * 1'000'000 + baud - 1) / baud;
+}
+
+uint32_t rtuGapUs(const MbSerialSettings& s)
+{
+    if (s.baudRate > 19200)
+        return 1750;
+    return (characterTimeUs(s) * 7 + 1) / 2;
+}
+
+bool setModemLine(int fd, int line, bool on) { return ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line) == 0; }
+
+bool readModemLines(int fd, int& lines) { return ioctl(fd, TIOCMGET, &lines) == 0; }
+
+int openSerialLine(const std::string& path, const MbSerialSettings& s, std::string& error)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = path + ": " + std::strerror(errno);
+        return -1;
+    }
+    termios t{};
+    if (tcgetattr(fd, &t) != 0) {
+        error = path + ": not a serial line";
+        ::close(fd);
+        return -1;
+    }
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD | HUPCL;
+    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    t.c_cflag |= s.wordLength == 7 ? CS7 : CS8;
+    if (s.parity == 1)
+        t.c_cflag |= PARENB | PARODD;
+    else if (s.parity == 2)
+        t.c_cflag |= PARENB;
+    if (s.stopBits != 0)
+        t.c_cflag |= CSTOPB; // 2 (and 1.5, which termios does not have)
+    // Waiting for CTS before sending, and RTS handshake: the kernel's hardware flow control.
+    if (s.waitForCts || s.rtsControl == 2)
+        t.c_cflag |= CRTSCTS;
+    t.c_iflag &= ~(IXON | IXOFF | IXANY);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    const speed_t speed = standardSpeed(s.baudRate);
+    if (speed != B0) {
+        cfsetispeed(&t, speed);
+        cfsetospeed(&t, speed);
+    }
+    if (tcsetattr(fd, TCSANOW, &t) != 0) {
+        error = path + ": " + std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    if (speed == B0 && !setCustomBaudRate(fd, s.baudRate ? s.baudRate : 19200)) {
+        error = path + ": baud rate " + std::to_string(s.baudRate) + " refused";
+        ::close(fd);
+        return -1;
+    }
+    // RTS: 0 disable, 1 enable, 2 handshake (the kernel drives it), 3 toggle (low until a frame goes
+    // out), 65535 manual (raised, left to the user). DTR: 0 disable, 1 enable, 2 handshake (raised).
+    // Lines that the device does not have (a pty) are ignored.
+    if (s.rtsControl == 0 || s.rtsControl == 3)
+        setModemLine(fd, TIOCM_RTS, false);
+    else if (s.rtsControl == 1 || s.rtsControl == 65535)
+        setModemLine(fd, TIOCM_RTS, true);
+    setModemLine(fd, TIOCM_DTR, s.dtrControl != 0);
+    tcflush(fd, TCIOFLUSH);
+    return fd;
+}
+
+} // namespace mbmaster

@@ -1,0 +1,30 @@
+// Serial lines through termios: opening a device with every field of the serial settings block.
+#pragma once
+
+#include "mbmaster/mbmaster.h"
+
+#include <cstdint>
+#include <string>
+
+namespace mbmaster {
+
+/// Opens `path` non-blocking and applies `settings` (baud rate, including the non-standard 14400,
+/// 56000, 128000 and 256000; parity; stop bits; word length; CTS flow control; RTS and DTR lines).
+/// Returns the descriptor, or -1 with `error` set.
+int openSerialLine(const std::string& path, const MbSerialSettings& settings, std::string& error);
+
+/// Time of one character on the line, in microseconds: start bit, data bits, parity, stop bits.
+uint32_t characterTimeUs(const MbSerialSettings& settings);
+
+/// The RTU inter-frame silence: 3.5 characters, and 1750 µs above 19200 baud.
+uint32_t rtuGapUs(const MbSerialSettings& settings);
+
+/// Sets any baud rate through termios2 (BOTHER). In its own file: <asm/termbits.h> and <termios.h>
+/// cannot meet.
+bool setCustomBaudRate(int fd, uint32_t baud);
+
+/// Modem control lines; false where the device has none (a pty).
+bool setModemLine(int fd, int line, bool on);
+bool readModemLines(int fd, int& lines);
+
+} // namespace mbmaster

@@ -1,0 +1,240 @@
+#include "SerialTransport.h"
+
+#include "SerialLine.h"
+
+#include <asio/post.hpp>
+#include <asio/write.hpp>
+
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace mbmaster {
+
+namespace {
+constexpr std::string_view kNoCarrier = "NO CARRIER";
+}
+
+SerialTransport::SerialTransport(asio::io_context& io, int fd, const MbSerialSettings& settings, Kind kind)
+    : m_line(io), m_writeTimer(io), m_carrierTimer(io), m_settings(settings), m_kind(kind),
+      m_gapUs(kind == Kind::Modem ? 50'000 : mbmaster::rtuGapUs(settings))
+{
+    m_line.assign(fd);
+    int lines = 0;
+    const bool hasLines = readModemLines(fd, lines);
+    m_rtsToggle = settings.rtsControl == 3 && hasLines;
+    m_dsrWait = settings.waitForDsr && hasLines;
+}
+
+SerialTransport::~SerialTransport()
+{
+    std::error_code ignored;
+    m_line.close(ignored);
+}
+
+void SerialTransport::open(TransportListener& listener)
+{
+    m_listener = &listener;
+    startRead();
+    if (m_kind == Kind::Modem)
+        watchCarrier();
+    asio::post(m_line.get_executor(), [self = shared_from_this()] {
+        if (self->m_listener)
+            self->m_listener->onOpened();
+    });
+}
+
+void SerialTransport::startRead()
+{
+    m_line.async_read_some(asio::buffer(m_in), [self = shared_from_this()](const std::error_code& ec, size_t n) {
+        if (!self->m_listener)
+            return;
+        if (ec) {
+            // EIO: the device is gone (a USB adapter pulled, the other end of a pty closed).
+            self->fail(ec);
+            return;
+        }
+        if (self->m_kind == Kind::Modem && self->noCarrierIn(self->m_in.data(), n)) {
+            self->fail(asio::error::connection_reset);
+            return;
+        }
+        self->m_listener->onData(self->m_in.data(), n);
+        if (self->m_listener)
+            self->startRead();
+    });
+}
+
+bool SerialTransport::noCarrierIn(const uint8_t* data, size_t size)
+{
+    // The modem reports a lost call in its own words; the matcher survives chunk borders.
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == kNoCarrier[m_carrierMatch]) {
+            if (++m_carrierMatch == kNoCarrier.size())
+                return true;
+        } else {
+            m_carrierMatch = data[i] == kNoCarrier[0] ? 1 : 0;
+        }
+    }
+    return false;
+}
+
+void SerialTransport::watchCarrier()
+{
+    // Where the line has a carrier-detect signal, its loss ends the call (checked once a second).
+    int lines = 0;
+    if (!readModemLines(m_line.native_handle(), lines) || !(lines & TIOCM_CD))
+        return;
+    m_carrierTimer.expires_after(std::chrono::seconds(1));
+    m_carrierTimer.async_wait([self = shared_from_this()](const std::error_code& ec) {
+        if (ec || !self->m_listener)
+            return;
+        int now = 0;
+        if (readModemLines(self->m_line.native_handle(), now) && !(now & TIOCM_CD)) {
+            self->fail(asio::error::connection_reset);
+            return;
+        }
+        self->watchCarrier();
+    });
+}
+
+void SerialTransport::write(const uint8_t* data, size_t size)
+{
+    m_out = data;
+    m_outSize = size;
+    ++m_writeGeneration;
+    if (m_dsrWait)
+        waitForDsr();
+    else
+        raiseRtsThenWrite();
+}
+
+void SerialTransport::waitForDsr()
+{
+    int lines = 0;
+    if (!readModemLines(m_line.native_handle(), lines) || (lines & TIOCM_DSR)) {
+        raiseRtsThenWrite();
+        return;
+    }
+    // The slave is not ready: look again in 10 ms (the request's time-out ends the wait).
+    m_writeTimer.expires_after(std::chrono::milliseconds(10));
+    m_writeTimer.async_wait([self = shared_from_this(), gen = m_writeGeneration](const std::error_code& ec) {
+        if (!ec && self->m_listener && gen == self->m_writeGeneration)
+            self->waitForDsr();
+    });
+}
+
+void SerialTransport::raiseRtsThenWrite()
+{
+    if (!m_rtsToggle) {
+        startWrite();
+        return;
+    }
+    // RS-485 adapters: RTS enables the driver for the frame, with the delays the settings give.
+    setModemLine(m_line.native_handle(), TIOCM_RTS, true);
+    if (m_settings.rtsOnDelayMs == 0) {
+        startWrite();
+        return;
+    }
+    m_writeTimer.expires_after(std::chrono::milliseconds(m_settings.rtsOnDelayMs));
+    m_writeTimer.async_wait([self = shared_from_this(), gen = m_writeGeneration](const std::error_code& ec) {
+        if (!ec && self->m_listener && gen == self->m_writeGeneration)
+            self->startWrite();
+    });
+}
+
+void SerialTransport::startWrite()
+{
+    asio::async_write(m_line, asio::buffer(m_out, m_outSize),
+                      [self = shared_from_this(), gen = m_writeGeneration](const std::error_code& ec, size_t) {
+                          if (self->m_listener && gen == self->m_writeGeneration)
+                              self->afterWrite(ec);
+                      });
+}
+
+void SerialTransport::afterWrite(const std::error_code& ec)
+{
+    if (ec || !m_rtsToggle) {
+        written(ec);
+        return;
+    }
+    // The bytes are in the driver's queue; RTS drops once they have left the line. Blocking in
+    // tcdrain() would stall every other connection: wait for about the time they take, then ask.
+    const auto estimate = std::chrono::microseconds(uint64_t(m_outSize) * characterTimeUs(m_settings));
+    m_writeTimer.expires_after(estimate);
+    m_writeTimer.async_wait([self = shared_from_this(), gen = m_writeGeneration](const std::error_code& e) {
+        if (!e && self->m_listener && gen == self->m_writeGeneration)
+            self->waitForDrain(0);
+    });
+}
+
+void SerialTransport::waitForDrain(int attempts)
+{
+    int queued = 0;
+    if (attempts < 200 && ioctl(m_line.native_handle(), TIOCOUTQ, &queued) == 0 && queued > 0) {
+        m_writeTimer.expires_after(std::chrono::milliseconds(1));
+        m_writeTimer.async_wait([self = shared_from_this(), gen = m_writeGeneration, attempts](const std::error_code& e) {
+            if (!e && self->m_listener && gen == self->m_writeGeneration)
+                self->waitForDrain(attempts + 1);
+        });
+        return;
+    }
+    // The last character still sits in the shift register: one more character time, plus the delay.
+    const auto hold = std::chrono::microseconds(characterTimeUs(m_settings))
+                      + std::chrono::milliseconds(m_settings.rtsOffDelayMs);
+    m_writeTimer.expires_after(hold);
+    m_writeTimer.async_wait([self = shared_from_this(), gen = m_writeGeneration](const std::error_code& e) {
+        if (e || !self->m_listener || gen != self->m_writeGeneration)
+            return;
+        setModemLine(self->m_line.native_handle(), TIOCM_RTS, false);
+        self->written({});
+    });
+}
+
+void SerialTransport::written(const std::error_code& ec)
+{
+    if (m_listener)
+        m_listener->onWritten(ec);
+}
+
+void SerialTransport::fail(const std::error_code& ec)
+{
+    TransportListener* listener = m_listener;
+    if (!listener)
+        return;
+    m_listener = nullptr;
+    m_writeTimer.cancel();
+    m_carrierTimer.cancel();
+    std::error_code ignored;
+    m_line.cancel(ignored);
+    listener->onClosed(ec);
+}
+
+void SerialTransport::resync()
+{
+    // A broken exchange: forget a pending DSR wait or RTS hold and whatever sits in the input queue.
+    ++m_writeGeneration;
+    m_writeTimer.cancel();
+    if (m_rtsToggle)
+        setModemLine(m_line.native_handle(), TIOCM_RTS, false);
+    tcflush(m_line.native_handle(), TCIFLUSH);
+}
+
+void SerialTransport::close()
+{
+    m_listener = nullptr;
+    m_writeTimer.cancel();
+    m_carrierTimer.cancel();
+    std::error_code ignored;
+    if (m_kind == Kind::Modem)
+        setModemLine(m_line.native_handle(), TIOCM_DTR, false); // a Hayes modem hangs up on DTR loss
+    m_line.close(ignored);
+}
+
+int SerialTransport::directWriteHandle() const
+{
+    return (m_listener && !m_rtsToggle && !m_dsrWait && m_line.is_open())
+               ? const_cast<asio::posix::stream_descriptor&>(m_line).native_handle()
+               : -1;
+}
+
+} // namespace mbmaster

@@ -1,0 +1,46 @@
+// modbus/TCP and Telnet links ride on a TCP socket: connected by address or by a host name that the
+// resolver turns into IPv4 and IPv6 addresses (tried in order).
+#pragma once
+
+#include "Transport.h"
+
+#include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
+
+#include <array>
+#include <string>
+
+namespace mbmaster {
+
+class TcpTransport final : public Transport, public std::enable_shared_from_this<TcpTransport>
+{
+public:
+    /// Connects to `host` (address or name) and `service` (decimal port).
+    TcpTransport(asio::io_context& io, std::string host, std::string service, uint32_t connectTimeoutMs);
+
+    Kind kind() const override { return Kind::Tcp; }
+    void open(TransportListener& listener) override;
+    void write(const uint8_t* data, size_t size) override;
+    void close() override;
+    /// A Telnet serial server relays a serial line through the network: gaps of a few milliseconds
+    /// mean nothing there.
+    uint32_t rtuGapUs() const override { return 50'000; }
+    int directWriteHandle() const override;
+
+private:
+    void connect(const asio::ip::tcp::resolver::results_type& endpoints);
+    void startRead();
+    void fail(const std::error_code& ec);
+
+    asio::ip::tcp::socket m_socket;
+    asio::ip::tcp::resolver m_resolver;
+    asio::steady_timer m_connectTimer;
+    std::string m_host;
+    std::string m_service;
+    uint32_t m_connectTimeoutMs;
+    TransportListener* m_listener = nullptr;
+    bool m_connected = false;
+    std::array<uint8_t, 4096> m_in{};
+};
+
+} // namespace mbmaster
