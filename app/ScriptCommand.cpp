@@ -1,5 +1,6 @@
 #include "app/ScriptCommand.h"
 
+#include "display/StatusText.h"
 #include "link/Connect.h"
 #include "link/ConnectionList.h"
 #include "link/ConnectionOpener.h"
@@ -137,7 +138,16 @@ int runScriptCommand(int argc, char* argv[])
                 print(QStringLiteral("#%1 %2: PASSED").arg(step.entryNumber).arg(step.description));
             } else {
                 ++failed;
-                print(QStringLiteral("#%1 %2: FAILED (%3)").arg(step.entryNumber).arg(step.description, step.reason));
+                // What the connection reported, when it was not a plain answer.
+                QString note;
+                const qint32 code = r->lastCompletionCode();
+                if (step.result == CScriptFrames::Result::UnexpectedResponse && code != 0) {
+                    const QString status = StatusText::text(code).trimmed();
+                    note = QStringLiteral(" - ") + (status.isEmpty() ? QStringLiteral("code %1").arg(code) : status);
+                }
+                print(QStringLiteral("#%1 %2: FAILED (%3)%4")
+                          .arg(step.entryNumber)
+                          .arg(step.description, step.reason, note));
             }
             junit.addCase(QStringLiteral("%1.pass%2").arg(suite).arg(r->passCount() + 1),
                           QStringLiteral("#%1 %2").arg(step.entryNumber).arg(step.description), seconds,

@@ -167,6 +167,7 @@ void CScriptRunner::sendStep()
     record.completionCode = CModbusMsg::Uninitialized; // until the connection completes it
 
     m_waiting = true;
+    m_lastCompletionCode = CModbusMsg::Uninitialized;
     if (m_stepTimeoutMs > 0)
         m_clock.startTimer(TimeoutTimer, m_stepTimeoutMs);
     const CModbusMsg* sent = m_record.get();
@@ -193,6 +194,7 @@ void CScriptRunner::responseArrived(const CModbusMsg& record)
         return;
     m_clock.stopTimer(TimeoutTimer);
     m_waiting = false;
+    m_lastCompletionCode = record.completionCode;
 
     // The actual frame holds 512 bytes; a longer answer cannot match any expected frame.
     const int length = std::clamp(record.responseLength, 0, static_cast<int>(CModbusMsg::RawAreaSize));
@@ -226,6 +228,7 @@ void CScriptRunner::timerFired(int id)
         // The record may still sit in a queue: keep it aside until it completes.
         m_abandoned.push_back({std::move(m_record), false});
         m_waiting = false;
+        m_lastCompletionCode = CModbusMsg::Uninitialized;
         m_frames.actual.clear();
         judgeAndRecord();
         Q_EMIT entryShown();

@@ -87,6 +87,9 @@ public:
     QString logPath() const { return m_log.path(); }
     bool hasOutstandingRecords() const;
 
+    // Completion code of the last answer taken (270 when none has come yet).
+    qint32 lastCompletionCode() const { return m_lastCompletionCode; }
+
     int entryNumber() const { return m_entryNumber; }
     const CScriptEntry& entry() const { return m_entry; }
     const CScriptFrames& frames() const { return m_frames; }
@@ -154,6 +157,7 @@ private:
     int m_passCount = 0;
     int m_passed = 0;
     int m_failed = 0;
+    qint32 m_lastCompletionCode = 270;
 
     struct Outstanding
     {
