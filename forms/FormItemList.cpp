@@ -79,6 +79,9 @@ void CFormItemList::load(CArchive& ar, int version)
         item->Archive(ar, version);
         if (!ar.ok())
             break;
+        // The code in front of the record chose the class; a different code inside the record must
+        // not make the item pass for another kind.
+        item->itemType = kind;
         m_items.push_back(std::move(item));
     }
     if (!ar.ok())

@@ -38,7 +38,8 @@ public:
     void store(CArchive& ar, int version) const;
     // Destroys every item, then reads the stored list. The count is checked against the bytes that
     // remain before anything is made, and an unknown kind code fails the archive: records carry no
-    // length by which one could be skipped. After a failure the list is empty.
+    // length by which one could be skipped. Each item's itemType is the code in front of its record.
+    // After a failure the list is empty.
     void load(CArchive& ar, int version);
 
     QJsonArray toJson(int version) const;

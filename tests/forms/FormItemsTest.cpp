@@ -640,6 +640,23 @@ TEST(FormItemList, LoadReplacesTheItemsAndKeepsTheirOrder)
     EXPECT_EQ(storeList(list), bytes);
 }
 
+TEST(FormItemList, KindCodeInFrontOfTheRecordDecidesTheItemType)
+{
+    // A text item whose record claims to be hot text (12): it stays a text item of kind 1.
+    GoldenBytes bytes;
+    bytes.i32(1).i32(1).raw(kindCases()[0].golden(10).replace(20, 4, GoldenBytes().i32(12).bytes()));
+    CFormItemList list;
+    CArchive ar(bytes);
+    list.load(ar, 10);
+    ASSERT_TRUE(ar.ok()) << ar.error().toStdString();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list.at(0)->itemType, 1);
+    EXPECT_TRUE(dynamic_cast<CMMI_TxtItem*>(list.at(0)));
+    GoldenBytes expected;
+    expected.i32(1).i32(1).raw(kindCases()[0].golden(10));
+    EXPECT_EQ(storeList(list), expected.bytes());
+}
+
 TEST(FormItemList, CopiesAreDeep)
 {
     CFormItemList a = sampleList();
