@@ -41,6 +41,63 @@ quint64 quad(const CModbusMsg& r, qint64 first, bool firstIsLowest)
 
 bool outOfDisplayRange(double f) { return f < -999999999.99 || f > 999999999.99; }
 
+// Small text builder for the hot paths: one line per point at every poll, so no format parsing.
+class Text
+{
+public:
+    Text& put(const char* s)
+    {
+        while (*s)
+            m_buf[m_len++] = *s++;
+        return *this;
+    }
+    Text& put(char c)
+    {
+        m_buf[m_len++] = c;
+        return *this;
+    }
+    // Decimal digits of v, padded on the left with `fill` to at least `width` characters.
+    Text& number(qint64 v, int width, char fill)
+    {
+        char digits[24];
+        int n = 0;
+        const bool negative = v < 0;
+        quint64 u = negative ? quint64(0) - quint64(v) : quint64(v);
+        do {
+            digits[n++] = char('0' + u % 10);
+            u /= 10;
+        } while (u);
+        if (negative)
+            digits[n++] = '-';
+        for (int k = n; k < width; ++k)
+            m_buf[m_len++] = fill;
+        while (n)
+            m_buf[m_len++] = digits[--n];
+        return *this;
+    }
+    // Upper-case hexadecimal digits of v, zero-padded to at least `width` digits.
+    Text& hex(quint64 v, int width)
+    {
+        static const char HexDigits[] = "0123456789ABCDEF";
+        char digits[20];
+        int n = 0;
+        do {
+            digits[n++] = HexDigits[v & 0xF];
+            v >>= 4;
+        } while (v);
+        for (int k = n; k < width; ++k)
+            m_buf[m_len++] = '0';
+        while (n)
+            m_buf[m_len++] = digits[--n];
+        return *this;
+    }
+    QString str() const { return QString::fromLatin1(m_buf, m_len); }
+
+private:
+    char m_buf[64];
+    int m_len = 0;
+};
+
 QString sixteenBitText(quint16 w, int displayFormat)
 {
     switch (displayFormat) {
@@ -50,9 +107,9 @@ QString sixteenBitText(quint16 w, int displayFormat)
             text += (w >> bit) & 1 ? QLatin1Char('1') : QLatin1Char('0');
         return text + QLatin1Char('>');
     }
-    case 1: return QString::asprintf(" <%04XH>", unsigned(w));
-    case 7: return QString::asprintf(" <%5d>", int(qint16(w)));
-    default: return zeroBlanks(QString::asprintf(" <%5d>", int(w)), 2, 5);
+    case 1: return Text().put(" <").hex(w, 4).put("H>").str();
+    case 7: return Text().put(" <").number(qint16(w), 5, ' ').put('>').str();
+    default: return Text().put(" <").number(w, 5, '0').put('>').str();
     }
 }
 
@@ -83,10 +140,10 @@ QString pointTypeName(int pointType)
 QString addressLabel(int pointType, quint16 storedAddress, int i, bool hexAddresses)
 {
     const qint64 address = (storedAddress == 0 ? 65536 : qint64(storedAddress)) + i;
+    // " %4X" and "%d%4d" with the blanks of the four-wide field turned into zeros.
     if (hexAddresses)
-        return zeroBlanks(QString::asprintf(" %4llXH:", static_cast<unsigned long long>(address)), 1, 3);
-    return zeroBlanks(QString::asprintf("%d%4lld:", referencePrefix(pointType), static_cast<long long>(address)), 1,
-                      3);
+        return Text().put(' ').hex(quint64(address), 4).put("H:").str();
+    return Text().put(char('0' + referencePrefix(pointType))).number(address, 4, '0').put(':').str();
 }
 
 QString printLabel(int pointType, quint16 storedAddress, int i)
@@ -147,12 +204,12 @@ QString valueText(const CModbusMsg& r, int i, int displayFormat, int protocol)
     case 9:
         if (!pairStart)
             return QString();
-        return QString::asprintf(" <%10d>", int(qint32(pair(r, index, displayFormat == 8))));
+        return Text().put(" <").number(qint32(pair(r, index, displayFormat == 8)), 10, ' ').put('>').str();
     case 10:
     case 11:
         if (!pairStart)
             return QString();
-        return QString::asprintf(" <%10u>", unsigned(pair(r, index, displayFormat == 10)));
+        return Text().put(" <").number(pair(r, index, displayFormat == 10), 10, ' ').put('>').str();
     case 3:
     case 4:
         if (!pairStart)
