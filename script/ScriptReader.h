@@ -32,7 +32,11 @@ public:
     // The number of the entry read last: lines counted from the top, comments included.
     int entryNumber() const { return m_entryNumber; }
     qint32 cursor() const { return m_cursor; }
-    void rewind() { m_cursor = 0; }
+    void rewind()
+    {
+        m_cursor = 0;
+        m_endOfFileSeen = false;
+    }
 
     // Also end a pass where the file ends, for scripts without an end marker that must not run as a
     // ring for ever (the headless runner). Only reads with stop at end marker see it.

@@ -320,12 +320,12 @@ bool CScriptRunner::startLoop(int loopCount, int delayMs, const QString& logPath
     m_loopCount = std::max(loopCount, 0);
     m_delayMs = std::max(delayMs, 0);
     m_looping = true;
+    // A new loop counts its passes afresh, also one that goes on from an outstanding answer.
+    m_passCount = 0;
     if (m_waiting) {
-        // The loop goes on from the outstanding answer.
         Q_EMIT entryShown();
         return logOk;
     }
-    m_passCount = 0;
     m_beginState = false;
     stepAfterBegin();
     return logOk;

@@ -240,6 +240,23 @@ TEST_F(ScriptRunnerTest, LoopConfirmedWhileWaitingGoesOnFromTheAnswer)
     EXPECT_FALSE(runner.isLooping());
 }
 
+TEST_F(ScriptRunnerTest, LoopRestartedWhileWaitingCountsItsPassesAfresh)
+{
+    CScriptRunner& runner = load(threeEntries);
+    runner.step();
+    runner.startLoop(3, 0, QString());
+    for (int i = 0; i < 5; ++i) {
+        answerAsExpected();
+        ASSERT_TRUE(m_clock.trigger(CScriptRunner::DelayTimer));
+    }
+    EXPECT_EQ(runner.passCount(), 1);
+    runner.stop();
+    runner.startLoop(2, 0, QString());
+    runLoop();
+    EXPECT_EQ(sentNodes(), (std::vector<int>{1, 2, 3, 1, 2, 3, 1, 2, 3}));
+    EXPECT_FALSE(runner.isLooping());
+}
+
 TEST_F(ScriptRunnerTest, RefusedRequestFailsAtOnceAndTheLoopGoesOn)
 {
     CScriptRunner& runner = load(threeEntries);
