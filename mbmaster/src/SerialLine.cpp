@@ -32,6 +32,20 @@ speed_t standardSpeed(uint32_t baud)
     }
 }
 
+// glibc's tcsetattr reports EINVAL when the device kept other parity or word-length bits than asked
+// for; a pty has no line and keeps none. The settings are in place all the same.
+bool onlyLineBitsIgnored(int fd, const termios& wanted)
+{
+    if (errno != EINVAL)
+        return false;
+    termios now{};
+    if (tcgetattr(fd, &now) != 0)
+        return false;
+    const tcflag_t lineBits = PARENB | PARODD | CSIZE | CMSPAR;
+    return (now.c_cflag & ~lineBits) == (wanted.c_cflag & ~lineBits) && now.c_iflag == wanted.c_iflag
+           && cfgetospeed(&now) == cfgetospeed(&wanted);
+}
+
 } // namespace
 
 uint32_t characterTimeUs(const MbSerialSettings& s)
@@ -79,14 +93,15 @@ int openSerialLine(const std::string& path, const MbSerialSettings& s, std::stri
     if (s.waitForCts || s.rtsControl == 2)
         t.c_cflag |= CRTSCTS;
     t.c_iflag &= ~(IXON | IXOFF | IXANY);
-    t.c_cc[VMIN] = 0;
+    // VMIN 1: with no byte waiting a non-blocking read fails with EAGAIN; with VMIN 0 it would return
+    // 0, which reads as end of file.
+    t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
+    // A rate without Bnnn constant goes in through termios2 below; tcsetattr gets a valid one first.
     const speed_t speed = standardSpeed(s.baudRate);
-    if (speed != B0) {
-        cfsetispeed(&t, speed);
-        cfsetospeed(&t, speed);
-    }
-    if (tcsetattr(fd, TCSANOW, &t) != 0) {
+    cfsetispeed(&t, speed != B0 ? speed : B38400);
+    cfsetospeed(&t, speed != B0 ? speed : B38400);
+    if (tcsetattr(fd, TCSANOW, &t) != 0 && !onlyLineBitsIgnored(fd, t)) {
         error = path + ": " + std::strerror(errno);
         ::close(fd);
         return -1;

@@ -63,7 +63,10 @@ protected:
     void SetUp() override { SetPollDelay(0); }
 };
 
-std::vector<uint16_t> first(const Result& r, size_t n) { return std::vector<uint16_t>(r.words.begin(), r.words.begin() + n); }
+std::vector<uint16_t> first(const Result& r, size_t n)
+{
+    return r.words.size() >= n ? std::vector<uint16_t>(r.words.begin(), r.words.begin() + n) : std::vector<uint16_t>();
+}
 
 } // namespace
 

@@ -8,7 +8,8 @@
 //     peers::PymodbusSlave rtu(peers::PymodbusSlave::Rtu, line.slavePath());
 //
 // Data: coil n = n % 2, input n = (n % 3 == 0), holding register n = n, input register n = 7n mod 65536,
-// where n is the address in the frame (0-based, n = 0 ... 65535).
+// where n is the address in the frame (0-based, n = 0 ... 65535, or up to Options::size - 1; beyond:
+// exception 02).
 #pragma once
 
 #include "peers/FreePort.h"
@@ -30,6 +31,8 @@ public:
         /// Only these unit ids answer (others are dropped silently); empty: every unit id answers.
         std::vector<int> units;
         int baud = 115200;
+        /// Points per table; a request beyond gets exception 02.
+        int size = 65536;
     };
 
     explicit PymodbusSlave(Mode mode, std::string device = {}) : PymodbusSlave(mode, std::move(device), Options()) {}
@@ -78,7 +81,7 @@ private:
             argv.insert(argv.end(), {m_mode == Rtu ? "rtu" : "ascii", m_device});
             break;
         }
-        argv.insert(argv.end(), {"--baud", std::to_string(m_options.baud)});
+        argv.insert(argv.end(), {"--baud", std::to_string(m_options.baud), "--size", std::to_string(m_options.size)});
         if (!m_options.units.empty()) {
             std::string units;
             for (int u : m_options.units)

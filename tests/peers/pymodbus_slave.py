@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """A pymodbus 3.0.0 slave for tests: modbus/TCP (IPv4 or IPv6), RTU or ASCII on a serial device.
 
-usage: pymodbus_slave.py tcp|rtu|ascii WHERE [--host 127.0.0.1|::1] [--baud N] [--units 1,2]
+usage: pymodbus_slave.py tcp|rtu|ascii WHERE [--host 127.0.0.1|::1] [--baud N] [--units 1,2] [--size N]
 
 WHERE is the TCP port or the serial device. Data (zero_mode: frame address n is entry n):
   coils n = n % 2, discrete inputs n = (n % 3 == 0), holding registers n = n,
-  input registers n = (7 * n) & 0xffff, for n in 0..65535.
+  input registers n = (7 * n) & 0xffff, for n in 0..SIZE-1 (SIZE 65536 unless --size; a request beyond
+  the end gets exception 02).
 Without --units every unit id is answered (broadcast 0 included); with it, only those units, others
 are dropped silently.
 """
@@ -17,15 +18,12 @@ from pymodbus.framer.ascii_framer import ModbusAsciiFramer
 from pymodbus.framer.rtu_framer import ModbusRtuFramer
 from pymodbus.server import StartSerialServer, StartTcpServer
 
-N = 65536
-
-
-def make_slave():
+def make_slave(size):
     return ModbusSlaveContext(
-        co=ModbusSequentialDataBlock(0, [n % 2 for n in range(N)]),
-        di=ModbusSequentialDataBlock(0, [1 if n % 3 == 0 else 0 for n in range(N)]),
-        hr=ModbusSequentialDataBlock(0, list(range(N))),
-        ir=ModbusSequentialDataBlock(0, [(7 * n) & 0xFFFF for n in range(N)]),
+        co=ModbusSequentialDataBlock(0, [n % 2 for n in range(size)]),
+        di=ModbusSequentialDataBlock(0, [1 if n % 3 == 0 else 0 for n in range(size)]),
+        hr=ModbusSequentialDataBlock(0, list(range(size))),
+        ir=ModbusSequentialDataBlock(0, [(7 * n) & 0xFFFF for n in range(size)]),
         zero_mode=True,
     )
 
@@ -37,12 +35,13 @@ def main():
     p.add_argument("--host", default="127.0.0.1")
     p.add_argument("--baud", type=int, default=115200)
     p.add_argument("--units", default="")
+    p.add_argument("--size", type=int, default=65536)
     a = p.parse_args()
     logging.basicConfig(level=logging.CRITICAL)
     if a.units:
-        context = ModbusServerContext(slaves={int(u): make_slave() for u in a.units.split(",")}, single=False)
+        context = ModbusServerContext(slaves={int(u): make_slave(a.size) for u in a.units.split(",")}, single=False)
     else:
-        context = ModbusServerContext(slaves=make_slave(), single=True)
+        context = ModbusServerContext(slaves=make_slave(a.size), single=True)
     if a.mode == "tcp":
         StartTcpServer(context=context, address=(a.host, int(a.where)), allow_reuse_address=True)
     else:

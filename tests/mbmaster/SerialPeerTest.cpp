@@ -1,0 +1,295 @@
+// The library against pymodbus RTU and ASCII slaves on socat pty pairs.
+#include "LibraryHarness.h"
+
+#include "peers/PtyPair.h"
+#include "peers/PymodbusSlave.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace harness;
+using peers::PtyPair;
+using peers::PymodbusSlave;
+
+namespace {
+
+std::vector<uint8_t> withCrc(std::vector<uint8_t> frame)
+{
+    uint16_t crc = 0xFFFF;
+    for (uint8_t b : frame) {
+        crc ^= b;
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    frame.push_back(crc & 0xFF);
+    frame.push_back(crc >> 8);
+    return frame;
+}
+
+std::vector<uint8_t> text(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+// A serial connection on COM `port`, mapped to `device`; closed at the end.
+class SerialLink
+{
+public:
+    SerialLink(int protocol, int port, const std::string& device, int timeoutMs = 1000,
+               MbSerialSettings settings = serialSettings())
+    {
+        MbSetComPortPath(port, device.c_str());
+        switch (protocol) {
+        case MB_PROTOCOL_ASCII: handle = ConnectASCII(port, timeoutMs, &settings); break;
+        case MB_PROTOCOL_RTU: handle = ConnectRTU(port, timeoutMs, &settings); break;
+        case MB_PROTOCOL_DANIELS_ASCII: handle = ConnectDanielsASCII(port, timeoutMs, &settings); break;
+        default: handle = ConnectDanielsRTU(port, timeoutMs, &settings); break;
+        }
+        if (handle >= 0)
+            EnableModbusCallback(handle, &Recorder::callback);
+        // The line is opened at once; it takes requests once the I/O thread has it.
+        for (int i = 0; i < 100 && handle >= 0; ++i) {
+            MbRequestHeader probe{1, 3, 1, 200};
+            if (PollMODBUS(handle, &probe) != MB_ERR_NOT_CONNECTED)
+                break;
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    ~SerialLink()
+    {
+        if (handle >= 0)
+            CloseConnection(handle);
+    }
+    MbHandle handle = -1;
+};
+
+class SerialPeer : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetPollDelay(0); }
+};
+
+std::vector<uint16_t> first(const Result& r, size_t n)
+{
+    return r.words.size() >= n ? std::vector<uint16_t>(r.words.begin(), r.words.begin() + n) : std::vector<uint16_t>();
+}
+
+PymodbusSlave::Options small()
+{
+    PymodbusSlave::Options o;
+    o.size = 1000;
+    return o;
+}
+
+void readsAndWrites(MbHandle h)
+{
+    Result coils = poll(h, {1, 1, 1, 10});
+    EXPECT_EQ(coils.code, 0);
+    EXPECT_EQ(first(coils, 10), (std::vector<uint16_t>{0, 1, 0, 1, 0, 1, 0, 1, 0, 1}));
+    EXPECT_EQ(first(poll(h, {1, 2, 4, 4}), 4), (std::vector<uint16_t>{1, 0, 0, 1}));
+    Result holding = poll(h, {1, 3, 101, 125});
+    EXPECT_EQ(holding.code, 0);
+    EXPECT_EQ(holding.words[124], 224);
+    EXPECT_EQ(first(poll(h, {1, 4, 2, 2}), 2), (std::vector<uint16_t>{7, 14}));
+    EXPECT_EQ(write(h, {1, 5, 11, 1}, {1}).code, 0);
+    EXPECT_EQ(poll(h, {1, 1, 11, 1}).words[0], 1);
+    EXPECT_EQ(write(h, {1, 6, 21, 1}, {0xFFFF}).code, 0);
+    EXPECT_EQ(poll(h, {1, 3, 21, 1}).words[0], 0xFFFF);
+    EXPECT_EQ(write(h, {1, 15, 31, 3}, {1, 1, 1}).code, 0);
+    EXPECT_EQ(first(poll(h, {1, 1, 31, 3}), 3), (std::vector<uint16_t>{1, 1, 1}));
+    EXPECT_EQ(write(h, {1, 16, 301, 3}, {9, 8, 7}).code, 0);
+    EXPECT_EQ(first(poll(h, {1, 3, 301, 3}), 3), (std::vector<uint16_t>{9, 8, 7}));
+    EXPECT_EQ(write(h, {1, 6, 41, 1}, {0x12}).code, 0);
+    EXPECT_EQ(write(h, {1, 22, 41, 2}, {0x00F2, 0x0025}).code, 0);
+    EXPECT_EQ(poll(h, {1, 3, 41, 1}).words[0], 0x17);
+    // The slaves hold 1000 points: beyond, exception 02 (illegal data address).
+    Result ex = poll(h, {1, 3, 1000, 2});
+    EXPECT_EQ(ex.code, 2);
+    EXPECT_EQ(ex.header.function, 3);
+    EXPECT_EQ(ex.header.address, 1000);
+    EXPECT_EQ(ex.header.quantity, 2);
+    EXPECT_EQ(poll(h, {1, 3, 1000, 1}).code, 0);
+}
+
+} // namespace
+
+TEST_F(SerialPeer, RtuReadsAndWritesEveryFunction)
+{
+    PtyPair line;
+    PymodbusSlave slave(PymodbusSlave::Rtu, line.slavePath(), small());
+    SerialLink link(MB_PROTOCOL_RTU, 3, line.masterPath());
+    ASSERT_GE(link.handle, 0);
+    readsAndWrites(link.handle);
+}
+
+TEST_F(SerialPeer, AsciiReadsAndWritesEveryFunction)
+{
+    PtyPair line;
+    PymodbusSlave slave(PymodbusSlave::Ascii, line.slavePath(), small());
+    SerialLink link(MB_PROTOCOL_ASCII, 4, line.masterPath());
+    ASSERT_GE(link.handle, 0);
+    readsAndWrites(link.handle);
+}
+
+TEST_F(SerialPeer, RtuTrafficIsTheWireFrame)
+{
+    PtyPair line;
+    PymodbusSlave slave(PymodbusSlave::Rtu, line.slavePath());
+    SerialLink link(MB_PROTOCOL_RTU, 5, line.masterPath());
+    Result r = poll(link.handle, {1, 3, 1, 10});
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(trafficBytes(r.traffic, 0), (std::vector<uint8_t>{0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCD}));
+    EXPECT_EQ(trafficBytes(r.traffic, 1).size(), 25u);
+}
+
+TEST_F(SerialPeer, AsciiTrafficIsTheWireText)
+{
+    PtyPair line;
+    PymodbusSlave slave(PymodbusSlave::Ascii, line.slavePath());
+    SerialLink link(MB_PROTOCOL_ASCII, 6, line.masterPath());
+    Result r = poll(link.handle, {1, 3, 1, 1});
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(trafficBytes(r.traffic, 0), text(":010300000001FB\r\n"));
+    EXPECT_EQ(trafficBytes(r.traffic, 1), text(":0103020000FA\r\n"));
+}
+
+TEST_F(SerialPeer, RtuTimeOutAndRecovery)
+{
+    PtyPair line;
+    PymodbusSlave::Options only2;
+    only2.units = {2};
+    PymodbusSlave slave(PymodbusSlave::Rtu, line.slavePath(), only2);
+    SerialLink link(MB_PROTOCOL_RTU, 7, line.masterPath(), 300);
+    // Slave 1 is not there: no answer.
+    Result none = poll(link.handle, {1, 3, 1, 1});
+    EXPECT_EQ(none.code, MB_ERR_TIMEOUT);
+    EXPECT_EQ(none.header.slave, 1);
+    EXPECT_EQ(none.header.quantity, 1);
+    EXPECT_EQ(trafficBytes(none.traffic, 1).size(), 0u);
+    Result two = poll(link.handle, {2, 3, 1, 1});
+    EXPECT_EQ(two.code, 0);
+}
+
+TEST_F(SerialPeer, RefusesSlavesOutsideTheSerialRange)
+{
+    PtyPair line;
+    SerialLink link(MB_PROTOCOL_RTU, 8, line.masterPath());
+    MbRequestHeader h{0, 3, 1, 1};
+    EXPECT_EQ(PollMODBUS(link.handle, &h), MB_ERR_INVALID_SLAVE);
+    h = {248, 3, 1, 1};
+    EXPECT_EQ(PollMODBUS(link.handle, &h), MB_ERR_INVALID_SLAVE);
+    std::vector<uint16_t> data(4);
+    h = {248, 6, 1, 1};
+    EXPECT_EQ(WriteMODBUS(link.handle, &h, data.data()), MB_ERR_INVALID_SLAVE);
+}
+
+TEST_F(SerialPeer, BroadcastWriteCompletesWithoutAnAnswer)
+{
+    PtyPair line;
+    PymodbusSlave slave(PymodbusSlave::Rtu, line.slavePath());
+    SerialLink link(MB_PROTOCOL_RTU, 9, line.masterPath(), 2000);
+    SetPollDelay(200); // the turnaround delay after a broadcast
+    const auto start = std::chrono::steady_clock::now();
+    Result b = write(link.handle, {0, 6, 51, 1}, {4321});
+    EXPECT_EQ(b.code, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
+    EXPECT_EQ(poll(link.handle, {1, 3, 51, 1}).words[0], 4321);
+    SetPollDelay(0);
+}
+
+TEST_F(SerialPeer, RtuRawFrames)
+{
+    PtyPair line;
+    PymodbusSlave slave(PymodbusSlave::Rtu, line.slavePath());
+    SerialLink link(MB_PROTOCOL_RTU, 10, line.masterPath(), 500);
+    Result r = raw(link.handle, {0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCD});
+    EXPECT_EQ(r.code, 0);
+    ASSERT_EQ(r.raw.size(), 25u);
+    EXPECT_EQ(r.raw[2], 20);
+    EXPECT_EQ(r.raw, trafficBytes(r.traffic, 1));
+    // A frame with a bad CRC: the slave stays silent.
+    Result bad = raw(link.handle, {0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCE});
+    EXPECT_EQ(bad.code, MB_ERR_TIMEOUT);
+    EXPECT_TRUE(bad.raw.empty());
+    // Function 8, echo (PEERS.md: exactly 2 data bytes).
+    const auto echo = withCrc({0x01, 0x08, 0x00, 0x00, 0x12, 0x34});
+    Result e = raw(link.handle, echo);
+    EXPECT_EQ(e.code, 0);
+    EXPECT_EQ(e.raw, echo);
+    // Function 17, report server id: a byte count answer
+    Result id = raw(link.handle, withCrc({0x01, 0x11}));
+    EXPECT_EQ(id.code, 0);
+    ASSERT_GE(id.raw.size(), 5u);
+    EXPECT_EQ(id.raw[1], 0x11);
+    EXPECT_EQ(id.raw.size(), size_t(3 + id.raw[2] + 2));
+}
+
+TEST_F(SerialPeer, AsciiRawFramesAndABadLrc)
+{
+    PtyPair line;
+    PymodbusSlave slave(PymodbusSlave::Ascii, line.slavePath());
+    SerialLink link(MB_PROTOCOL_ASCII, 11, line.masterPath(), 500);
+    Result r = raw(link.handle, text(":010300000001FB\r\n"));
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.raw, text(":0103020000FA\r\n"));
+    // pymodbus ignores a frame with a bad LRC (and wedges: PEERS.md).
+    Result bad = raw(link.handle, text(":010300000001FC\r\n"));
+    EXPECT_EQ(bad.code, MB_ERR_TIMEOUT);
+    EXPECT_TRUE(bad.raw.empty());
+    slave.restart();
+    EXPECT_EQ(poll(link.handle, {1, 3, 2, 1}).words[0], 1);
+}
+
+TEST_F(SerialPeer, NonStandardBaudRatesAndLineSettingsOpen)
+{
+    PtyPair line;
+    PymodbusSlave slave(PymodbusSlave::Rtu, line.slavePath());
+    // Every baud rate of the settings block, parity, two stop bits, seven bits: ptys take them all.
+    for (uint32_t baud : {110u, 300u, 600u, 1200u, 2400u, 4800u, 9600u, 14400u, 19200u, 38400u, 56000u, 57600u,
+                          115200u, 128000u, 256000u}) {
+        MbSerialSettings s = serialSettings(baud);
+        s.parity = 2;
+        s.stopBits = 2;
+        s.rtsControl = 3;
+        s.rtsOnDelayMs = 1;
+        s.rtsOffDelayMs = 1;
+        s.dtrControl = 1;
+        s.waitForDsr = 1;
+        s.waitForCts = 0;
+        MbSetComPortPath(12, line.masterPath().c_str());
+        const MbHandle h = ConnectRTU(12, 500, &s);
+        EXPECT_GE(h, 0) << baud;
+        CloseConnection(h);
+    }
+    MbSerialSettings s = serialSettings(19200);
+    s.wordLength = 7;
+    s.parity = 1;
+    MbSetComPortPath(13, line.masterPath().c_str());
+    const MbHandle h = ConnectASCII(13, 500, &s);
+    EXPECT_GE(h, 0);
+    CloseConnection(h);
+    // A device that does not exist.
+    MbSetComPortPath(14, "/dev/does-not-exist");
+    EXPECT_EQ(ConnectRTU(14, 500, &s), -1);
+    EXPECT_EQ(ConnectRTU(0, 500, &s), -1);
+    EXPECT_EQ(ConnectRTU(14, 500, nullptr), -1);
+}
+
+TEST_F(SerialPeer, LineThatDisappearsRefusesRequests)
+{
+    auto line = std::make_unique<PtyPair>();
+    SerialLink link(MB_PROTOCOL_RTU, 15, line->masterPath(), 300);
+    ASSERT_GE(link.handle, 0);
+    line.reset(); // socat gone: the pty reports EIO
+    MbRequestHeader h{1, 3, 1, 1};
+    int code = 0;
+    for (int i = 0; i < 200; ++i) {
+        code = PollMODBUS(link.handle, &h);
+        if (code == MB_ERR_NOT_CONNECTED)
+            break;
+        if (code == 0) {
+            Completion c;
+            Recorder::instance().waitCompletion(link.handle, c);
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(code, MB_ERR_NOT_CONNECTED);
+}
