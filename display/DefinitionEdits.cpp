@@ -1,0 +1,124 @@
+#include "display/DefinitionEdits.h"
+
+#include "scan/Quorvel64Doc.h"
+
+namespace DefinitionEdits {
+
+namespace {
+
+int digitOf(QChar c, bool hex)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (hex && u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (hex && u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+bool scanNumber(const QString& input, bool hex, qint64& value)
+{
+    const QString text = input.left(39);
+    int i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    if (hex && i + 1 < text.size() && text[i] == QLatin1Char('0')
+        && (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X')))
+        i += 2;
+    qint64 v = 0;
+    int digits = 0;
+    for (; i < text.size(); ++i) {
+        const int d = digitOf(text[i], hex);
+        if (d < 0)
+            break;
+        v = v * (hex ? 16 : 10) + d;
+        ++digits;
+        if (v > (qint64(1) << 40))
+            break; // far out of every range; stop before it can overflow
+    }
+    if (digits == 0)
+        return false;
+    value = negative ? -v : v;
+    return true;
+}
+
+bool applySlave(CQuorvel64Doc& doc, const QString& text)
+{
+    qint64 n = 0;
+    if (!scanNumber(text, false, n) || n < 1 || n > 255 || n == doc.pollDefinition.slave)
+        return false;
+    doc.pollDefinition.slave = static_cast<quint8>(n);
+    doc.setModified();
+    doc.notifyViews(CQuorvel64Doc::HintSlave);
+    return true;
+}
+
+bool applyAddress(CQuorvel64Doc& doc, const QString& text)
+{
+    qint64 n = 0;
+    if (!scanNumber(text, doc.hexAddresses != 0, n) || n < 1 || n > 65536)
+        return false;
+    const auto stored = static_cast<quint16>(n & 0xFFFF);
+    if (stored == doc.pollDefinition.address)
+        return false;
+    doc.pollDefinition.address = stored;
+    doc.setModified();
+    doc.notifyViews(CQuorvel64Doc::HintAddress);
+    return true;
+}
+
+bool applyLength(CQuorvel64Doc& doc, const QString& text)
+{
+    qint64 n = 0;
+    if (!scanNumber(text, false, n) || n < 1 || n > 2000 || n == doc.pollDefinition.quantity)
+        return false;
+    doc.pollDefinition.quantity = static_cast<quint16>(n);
+    doc.setModified();
+    doc.notifyViews(CQuorvel64Doc::HintLength);
+    return true;
+}
+
+bool applyPointType(CQuorvel64Doc& doc, int selection)
+{
+    if (selection < 0 || selection > 3 || selection + 1 == doc.pollDefinition.functionCode)
+        return false;
+    doc.pollDefinition.functionCode = static_cast<quint8>(selection + 1);
+    doc.setModified();
+    doc.notifyViews(CQuorvel64Doc::HintPointType);
+    return true;
+}
+
+void resetCounters(CQuorvel64Doc& doc) { doc.resetCounters(); }
+
+QString slaveText(const CQuorvel64Doc& doc) { return QString::asprintf("%3d", doc.pollDefinition.slave); }
+
+QString addressText(const CQuorvel64Doc& doc)
+{
+    const int address = doc.pollDefinition.address == 0 ? 65536 : doc.pollDefinition.address;
+    QString text = QString::asprintf(doc.hexAddresses ? "%4x" : "%4d", address);
+    for (int i = 0; i < 3 && i < text.size(); ++i) {
+        if (text[i] == QLatin1Char(' '))
+            text[i] = QLatin1Char('0');
+    }
+    return text;
+}
+
+QString lengthText(const CQuorvel64Doc& doc) { return QString::number(doc.pollDefinition.quantity); }
+
+QString pollCounterText(const CQuorvel64Doc& doc) { return QStringLiteral("Number of Polls: %1").arg(doc.pollCount); }
+
+QString responseCounterText(const CQuorvel64Doc& doc)
+{
+    return QStringLiteral("Valid Slave Responses: %1").arg(doc.responseCount);
+}
+
+} // namespace DefinitionEdits

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class CQuorvel64Doc;
+
+// What the definition bar's fields mean, without the widgets: every keystroke is parsed at once and a
+// valid, changed value goes into the document with its update hint; leaving a field rewrites it in
+// its standard form.
+namespace DefinitionEdits {
+
+// Device id 1-255 read as "%d"; hint 101.
+bool applySlave(CQuorvel64Doc& doc, const QString& text);
+// Address 1-65536 read as "%x" with hexadecimal addresses, else "%d" (65536 is stored as 0); hint 102.
+bool applyAddress(CQuorvel64Doc& doc, const QString& text);
+// Length 1-2000 read as "%d"; hint 103.
+bool applyLength(CQuorvel64Doc& doc, const QString& text);
+// List selection s (0-3) sets point type s + 1; hint 104.
+bool applyPointType(CQuorvel64Doc& doc, int selection);
+// "Reset Ctrs": counters 0, traffic emptied, hint 112.
+void resetCounters(CQuorvel64Doc& doc);
+
+// Standard forms: "%3d"; the address as "%4d" / "%4x" with blanks at 0-2 made "0"; "%d".
+QString slaveText(const CQuorvel64Doc& doc);
+QString addressText(const CQuorvel64Doc& doc);
+QString lengthText(const CQuorvel64Doc& doc);
+
+// "Number of Polls: %ld", "Valid Slave Responses: %ld".
+QString pollCounterText(const CQuorvel64Doc& doc);
+QString responseCounterText(const CQuorvel64Doc& doc);
+
+// Reads a number the way "%d" / "%x" would: leading blanks and a sign allowed, digits up to the first
+// other character, at most the first 39 characters looked at. False when no digit was read.
+bool scanNumber(const QString& text, bool hex, qint64& value);
+
+} // namespace DefinitionEdits
