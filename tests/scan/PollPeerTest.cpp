@@ -34,7 +34,6 @@ QString tcp(const peers::PymodbusSlave& slave, const char* query = "")
     return QStringLiteral("tcp://127.0.0.1:%1%2").arg(slave.port()).arg(QLatin1String(query));
 }
 
-// Disabled until the Modbus master library can poll over TCP (its calls still fail with -1).
 class PollPeerTest : public ::testing::Test
 {
 protected:
@@ -42,7 +41,7 @@ protected:
 };
 
 // Holding register n of the slave holds n: registers 16712 … 16715 are 0x4148 … 0x414B.
-TEST_F(PollPeerTest, DISABLED_HoldingRegistersAsFloatInBothRegisterOrders)
+TEST_F(PollPeerTest, HoldingRegistersAsFloatInBothRegisterOrders)
 {
     struct Case
     {
@@ -64,7 +63,7 @@ TEST_F(PollPeerTest, DISABLED_HoldingRegistersAsFloatInBothRegisterOrders)
     }
 }
 
-TEST_F(PollPeerTest, DISABLED_CoilsAndInputRegistersWithHexAddresses)
+TEST_F(PollPeerTest, CoilsAndInputRegistersWithHexAddresses)
 {
     PollRun run = poll({tcp(slave), QStringLiteral("--type=1"), QStringLiteral("--address=1"), QStringLiteral("--length=4"),
                     QStringLiteral("--count=1")});
@@ -78,7 +77,7 @@ TEST_F(PollPeerTest, DISABLED_CoilsAndInputRegistersWithHexAddresses)
     EXPECT_EQ(run.out.toStdString(), " 000AH: <00063>\n 000BH: <00070>\n");
 }
 
-TEST_F(PollPeerTest, DISABLED_SilentSlaveTimesOut)
+TEST_F(PollPeerTest, SilentSlaveTimesOut)
 {
     slave.pause();
     const PollRun run = poll({tcp(slave, "?timeout=300"), QStringLiteral("--type=3"), QStringLiteral("--address=1"),
