@@ -174,6 +174,7 @@ int runScriptCommand(int argc, char* argv[])
             exitCode = StepFailed;
         // Records still queued must leave their queue before the runner that holds them goes.
         connections.closeAll();
+        link.setRunner(nullptr);
         runner.reset();
     }
     connections.closeAll();

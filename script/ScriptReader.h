@@ -32,6 +32,9 @@ public:
     // The number of the entry read last: lines counted from the top, comments included.
     int entryNumber() const { return m_entryNumber; }
     qint32 cursor() const { return m_cursor; }
+    // The last read went past the end of the file (the next read with stop at end marker ends the pass
+    // when the end of the file ends passes).
+    bool endOfFileSeen() const { return m_endOfFileSeen; }
     void rewind()
     {
         m_cursor = 0;

@@ -294,6 +294,13 @@ void CScriptRunner::nextLoopStep()
             m_frames.result = Result::ParseError;
             judgeAndRecord();
             Q_EMIT entryShown();
+            // A read failure or an overlong line sends the reader back to the top: that ends the pass
+            // too, or a script that fails there would be read for ever.
+            if (m_reader.cursor() == 0 && !m_reader.endOfFileSeen() && ++m_passCount >= m_loopCount) {
+                stopLooping();
+                Q_EMIT entryShown();
+                return;
+            }
             scheduleNextLoopStep();
             return;
         }
