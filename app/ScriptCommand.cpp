@@ -166,6 +166,7 @@ int runScriptCommand(int argc, char* argv[])
         if (!runner->runFromStart(options.loops, options.delayMs, options.logPath)) {
             fail(QStringLiteral("FILE OPEN ERROR: %1").arg(options.logPath));
             exitCode = BadCommandLine;
+            runner->stop();
         }
         if (runner->isLooping())
             QCoreApplication::exec();
