@@ -66,6 +66,9 @@ public:
     int lineDeviceCount();
     bool lineDevice(int index, LineDevice& out);
 
+    void setDialTimeout(int ms) { m_dialTimeoutMs.store(ms > 0 ? ms : 60000); }
+    int dialTimeout() const { return m_dialTimeoutMs.load(); }
+
     void setCallState(const std::string& text);
     std::string callState();
 
@@ -77,6 +80,7 @@ private:
     std::atomic<MbHandle> m_nextHandle{1};
     std::atomic<MbPoster> m_poster{nullptr};
     std::atomic<int> m_pollDelay{250};
+    std::atomic<int> m_dialTimeoutMs{60000};
 
     std::mutex m_mutex; // the tables below
     std::unordered_map<MbHandle, std::shared_ptr<Connection>> m_connections;

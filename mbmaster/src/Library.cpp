@@ -96,6 +96,8 @@ void MbSetLineDevice(int index, const char* name, const char* path)
     Engine::instance().setLineDevice(index, name ? name : "", path ? path : "");
 }
 
+void MbSetDialTimeout(int ms) { Engine::instance().setDialTimeout(ms); }
+
 MbHandle ConnectASCII(int comPort, int timeoutMs, const MbSerialSettings* settings)
 {
     return connectSerial(MB_PROTOCOL_ASCII, comPort, timeoutMs, settings);

@@ -127,7 +127,7 @@ void ModemCall::onLine(const std::string& line)
                                                        || m_number[0] == 'p');
             m_engine.setCallState("Dialing " + m_number);
             send("ATD" + std::string(hasMode ? "" : "T") + m_number + "\r");
-            arm(kDialTimeoutMs);
+            arm(m_engine.dialTimeout());
         } else if (starts("ERROR")) {
             fail("Modem error");
         }
@@ -160,8 +160,8 @@ void ModemCall::fail(const std::string& state)
         asio::write(m_line, asio::buffer("\r", 1), ignored); // any character stops a dial in progress
     setModemLine(m_line.native_handle(), TIOCM_DTR, false);
     m_line.close(ignored);
-    postEvent(MB_EVENT_CALL_FAILED, m_handle);
     m_engine.removeCall(m_handle);
+    postEvent(MB_EVENT_CALL_FAILED, m_handle);
 }
 
 void ModemCall::connect()

@@ -26,9 +26,8 @@ class ModemCall final : public std::enable_shared_from_this<ModemCall>
 public:
     /// Line settings of the modem's serial side (the DTE rate; the modem adapts to the line).
     static MbSerialSettings lineSettings();
-    /// How long the modem may take to answer an AT command, and to complete the dial.
+    /// How long the modem may take to answer an AT command (the dial: Engine::dialTimeout()).
     static constexpr int kCommandTimeoutMs = 3000;
-    static constexpr int kDialTimeoutMs = 60000;
 
     ModemCall(Engine& engine, MbHandle handle, int fd, std::string path, const MbDialRecord& dial);
 

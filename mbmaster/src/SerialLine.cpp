@@ -119,7 +119,7 @@ int openSerialLine(const std::string& path, const MbSerialSettings& s, std::stri
     else if (s.rtsControl == 1 || s.rtsControl == 65535)
         setModemLine(fd, TIOCM_RTS, true);
     setModemLine(fd, TIOCM_DTR, s.dtrControl != 0);
-    tcflush(fd, TCIOFLUSH);
+    tcflush(fd, TCIFLUSH); // stale input only: what an earlier user of the line wrote still goes out
     return fd;
 }
 

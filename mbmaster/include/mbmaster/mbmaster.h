@@ -127,6 +127,8 @@ void MbSetPoster(MbPoster poster);
 void MbSetComPortPath(int port, const char* path);
 /// Line device table: Hayes modems on serial devices. index from 0; an empty path removes the entry.
 void MbSetLineDevice(int index, const char* name, const char* path);
+/// How long a modem may take from the dial command to CONNECT before the call fails (default 60000 ms).
+void MbSetDialTimeout(int ms);
 
 // --- The 23 operations ---
 
