@@ -104,6 +104,13 @@ public:
     QString passedLabel() const;
     QString failedLabel() const;
 
+    // The open-file dialog of "Run Script": its initial file name and its filter.
+    static QString scriptFileName() { return QStringLiteral("*.csv"); }
+    static QString scriptFileFilter()
+    {
+        return QStringLiteral("Comma Delimited (*.csv) | *.csv | Text Files (*.txt) | *.txt | All Files (*.*) | *.* ||");
+    }
+
     // The result text of a step, as the result box shows it.
     static QString resultTextFor(const QString& description, CScriptFrames::Result result, const QString& error);
 
