@@ -92,24 +92,26 @@ public:
         return *this;
     }
     QString str() const { return QString::fromLatin1(m_buf, m_len); }
+    void appendTo(QByteArray& out) const { out.append(m_buf, m_len); }
 
 private:
     char m_buf[64];
     int m_len = 0;
 };
 
-QString sixteenBitText(quint16 w, int displayFormat)
+void appendSixteenBit(QByteArray& out, quint16 w, int displayFormat)
 {
     switch (displayFormat) {
     case 0: {
-        QString text = QStringLiteral(" <");
+        out += " <";
         for (int bit = 15; bit >= 0; --bit)
-            text += (w >> bit) & 1 ? QLatin1Char('1') : QLatin1Char('0');
-        return text + QLatin1Char('>');
+            out += (w >> bit) & 1 ? '1' : '0';
+        out += '>';
+        return;
     }
-    case 1: return Text().put(" <").hex(w, 4).put("H>").str();
-    case 7: return Text().put(" <").number(qint16(w), 5, ' ').put('>').str();
-    default: return Text().put(" <").number(w, 5, '0').put('>').str();
+    case 1: Text().put(" <").hex(w, 4).put("H>").appendTo(out); return;
+    case 7: Text().put(" <").number(qint16(w), 5, ' ').put('>').appendTo(out); return;
+    default: Text().put(" <").number(w, 5, '0').put('>').appendTo(out); return;
     }
 }
 
@@ -137,13 +139,21 @@ QString pointTypeName(int pointType)
     }
 }
 
-QString addressLabel(int pointType, quint16 storedAddress, int i, bool hexAddresses)
+void appendAddressLabel(QByteArray& out, int pointType, quint16 storedAddress, int i, bool hexAddresses)
 {
     const qint64 address = (storedAddress == 0 ? 65536 : qint64(storedAddress)) + i;
     // " %4X" and "%d%4d" with the blanks of the four-wide field turned into zeros.
     if (hexAddresses)
-        return Text().put(' ').hex(quint64(address), 4).put("H:").str();
-    return Text().put(char('0' + referencePrefix(pointType))).number(address, 4, '0').put(':').str();
+        Text().put(' ').hex(quint64(address), 4).put("H:").appendTo(out);
+    else
+        Text().put(char('0' + referencePrefix(pointType))).number(address, 4, '0').put(':').appendTo(out);
+}
+
+QString addressLabel(int pointType, quint16 storedAddress, int i, bool hexAddresses)
+{
+    QByteArray text;
+    appendAddressLabel(text, pointType, storedAddress, i, hexAddresses);
+    return QString::fromLatin1(text);
 }
 
 QString printLabel(int pointType, quint16 storedAddress, int i)
@@ -170,13 +180,15 @@ QString floatText(double f)
     return QString::asprintf("  %5.4f", f);
 }
 
-QString valueText(const CModbusMsg& r, int i, int displayFormat, int protocol)
+void appendValueText(QByteArray& out, const CModbusMsg& r, int i, int displayFormat, int protocol)
 {
     if (i < 0)
-        return QString();
+        return;
     const qint64 index = i;
-    if (r.functionCode == 1 || r.functionCode == 2)
-        return word(r, index) != 0 ? QStringLiteral(" <1>") : QStringLiteral(" <0>");
+    if (r.functionCode == 1 || r.functionCode == 2) {
+        out += word(r, index) != 0 ? " <1>" : " <0>";
+        return;
+    }
 
     if (protocol == 2 || protocol == 3) {
         // These slaves keep 32-bit registers in two address ranges; the start address of the block
@@ -185,43 +197,54 @@ QString valueText(const CModbusMsg& r, int i, int displayFormat, int protocol)
         if (start >= 5001 && start <= 5999) {
             const quint32 v = pair(r, 2 * index, true);
             if (displayFormat == 1)
-                return QString::asprintf(" <%08XH>", unsigned(v));
-            return zeroBlanks(QString::asprintf(" <%8d>", int(qint32(v))), 2, 8);
+                out += QString::asprintf(" <%08XH>", unsigned(v)).toLatin1();
+            else
+                out += zeroBlanks(QString::asprintf(" <%8d>", int(qint32(v))), 2, 8).toLatin1();
+            return;
         }
         if (start > 7000) {
             const double f = std::bit_cast<float>(pair(r, 2 * index, true));
-            return outOfDisplayRange(f) ? QStringLiteral("  ?????") : QString::asprintf("  %5.2f", f);
+            out += outOfDisplayRange(f) ? QByteArray("  ?????") : QString::asprintf("  %5.2f", f).toLatin1();
+            return;
         }
         // 16-bit registers: the 32-bit and 64-bit formats cannot be chosen here; one the document
         // brought along shows the word in unsigned decimal.
         const int format = displayFormat == 0 || displayFormat == 1 || displayFormat == 7 ? displayFormat : 2;
-        return sixteenBitText(word(r, index), format);
+        appendSixteenBit(out, word(r, index), format);
+        return;
     }
 
     const bool pairStart = index % 2 == 0 && index + 1 < r.quantity;
     switch (displayFormat) {
     case 8:
     case 9:
-        if (!pairStart)
-            return QString();
-        return Text().put(" <").number(qint32(pair(r, index, displayFormat == 8)), 10, ' ').put('>').str();
+        if (pairStart)
+            Text().put(" <").number(qint32(pair(r, index, displayFormat == 8)), 10, ' ').put('>').appendTo(out);
+        return;
     case 10:
     case 11:
-        if (!pairStart)
-            return QString();
-        return Text().put(" <").number(pair(r, index, displayFormat == 10), 10, ' ').put('>').str();
+        if (pairStart)
+            Text().put(" <").number(pair(r, index, displayFormat == 10), 10, ' ').put('>').appendTo(out);
+        return;
     case 3:
     case 4:
-        if (!pairStart)
-            return QString();
-        return floatText(std::bit_cast<float>(pair(r, index, displayFormat == 3)));
+        if (pairStart)
+            out += floatText(std::bit_cast<float>(pair(r, index, displayFormat == 3))).toLatin1();
+        return;
     case 5:
     case 6:
-        if (index % 4 != 0 || index >= qint64(r.quantity) - 3)
-            return QString();
-        return QString::asprintf("  %f", std::bit_cast<double>(quad(r, index, displayFormat == 5)));
-    default: return sixteenBitText(word(r, index), displayFormat);
+        if (index % 4 == 0 && index < qint64(r.quantity) - 3)
+            out += QString::asprintf("  %f", std::bit_cast<double>(quad(r, index, displayFormat == 5))).toLatin1();
+        return;
+    default: appendSixteenBit(out, word(r, index), displayFormat); return;
     }
+}
+
+QString valueText(const CModbusMsg& r, int i, int displayFormat, int protocol)
+{
+    QByteArray text;
+    appendValueText(text, r, i, displayFormat, protocol);
+    return QString::fromLatin1(text);
 }
 
 } // namespace ValueFormat

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class CModbusMsg;
@@ -18,6 +19,8 @@ QString pointTypeName(int pointType);
 // Label of point i of a block starting at the stored address (a stored 0 counts as 65536):
 // "40001:" in decimal, " 0001H:" in hexadecimal.
 QString addressLabel(int pointType, quint16 storedAddress, int i, bool hexAddresses);
+// The same label appended to single-byte text (for output that is written at every poll).
+void appendAddressLabel(QByteArray& out, int pointType, quint16 storedAddress, int i, bool hexAddresses);
 // The print-out's label: always decimal, the stored address plus i (a stored 0 stays 0).
 QString printLabel(int pointType, quint16 storedAddress, int i);
 // The capture file's label of a whole scan: prefix and stored address, no colon ("40001").
@@ -25,6 +28,7 @@ QString captureLabel(int pointType, quint16 storedAddress);
 
 // Value text of point i of the record; protocol is the connection's protocol number (-1 without one).
 QString valueText(const CModbusMsg& record, int i, int displayFormat, int protocol);
+void appendValueText(QByteArray& out, const CModbusMsg& record, int i, int displayFormat, int protocol);
 
 // A single-precision value as the Floating Point formats show it.
 QString floatText(double value);

@@ -54,13 +54,14 @@ QByteArray CHeadlessPoller::screenText(const CQuorvel64Doc& doc)
     const CModbusMsg& d = doc.pollDefinition;
     const int protocol = doc.connectionProtocol();
     QByteArray text;
+    text.reserve(32 * d.quantity + 64);
     if (d.completionCode != 0) {
         text += StatusText::text(d.completionCode).toLatin1();
         text += '\n';
     }
     for (int i = 0; i < d.quantity; ++i) {
-        text += ValueFormat::addressLabel(d.functionCode, d.address, i, doc.hexAddresses != 0).toLatin1();
-        text += ValueFormat::valueText(d, i, doc.displayFormat, protocol).toLatin1();
+        ValueFormat::appendAddressLabel(text, d.functionCode, d.address, i, doc.hexAddresses != 0);
+        ValueFormat::appendValueText(text, d, i, doc.displayFormat, protocol);
         text += '\n';
     }
     return text;

@@ -2,12 +2,12 @@
 # Polls per second and CPU per poll of `quorvel64 poll --rate 0 --poll-delay 0` against a libmodbus
 # slave, beside mbpoll reading the same 125-register block back to back, in one run with everything
 # pinned to one CPU. Last line: "ratio R", our polls per second over mbpoll's (medians of RUNS runs).
-#   POLLS=20000 RUNS=3 bench/run poll
+#   POLLS=50000 RUNS=5 bench/run poll   (CPU=0 picks the CPU)
 set -eu
 cd "$(dirname "$0")/../.."
 build=build/bench
-polls=${POLLS:-20000}
-runs=${RUNS:-3}
+polls=${POLLS:-50000}
+runs=${RUNS:-5}
 cpu=${CPU:-0}
 
 cmake --build "$build" --target quorvel64 -j2 >/dev/null
