@@ -190,7 +190,52 @@ int Connection::debugData(uint16_t* buffer, uint32_t tag, uint32_t count)
 
 void Connection::launch()
 {
+    // The request goes out at once from the submitting thread where it can: no hop through the I/O
+    // thread's queue, no wake-up of it (it only hears of the answer). Otherwise (a poll delay still
+    // running, Telnet, a broadcast, RTS toggling) the I/O thread does it all.
+    if (sendDirect())
+        return;
     asio::post(m_engine.io(), [self = shared_from_this()] { self->beginExchange(); });
+}
+
+bool Connection::sendDirect()
+{
+    const bool onIo = m_engine.onIoThread();
+    Lock lock(m_exchangeMutex);
+    if (!m_directWrites || m_tornDown || m_state.load() != Up || m_request.expect.noAnswer
+        || Clock::now() < m_lastEnd + std::chrono::milliseconds(m_engine.pollDelay()))
+        return false;
+    if (!prepareExchange())
+        return false;
+    const long written = m_transport->writeDirect(m_wire.data(), m_wire.size());
+    const int error = written < 0 ? errno : 0;
+    if (onIo) {
+        continueDirect(written, error, lock);
+        return true;
+    }
+    if (written == long(m_wire.size()) && m_deadlineArmed)
+        return true;
+    // The time-out timer, the rest of the frame or a failed write: the I/O thread takes over.
+    lock.unlock();
+    asio::post(m_engine.io(), [self = shared_from_this(), written, error] {
+        Lock l(self->m_exchangeMutex);
+        if (!self->m_tornDown && self->m_inExchange)
+            self->continueDirect(written, error, l);
+    });
+    return true;
+}
+
+void Connection::continueDirect(long written, int error, Lock& lock)
+{
+    armDeadline();
+    if (written == long(m_wire.size()))
+        return;
+    if (written < 0 && error != EAGAIN && error != EWOULDBLOCK) {
+        finish(linkLostCode(), Outcome::None, lock);
+        return;
+    }
+    const size_t done = written > 0 ? size_t(written) : 0;
+    m_transport->write(m_wire.data() + done, m_wire.size() - done);
 }
 
 // --- I/O thread ---
@@ -199,6 +244,7 @@ void Connection::start() { m_transport->open(*this); }
 
 void Connection::teardown()
 {
+    Lock lock(m_exchangeMutex);
     if (m_tornDown)
         return;
     m_tornDown = true;
@@ -212,9 +258,13 @@ void Connection::teardown()
 
 void Connection::onOpened()
 {
-    if (m_tornDown)
-        return;
-    m_state.store(Up);
+    {
+        Lock lock(m_exchangeMutex);
+        if (m_tornDown)
+            return;
+        m_directWrites = m_transport->canWriteDirect();
+        m_state.store(Up);
+    }
     if (m_kind == Transport::Kind::Tcp || m_kind == Transport::Kind::Telnet)
         postEvent(MB_EVENT_LINK_ESTABLISHED);
     else if (m_kind == Transport::Kind::Modem)
@@ -223,11 +273,14 @@ void Connection::onOpened()
 
 void Connection::onClosed(const std::error_code&)
 {
+    Lock lock(m_exchangeMutex);
     if (m_tornDown)
         return;
     const bool wasUp = m_state.exchange(Down) == Up;
     if (m_inExchange)
-        finish(linkLostCode(), Outcome::None);
+        finish(linkLostCode(), Outcome::None, lock);
+    else
+        lock.unlock();
     if (m_kind == Transport::Kind::Tcp || m_kind == Transport::Kind::Telnet)
         postEvent(MB_EVENT_LINK_TERMINATED); // also for a connect that failed
     else if (m_kind == Transport::Kind::Modem && wasUp) {
@@ -244,10 +297,11 @@ int Connection::linkLostCode() const
 
 void Connection::beginExchange()
 {
+    Lock lock(m_exchangeMutex);
     if (m_tornDown)
         return;
     if (m_state.load() != Up) {
-        finish(linkLostCode(), Outcome::None);
+        finish(linkLostCode(), Outcome::None, lock);
         return;
     }
     // The poll delay: the pause between the end of one request and the start of the next.
@@ -255,65 +309,75 @@ void Connection::beginExchange()
     if (Clock::now() < due) {
         m_delayTimer.expires_at(due);
         m_delayTimer.async_wait([self = shared_from_this()](const std::error_code& ec) {
-            if (!ec && !self->m_tornDown)
-                self->sendNow();
+            if (ec)
+                return;
+            Lock l(self->m_exchangeMutex);
+            if (!self->m_tornDown)
+                self->sendNow(l);
         });
         return;
     }
-    sendNow();
+    sendNow(lock);
 }
 
-void Connection::sendNow()
+bool Connection::prepareExchange()
 {
-    if (m_state.load() != Up) {
-        finish(linkLostCode(), Outcome::None);
-        return;
-    }
     const bool ok = m_isRaw ? m_framer->encodeRaw(m_rawRequest.data(), m_rawSize, m_wire)
                             : (m_framer->encode(m_request.header.slave, m_request.pdu.data(), m_request.pduSize, m_wire),
                                true);
-    if (!ok) {
-        finish(MB_ERR_INVALID_LENGTH, Outcome::None);
-        return;
-    }
+    if (!ok)
+        return false;
     m_traffic.clear();
     m_trafficCount = 0;
     log(m_wire.data(), m_wire.size(), 0);
     m_framer->expect(m_request.expect);
     m_inExchange = true;
     m_deadline = Clock::now() + std::chrono::milliseconds(m_config.timeoutMs);
+    return true;
+}
+
+void Connection::sendNow(Lock& lock)
+{
+    if (m_state.load() != Up) {
+        finish(linkLostCode(), Outcome::None, lock);
+        return;
+    }
+    if (!prepareExchange()) {
+        finish(MB_ERR_INVALID_LENGTH, Outcome::None, lock);
+        return;
+    }
     armDeadline();
     m_transport->write(m_wire.data(), m_wire.size());
 }
 
 void Connection::onWritten(const std::error_code& ec)
 {
+    Lock lock(m_exchangeMutex);
     if (!m_inExchange)
         return;
-    if (ec) {
-        finish(linkLostCode(), Outcome::None);
-        return;
-    }
-    if (m_request.expect.noAnswer)
-        finish(MB_OK, Outcome::None); // a broadcast: no slave answers
+    if (ec)
+        finish(linkLostCode(), Outcome::None, lock);
+    else if (m_request.expect.noAnswer)
+        finish(MB_OK, Outcome::None, lock); // a broadcast: no slave answers
 }
 
 void Connection::onData(const uint8_t* data, size_t size)
 {
+    Lock lock(m_exchangeMutex);
     if (!m_inExchange)
         return; // between requests: a late answer or noise
     log(data, size, 1);
-    handle(m_framer->feed(data, size));
+    handle(m_framer->feed(data, size), lock);
 }
 
-void Connection::handle(Framer::Status status)
+void Connection::handle(Framer::Status status, Lock& lock)
 {
     switch (status) {
     case Framer::Status::Complete:
-        finish(MB_OK, Outcome::Answer);
+        finish(MB_OK, Outcome::Answer, lock);
         break;
     case Framer::Status::Bad:
-        finish(MB_ERR_CHECKSUM, Outcome::BadFrame);
+        finish(MB_ERR_CHECKSUM, Outcome::BadFrame, lock);
         break;
     case Framer::Status::NeedMore:
         if (const uint32_t gap = m_framer->silenceGapUs())
@@ -326,13 +390,16 @@ void Connection::armSilence(uint32_t gapUs)
 {
     m_silenceTimer.expires_after(std::chrono::microseconds(gapUs));
     m_silenceTimer.async_wait([self = shared_from_this(), gen = ++m_silenceGeneration](const std::error_code& ec) {
-        if (ec || gen != self->m_silenceGeneration || !self->m_inExchange)
+        if (ec)
+            return;
+        Lock lock(self->m_exchangeMutex);
+        if (gen != self->m_silenceGeneration || !self->m_inExchange)
             return;
         // Silence is looked at once per burst of bytes: a frame still waiting for its known length
         // waits for more bytes or the time-out.
         const Framer::Status status = self->m_framer->silence();
         if (status != Framer::Status::NeedMore)
-            self->handle(status);
+            self->handle(status, lock);
     });
 }
 
@@ -349,6 +416,7 @@ void Connection::armDeadline()
 
 void Connection::onDeadline(const std::error_code& ec)
 {
+    Lock lock(m_exchangeMutex);
     m_deadlineArmed = false;
     if (ec || m_tornDown || !m_inExchange)
         return;
@@ -357,27 +425,30 @@ void Connection::onDeadline(const std::error_code& ec)
         return;
     }
     m_transport->resync();
-    finish(MB_ERR_TIMEOUT, Outcome::None);
+    finish(MB_ERR_TIMEOUT, Outcome::None, lock);
 }
 
 void Connection::log(const uint8_t* data, size_t size, uint16_t direction)
 {
     // Entries beyond what a caller fetches are counted, not kept.
-    const size_t room = MB_MAX_TRAFFIC_ENTRIES - std::min<size_t>(m_traffic.size(), MB_MAX_TRAFFIC_ENTRIES);
-    const size_t keep = std::min(size, room);
+    const size_t used = m_traffic.size();
+    const size_t keep = std::min(size, MB_MAX_TRAFFIC_ENTRIES - std::min<size_t>(used, MB_MAX_TRAFFIC_ENTRIES));
+    m_traffic.resize(used + keep);
+    uint16_t* out = m_traffic.data() + used;
+    const uint16_t high = static_cast<uint16_t>(direction << 8);
     for (size_t i = 0; i < keep; ++i)
-        m_traffic.push_back(static_cast<uint16_t>(direction << 8 | data[i]));
+        out[i] = static_cast<uint16_t>(high | data[i]);
     m_trafficCount = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(m_trafficCount) + size, UINT32_MAX));
 }
 
-void Connection::finish(int code, Outcome outcome)
+void Connection::finish(int code, Outcome outcome, Lock& lock)
 {
     m_inExchange = false;
     ++m_silenceGeneration;
     uint32_t tag = 0;
     uint32_t count = 0;
     {
-        std::lock_guard lock(m_resultMutex);
+        std::lock_guard results(m_resultMutex);
         Result& r = m_result;
         r.header = m_request.header;
         r.wordCount = 0;
@@ -401,8 +472,10 @@ void Connection::finish(int code, Outcome outcome)
     }
     m_traffic.clear();
     m_lastEnd = Clock::now();
+    lock.unlock();
+    // From here on the next request may come, from the callback itself or from any thread.
     m_busy.store(false);
-    std::lock_guard lock(m_callbackMutex);
+    std::lock_guard callbackLock(m_callbackMutex);
     if (!m_closed.load() && m_callback)
         m_callback(m_handle, tag, count);
 }

@@ -70,16 +70,22 @@ private:
     void onWritten(const std::error_code& ec) override;
     void onClosed(const std::error_code& ec) override;
 
+    using Lock = std::unique_lock<std::mutex>;
+
     int admit(uint8_t slave, bool write) const;
     bool claim();
     void launch();
+    bool sendDirect();
+    void continueDirect(long written, int error, Lock& lock);
     void beginExchange();
-    void sendNow();
-    void handle(Framer::Status status);
+    void sendNow(Lock& lock);
+    bool prepareExchange();
+    void handle(Framer::Status status, Lock& lock);
     void armDeadline();
     void onDeadline(const std::error_code& ec);
     void armSilence(uint32_t gapUs);
-    void finish(int code, Outcome outcome);
+    /// Completes the request; releases `lock` before the callback runs.
+    void finish(int code, Outcome outcome, Lock& lock);
     void log(const uint8_t* data, size_t size, uint16_t direction);
     int linkLostCode() const;
     void postEvent(int64_t event);
@@ -115,7 +121,10 @@ private:
     std::array<uint8_t, MB_MAX_RAW_FRAME> m_rawRequest{};
     size_t m_rawSize = 0;
 
-    // I/O thread only.
+    // The exchange: taken by the I/O thread's handlers and by a thread that sends its request itself
+    // (sendDirect). Never held while the callback runs. Timers are the I/O thread's alone.
+    std::mutex m_exchangeMutex;
+    bool m_directWrites = false;
     bool m_tornDown = false;
     bool m_inExchange = false;
     Bytes m_wire;

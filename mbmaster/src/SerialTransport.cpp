@@ -28,6 +28,7 @@ SerialTransport::SerialTransport(asio::io_context& io, int fd, const MbSerialSet
 
 SerialTransport::~SerialTransport()
 {
+    std::lock_guard lock(m_fdMutex);
     std::error_code ignored;
     m_line.close(ignored);
 }
@@ -35,6 +36,7 @@ SerialTransport::~SerialTransport()
 void SerialTransport::open(TransportListener& listener)
 {
     m_listener = &listener;
+    m_directFd.store(m_line.native_handle());
     startRead();
     if (m_kind == Kind::Modem)
         watchCarrier();
@@ -202,6 +204,7 @@ void SerialTransport::fail(const std::error_code& ec)
     if (!listener)
         return;
     m_listener = nullptr;
+    m_directFd.store(-1);
     m_writeTimer.cancel();
     m_carrierTimer.cancel();
     std::error_code ignored;
@@ -227,14 +230,24 @@ void SerialTransport::close()
     std::error_code ignored;
     if (m_kind == Kind::Modem)
         setModemLine(m_line.native_handle(), TIOCM_DTR, false); // a Hayes modem hangs up on DTR loss
+    std::lock_guard lock(m_fdMutex);
+    m_directFd.store(-1);
     m_line.close(ignored);
 }
 
-int SerialTransport::directWriteHandle() const
+long SerialTransport::writeDirect(const uint8_t* data, size_t size)
 {
-    return (m_listener && !m_rtsToggle && !m_dsrWait && m_line.is_open())
-               ? const_cast<asio::posix::stream_descriptor&>(m_line).native_handle()
-               : -1;
+    std::lock_guard lock(m_fdMutex);
+    const int fd = m_directFd.load();
+    if (fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    long n;
+    do
+        n = ::write(fd, data, size);
+    while (n < 0 && errno == EINTR);
+    return n;
 }
 
 } // namespace mbmaster

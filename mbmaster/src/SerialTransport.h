@@ -9,6 +9,8 @@
 #include <asio/steady_timer.hpp>
 
 #include <array>
+#include <atomic>
+#include <mutex>
 #include <string_view>
 
 namespace mbmaster {
@@ -27,7 +29,8 @@ public:
     void close() override;
     void resync() override;
     uint32_t rtuGapUs() const override { return m_gapUs; }
-    int directWriteHandle() const override;
+    bool canWriteDirect() const override { return !m_rtsToggle && !m_dsrWait; }
+    long writeDirect(const uint8_t* data, size_t size) override;
 
 private:
     void startRead();
@@ -54,6 +57,8 @@ private:
     size_t m_outSize = 0;
     unsigned m_writeGeneration = 0;
     size_t m_carrierMatch = 0;
+    std::mutex m_fdMutex;            // the descriptor against writeDirect() from other threads
+    std::atomic<int> m_directFd{-1}; // the open line while reading goes on, else -1
     std::array<uint8_t, 4096> m_in{};
 };
 

@@ -6,6 +6,8 @@
 
 #include <charconv>
 
+#include <sys/socket.h>
+
 namespace mbmaster {
 
 TcpTransport::TcpTransport(asio::io_context& io, std::string host, std::string service, uint32_t connectTimeoutMs)
@@ -22,8 +24,7 @@ void TcpTransport::open(TransportListener& listener)
         if (!ec && self->m_listener && !self->m_connected) {
             // No answer to the connect in time: a host that is down, a port that drops SYNs.
             self->m_resolver.cancel();
-            std::error_code ignored;
-            self->m_socket.close(ignored);
+            self->closeSocket();
             self->fail(asio::error::timed_out);
         }
     });
@@ -68,6 +69,7 @@ void TcpTransport::connect(const asio::ip::tcp::resolver::results_type& endpoint
                             std::error_code ignored;
                             self->m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
                             self->m_socket.non_blocking(true, ignored);
+                            self->m_directFd.store(self->m_socket.native_handle());
                             self->startRead();
                             self->m_listener->onOpened();
                         });
@@ -80,8 +82,7 @@ void TcpTransport::fail(const std::error_code& ec)
         return;
     m_listener = nullptr;
     m_connectTimer.cancel();
-    std::error_code ignored;
-    m_socket.close(ignored);
+    closeSocket();
     listener->onClosed(ec);
 }
 
@@ -114,16 +115,32 @@ void TcpTransport::close()
     m_listener = nullptr;
     m_connectTimer.cancel();
     m_resolver.cancel();
+    closeSocket();
+}
+
+void TcpTransport::closeSocket()
+{
+    std::lock_guard lock(m_fdMutex);
+    m_directFd.store(-1);
     std::error_code ignored;
-    m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    if (m_socket.is_open())
+        m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     m_socket.close(ignored);
 }
 
-int TcpTransport::directWriteHandle() const
+long TcpTransport::writeDirect(const uint8_t* data, size_t size)
 {
-    return (m_listener && m_connected && m_socket.is_open())
-               ? const_cast<asio::ip::tcp::socket&>(m_socket).native_handle()
-               : -1;
+    std::lock_guard lock(m_fdMutex);
+    const int fd = m_directFd.load();
+    if (fd < 0) {
+        errno = ENOTCONN;
+        return -1;
+    }
+    long n;
+    do
+        n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    return n;
 }
 
 } // namespace mbmaster

@@ -8,6 +8,8 @@
 #include <asio/steady_timer.hpp>
 
 #include <array>
+#include <atomic>
+#include <mutex>
 #include <string>
 
 namespace mbmaster {
@@ -25,12 +27,14 @@ public:
     /// A Telnet serial server relays a serial line through the network: gaps of a few milliseconds
     /// mean nothing there.
     uint32_t rtuGapUs() const override { return 50'000; }
-    int directWriteHandle() const override;
+    bool canWriteDirect() const override { return true; }
+    long writeDirect(const uint8_t* data, size_t size) override;
 
 private:
     void connect(const asio::ip::tcp::resolver::results_type& endpoints);
     void startRead();
     void fail(const std::error_code& ec);
+    void closeSocket();
 
     asio::ip::tcp::socket m_socket;
     asio::ip::tcp::resolver m_resolver;
@@ -40,6 +44,8 @@ private:
     uint32_t m_connectTimeoutMs;
     TransportListener* m_listener = nullptr;
     bool m_connected = false;
+    std::mutex m_fdMutex;            // the descriptor against writeDirect() from other threads
+    std::atomic<int> m_directFd{-1}; // the connected socket, -1 before and after
     std::array<uint8_t, 4096> m_in{};
 };
 

@@ -3,6 +3,7 @@
 // happens on the library's I/O thread.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -44,9 +45,19 @@ public:
     virtual void resync() {}
     /// The silence that ends an RTU frame on this link: 3.5 characters, in microseconds.
     virtual uint32_t rtuGapUs() const = 0;
-    /// A descriptor on which a frame may be written at once, from any thread, while the connection's
-    /// lock is held; -1 where writes need the transport (Telnet escaping, RTS toggling).
-    virtual int directWriteHandle() const { return -1; }
+    /// True where a frame may go out through writeDirect(): a plain descriptor with nothing to do around
+    /// the bytes (no Telnet escaping, no RTS toggling, no DSR wait). Fixed for the transport's life.
+    virtual bool canWriteDirect() const { return false; }
+    /// Writes what the descriptor takes at once, from any thread, without blocking: the submitting
+    /// thread sends a request itself instead of waking the I/O thread. Returns the number of bytes
+    /// written (possibly fewer than `size`), or -1 (errno set; EAGAIN: nothing could be written now).
+    virtual long writeDirect(const uint8_t* data, size_t size);
 };
+
+inline long Transport::writeDirect(const uint8_t*, size_t)
+{
+    errno = ENOTSUP;
+    return -1;
+}
 
 } // namespace mbmaster

@@ -1,6 +1,7 @@
 // The library against pymodbus RTU and ASCII slaves on socat pty pairs.
 #include "LibraryHarness.h"
 
+#include "peers/FixtureSlave.h"
 #include "peers/PtyPair.h"
 #include "peers/PymodbusSlave.h"
 
@@ -183,8 +184,9 @@ TEST_F(SerialPeer, RefusesSlavesOutsideTheSerialRange)
 
 TEST_F(SerialPeer, BroadcastWriteCompletesWithoutAnAnswer)
 {
+    // Our fixture: pymodbus answers broadcasts (PEERS.md), which real slaves do not.
     PtyPair line;
-    PymodbusSlave slave(PymodbusSlave::Rtu, line.slavePath());
+    peers::FixtureSlave slave(peers::FixtureSlave::Rtu, line.slavePath());
     SerialLink link(MB_PROTOCOL_RTU, 9, line.masterPath(), 2000);
     SetPollDelay(200); // the turnaround delay after a broadcast
     const auto start = std::chrono::steady_clock::now();
