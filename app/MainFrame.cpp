@@ -1,7 +1,559 @@
 #include "app/MainFrame.h"
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
+#include "app/ChildFrame.h"
+#include "app/ConnectionCommands.h"
+#include "app/Prompter.h"
+#include "display/ArrayDialog.h"
+#include "display/DataView.h"
+#include "link/ConnStatusDialog.h"
+#include "link/ConnectDialog.h"
+#include "link/ConnectDlg.h"
+#include "link/ConnectionList.h"
+#include "link/DisconnectDialog.h"
+#include "link/DisconnectDlg.h"
+#include "link/ProtoDialog.h"
+#include "link/ProtoDlg.h"
+#include "scan/DocumentFile.h"
+#include "scan/DocumentHost.h"
+#include "scan/Quorvel64Doc.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimerEvent>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+struct CommandText
+{
+    int id;
+    const char* text;
+    const char* prompt; // status bar prompt and tool tip; may be empty
+};
+
+// Commands whose behaviour comes with later parts of the application stand in the menus, disabled.
+const int kNotYetAvailable[] = {
+    CMainFrame::CustomFormCreate, CMainFrame::CustomFormOpen, CMainFrame::Lock, CMainFrame::Unlock,
+    CMainFrame::Print, CMainFrame::PrintSetup, CMainFrame::ForceCoils, CMainFrame::PresetRegs,
+    CMainFrame::MaskWrite, CMainFrame::UserMsg, CMainFrame::RunScript, CMainFrame::TextCapture,
+    CMainFrame::CaptureOff, CMainFrame::ExportTraffic, CMainFrame::AutoStartEnable, CMainFrame::AutoStartDisable,
+    CMainFrame::SaveConfig, CMainFrame::RestoreNow, CMainFrame::HelpTopics,
+};
+
+const std::map<int, int> kFormatOfCommand = {
+    {CMainFrame::FormatBinary, 0},      {CMainFrame::FormatHex, 1},         {CMainFrame::FormatUnsigned, 2},
+    {CMainFrame::FormatInteger, 7},     {CMainFrame::FormatLongMsrf, 9},    {CMainFrame::FormatLongLsrf, 8},
+    {CMainFrame::FormatULongMsrf, 11},  {CMainFrame::FormatULongLsrf, 10},  {CMainFrame::FormatFloatMsrf, 4},
+    {CMainFrame::FormatFloatLsrf, 3},   {CMainFrame::FormatDoubleMsrf, 6},  {CMainFrame::FormatDoubleLsrf, 5},
+};
+
+} // namespace
+
+CMainFrame::CMainFrame(CConnectionList& list, CDocumentHost& host, CPrompter& prompter, QWidget* parent)
+    : QMainWindow(parent), m_list(list), m_host(host), m_prompter(prompter),
+      m_connections(std::make_unique<CConnectionCommands>(list, host, prompter))
 {
     setWindowTitle(QStringLiteral("Quorvel64"));
-    resize(900, 600);
+    setObjectName(QStringLiteral("MainFrame"));
+    m_mdi = new QMdiArea(this);
+    setCentralWidget(m_mdi);
+    buildActions();
+    buildMenus();
+    buildBars();
+    for (int i = 0; i < 3; ++i) {
+        m_panes[i] = new QLabel(this);
+        if (i == 0)
+            statusBar()->addWidget(m_panes[i], 1);
+        else
+            statusBar()->addPermanentWidget(m_panes[i]);
+    }
+    const QFontMetrics metrics(statusBar()->font());
+    m_panes[1]->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("Polls: 1000000000")));
+    m_panes[2]->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("Resps: 1000000000")));
+
+    m_connections->setStatusDialog([this](CConnStatus& status) {
+        CConnStatusDialog dialog(status, m_list.library(), this);
+        dialog.exec();
+    });
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { updateCommandStates(); });
+
+    const QByteArray state = QSettings().value(QStringLiteral("Controlbars30")).toByteArray();
+    if (!state.isEmpty())
+        restoreState(state);
+    resize(1000, 700);
+    m_idleTimer = startTimer(200);
+    updateCommandStates();
+}
+
+CMainFrame::~CMainFrame()
+{
+    killTimer(m_idleTimer);
+    // Windows close before the connections they poll through.
+    const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
+    for (QMdiSubWindow* w : windows)
+        delete w;
+}
+
+QAction* CMainFrame::action(int id) const
+{
+    const auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void CMainFrame::buildActions()
+{
+    static const CommandText texts[] = {
+        {New, "&New", nullptr},
+        {CustomFormCreate, "&Create", nullptr},
+        {CustomFormOpen, "&Open", nullptr},
+        {Open, "&Open...", nullptr},
+        {OpenNoDocument, "&Open...", nullptr},
+        {Lock, "&Lock", nullptr},
+        {Unlock, "&UnLock", nullptr},
+        {FileClose, "&Close", nullptr},
+        {FileSave, "&Save", nullptr},
+        {FileSaveAs, "Save &As...", nullptr},
+        {Print, "&Print...", nullptr},
+        {PrintSetup, "P&rint Setup...", nullptr},
+        {Exit, "E&xit", nullptr},
+        {Connect, "&Connect", nullptr},
+        {Disconnect, "&Disconnect", nullptr},
+        {AutoStartEnable, "&Enable", nullptr},
+        {AutoStartDisable, "&Disable", nullptr},
+        {SaveConfig, "&Save Config", nullptr},
+        {RestoreNow, "&Restore Now", nullptr},
+        {QuickConnect, "&QuickConnect", nullptr},
+        {ViewDefinition, "&View Definition", nullptr},
+        {ShowData, "Show &Data", nullptr},
+        {ShowTraffic, "Show &Traffic", nullptr},
+        {FormatBinary, "&Binary", "Binary"},
+        {FormatHex, "He&x", "Hex"},
+        {FormatUnsigned, "Unsigned De&cimal", "Unsigned"},
+        {FormatInteger, "&Integer", "Integer"},
+        {FormatLongMsrf, "&Most Significant Register First", nullptr},
+        {FormatLongLsrf, "&Least Significant Register First", nullptr},
+        {FormatULongMsrf, "&Most Significant Register First", nullptr},
+        {FormatULongLsrf, "&Least Significant Register First", nullptr},
+        {FormatFloatMsrf, "&Most Significant Register First", "Float(MSRF)"},
+        {FormatFloatLsrf, "&Least Significant Register First", "Float(LSRF)"},
+        {FormatDoubleMsrf, "&Most Significant Register First", "Double(MSRF)"},
+        {FormatDoubleLsrf, "&Least Significant Register First", "Double(LSRF)"},
+        {HexAddresses, "Hex &Addresses", nullptr},
+        {ForceCoils, "Force &Coils", nullptr},
+        {PresetRegs, "Preset &Regs", nullptr},
+        {MaskWrite, "&Mask Write", nullptr},
+        {UserMsg, "&User Msg", nullptr},
+        {RunScript, "Run &Script", nullptr},
+        {TextCapture, "&Text Capture", nullptr},
+        {CaptureOff, "Capture O&ff", nullptr},
+        {ResetCounters, "&Reset Ctrs", nullptr},
+        {Toolbar, "&Toolbar", nullptr},
+        {StatusBar, "&Status Bar", nullptr},
+        {DisplayBar, "&Display Bar", nullptr},
+        {ExportTraffic, "E&xport Traffic Data", nullptr},
+        {ColourBackground, "&Background", nullptr},
+        {ColourForeground, "&Foreground", nullptr},
+        {ColourStatus, "&Status", nullptr},
+        {Font, "&Font", nullptr},
+        {Cascade, "&Cascade", nullptr},
+        {Tile, "&Tile", nullptr},
+        {ArrangeIcons, "&Arrange Icons", nullptr},
+        {HelpTopics, "&Help Topics", nullptr},
+        {About, "&About Quorvel64...", nullptr},
+    };
+    for (const CommandText& t : texts) {
+        auto* a = new QAction(QString::fromLatin1(t.text), this);
+        a->setData(t.id);
+        if (t.prompt) {
+            a->setStatusTip(QString::fromLatin1(t.prompt));
+            a->setToolTip(QString::fromLatin1(t.prompt));
+        }
+        connect(a, &QAction::triggered, this, [this, id = t.id] { execute(id); });
+        m_actions[t.id] = a;
+    }
+    for (int id : {ShowData, ShowTraffic, HexAddresses, Toolbar, StatusBar, DisplayBar})
+        action(id)->setCheckable(true);
+    for (const auto& [id, format] : kFormatOfCommand)
+        action(id)->setCheckable(true);
+    action(New)->setShortcut(QKeySequence::New);
+    action(Open)->setShortcut(QKeySequence::Open);
+    action(FileSave)->setShortcut(QKeySequence::Save);
+    action(Print)->setShortcut(QKeySequence::Print);
+    for (int id : kNotYetAvailable)
+        action(id)->setEnabled(false);
+}
+
+void CMainFrame::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(action(New));
+    file->addAction(action(Open));
+    QMenu* form = file->addMenu(QStringLiteral("Custom &Form"));
+    form->addAction(action(CustomFormCreate));
+    form->addAction(action(CustomFormOpen));
+    form->addAction(action(Lock));
+    form->addAction(action(Unlock));
+    file->addAction(action(FileClose));
+    file->addAction(action(FileSave));
+    file->addAction(action(FileSaveAs));
+    file->addSeparator();
+    file->addAction(action(Print));
+    file->addAction(action(PrintSetup));
+    file->addSeparator();
+    file->addAction(action(Exit));
+
+    QMenu* connection = menuBar()->addMenu(QStringLiteral("&Connection"));
+    connection->addAction(action(Connect));
+    connection->addAction(action(QuickConnect));
+    connection->addAction(action(Disconnect));
+    QMenu* autoStart = connection->addMenu(QStringLiteral("&Auto-Start"));
+    autoStart->addAction(action(AutoStartEnable));
+    autoStart->addAction(action(AutoStartDisable));
+    connection->addAction(action(SaveConfig));
+    connection->addAction(action(RestoreNow));
+
+    QMenu* setup = menuBar()->addMenu(QStringLiteral("&Setup"));
+    setup->addAction(action(ViewDefinition));
+    QMenu* options = setup->addMenu(QStringLiteral("Display &Options"));
+    options->addAction(action(ShowData));
+    options->addAction(action(ShowTraffic));
+    options->addSeparator();
+    options->addAction(action(FormatBinary));
+    options->addAction(action(FormatHex));
+    options->addAction(action(FormatUnsigned));
+    options->addAction(action(FormatInteger));
+    const auto pair = [options, this](const char* title, int msrf, int lsrf) {
+        QMenu* m = options->addMenu(QString::fromLatin1(title));
+        m->addAction(action(msrf));
+        m->addAction(action(lsrf));
+    };
+    pair("&Long Integer", FormatLongMsrf, FormatLongLsrf);
+    pair("&Unsigned Long Integer", FormatULongMsrf, FormatULongLsrf);
+    pair("&Floating Point", FormatFloatMsrf, FormatFloatLsrf);
+    pair("&Double Float", FormatDoubleMsrf, FormatDoubleLsrf);
+    setup->addAction(action(HexAddresses));
+
+    QMenu* functions = menuBar()->addMenu(QStringLiteral("F&unctions"));
+    for (int id : {ForceCoils, PresetRegs, MaskWrite, UserMsg, RunScript})
+        functions->addAction(action(id));
+    functions->addSeparator();
+    functions->addAction(action(TextCapture));
+    functions->addAction(action(CaptureOff));
+    functions->addAction(action(ResetCounters));
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->addAction(action(Toolbar));
+    view->addAction(action(StatusBar));
+    view->addAction(action(DisplayBar));
+    view->addAction(action(ExportTraffic));
+    QMenu* config = view->addMenu(QStringLiteral("Confi&g"));
+    QMenu* colours = config->addMenu(QStringLiteral("&Colors"));
+    colours->addAction(action(ColourBackground));
+    colours->addAction(action(ColourForeground));
+    colours->addAction(action(ColourStatus));
+    config->addAction(action(Font));
+
+    QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
+    window->addAction(action(Cascade));
+    window->addAction(action(Tile));
+    window->addAction(action(ArrangeIcons));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(action(HelpTopics));
+    help->addAction(action(About));
+}
+
+void CMainFrame::buildBars()
+{
+    m_mainBar = addToolBar(QStringLiteral("Toolbar"));
+    m_mainBar->setObjectName(QStringLiteral("Toolbar"));
+    action(New)->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    action(Open)->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    action(FileSave)->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    action(About)->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    m_mainBar->addAction(action(New));
+    m_mainBar->addAction(action(Open));
+    m_mainBar->addAction(action(FileSave));
+    m_mainBar->addSeparator();
+    m_mainBar->addAction(action(Print));
+    m_mainBar->addAction(action(About));
+
+    m_displayBar = addToolBar(QStringLiteral("Display Bar"));
+    m_displayBar->setObjectName(QStringLiteral("DisplayBar"));
+    const auto button = [this](int id, const char* label) {
+        QAction* a = action(id);
+        a->setIconText(QString::fromLatin1(label));
+        m_displayBar->addAction(a);
+    };
+    button(FormatBinary, "Bin");
+    button(FormatUnsigned, "Uns");
+    button(FormatInteger, "Int");
+    button(FormatHex, "Hex");
+    m_displayBar->addSeparator();
+    button(FormatFloatMsrf, "F-M");
+    button(FormatFloatLsrf, "F-L");
+    m_displayBar->addSeparator();
+    button(FormatDoubleMsrf, "D-M");
+    button(FormatDoubleLsrf, "D-L");
+    m_displayBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+}
+
+CChildFrame* CMainFrame::activeChildFrame() const
+{
+    QMdiSubWindow* w = m_mdi->activeSubWindow();
+    if (!w && !m_mdi->subWindowList().isEmpty())
+        w = m_mdi->subWindowList().constLast();
+    return w ? qobject_cast<CChildFrame*>(w->widget()) : nullptr;
+}
+
+QList<CChildFrame*> CMainFrame::childFrames() const
+{
+    QList<CChildFrame*> frames;
+    const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
+    for (QMdiSubWindow* w : windows) {
+        if (auto* f = qobject_cast<CChildFrame*>(w->widget()))
+            frames << f;
+    }
+    return frames;
+}
+
+CChildFrame* CMainFrame::addChildFrame(std::unique_ptr<CQuorvel64Doc> doc)
+{
+    auto* frame = new CChildFrame(std::move(doc), m_prompter);
+    QMdiSubWindow* window = m_mdi->addSubWindow(frame);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(frame, &QWidget::windowTitleChanged, window, &QWidget::setWindowTitle);
+    window->setWindowTitle(frame->windowTitle());
+    window->show();
+    updateCommandStates();
+    return frame;
+}
+
+CChildFrame* CMainFrame::newDocument()
+{
+    auto doc = std::make_unique<CQuorvel64Doc>(m_host);
+    doc->onNewDocument(QStringLiteral("Quorvel64%1").arg(++m_untitled));
+    return addChildFrame(std::move(doc));
+}
+
+CChildFrame* CMainFrame::openDocument(const QString& path)
+{
+    auto doc = std::make_unique<CQuorvel64Doc>(m_host);
+    QString error;
+    const CDocumentFile::Outcome outcome = CDocumentFile::loadDocument(path, *doc, nullptr, &error);
+    if (outcome == CDocumentFile::Outcome::Failed) {
+        m_prompter.messageBox(QStringLiteral("File Read Error") + QStringLiteral("\n") + error);
+        return nullptr;
+    }
+    doc->setBaseTitle(QFileInfo(path).fileName());
+    doc->setModified(false);
+    CChildFrame* frame = addChildFrame(std::move(doc));
+    frame->setPath(path);
+    return frame;
+}
+
+void CMainFrame::execute(int id)
+{
+    QAction* a = action(id);
+    if (a && !a->isEnabled())
+        return;
+    switch (id) {
+    case New:
+        m_host.setNextDocumentKind(CDocumentHost::ScanWindow);
+        newDocument();
+        break;
+    case Open:
+    case OpenNoDocument: {
+        m_host.setNextDocumentKind(CDocumentHost::ScanWindow);
+        const QString path = m_prompter.openFileName(QStringLiteral("Open"), QStringLiteral("All Files (*)"), QString());
+        if (!path.isEmpty())
+            openDocument(path);
+        break;
+    }
+    case Connect: runConnect(); break;
+    case QuickConnect: m_connections->quickConnect(); break;
+    case Disconnect: runDisconnect(); break;
+    case ResetCounters: m_host.resetAllCounters(); break;
+    case Toolbar: m_mainBar->setVisible(m_mainBar->isHidden()); break;
+    case StatusBar: statusBar()->setVisible(statusBar()->isHidden()); break;
+    case DisplayBar: m_displayBar->setVisible(m_displayBar->isHidden()); break;
+    case Cascade: m_mdi->cascadeSubWindows(); break;
+    case Tile: m_mdi->tileSubWindows(); break;
+    case ArrangeIcons: m_mdi->tileSubWindows(); break;
+    case Exit: close(); break;
+    case About: showAbout(); break;
+    default:
+        if (CChildFrame* frame = activeChildFrame())
+            runDocumentCommand(id, *frame);
+        break;
+    }
+    updateCommandStates();
+}
+
+void CMainFrame::runDocumentCommand(int id, CChildFrame& frame)
+{
+    CQuorvel64Doc& doc = frame.document();
+    const auto format = kFormatOfCommand.find(id);
+    if (format != kFormatOfCommand.end()) {
+        doc.setDisplayFormat(format->second);
+        return;
+    }
+    switch (id) {
+    case ViewDefinition: runViewDefinition(frame); break;
+    case ShowData: doc.setShowTraffic(false); break;
+    case ShowTraffic: doc.setShowTraffic(true); break;
+    case HexAddresses: doc.toggleHexAddresses(); break;
+    case ColourBackground:
+    case ColourForeground:
+    case ColourStatus: {
+        quint32 colour = id == ColourBackground   ? doc.backgroundColour
+                         : id == ColourForeground ? doc.foregroundColour
+                                                  : doc.statusColour;
+        if (!m_prompter.chooseColour(colour))
+            break;
+        if (id == ColourBackground)
+            doc.setBackgroundColour(colour);
+        else if (id == ColourForeground)
+            doc.setForegroundColour(colour);
+        else
+            doc.setStatusColour(colour);
+        break;
+    }
+    case Font: {
+        CFontRecord font = doc.displayFont;
+        if (m_prompter.chooseFont(font))
+            doc.setDisplayFont(font);
+        break;
+    }
+    case FileSave: frame.save(false); break;
+    case FileSaveAs: frame.save(true); break;
+    case FileClose:
+        if (QMdiSubWindow* w = qobject_cast<QMdiSubWindow*>(frame.parentWidget()))
+            w->close();
+        break;
+    default: break;
+    }
+}
+
+void CMainFrame::runConnect()
+{
+    CConnectDlg dlg;
+    m_connections->prepareConnectDialog(dlg);
+    CConnectDialog dialog(
+        dlg,
+        [this](CConnectDlg& model) {
+            CProtoDlg proto = m_connections->protocolDialogFor(model);
+            CProtoDialog protoDialog(proto, this);
+            if (protoDialog.exec() == QDialog::Accepted)
+                m_connections->applyProtocolDialog(proto, model);
+        },
+        this);
+    if (dialog.exec() == QDialog::Accepted)
+        m_connections->connectWith(dlg);
+}
+
+void CMainFrame::runDisconnect()
+{
+    CDisconnectDlg dlg;
+    m_connections->prepareDisconnect(dlg);
+    CDisconnectDialog dialog(dlg, this);
+    if (dialog.exec() == QDialog::Accepted && dlg.isSelectEnabled()) {
+        const QString name = dlg.selectedName();
+        m_connections->finishDisconnect(&name);
+    } else {
+        m_connections->finishDisconnect(nullptr);
+    }
+}
+
+void CMainFrame::runViewDefinition(CChildFrame& frame)
+{
+    CArrayDlg dlg;
+    dlg.open(frame.document(), m_list);
+    CArrayDialog dialog(dlg, this);
+    if (dialog.exec() == QDialog::Accepted)
+        dlg.apply(frame.document());
+}
+
+void CMainFrame::showAbout()
+{
+    QDialog box(this);
+    box.setWindowTitle(QStringLiteral("Quorvel...MODBUS DATA SCANNER"));
+    auto* layout = new QVBoxLayout(&box);
+    auto* icon = new QLabel;
+    icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(120, 50));
+    layout->addWidget(icon);
+    layout->addWidget(new QLabel(QStringLiteral("Quorvel64 - (Version 6.A00-02)")));
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+    layout->addWidget(ok);
+    box.exec();
+}
+
+QString CMainFrame::statusPaneText(int pane) const { return pane >= 0 && pane < 3 ? m_panes[pane]->text() : QString(); }
+
+void CMainFrame::updateCommandStates()
+{
+    const QString& caption = m_connections->connectionCaption();
+    m_panes[0]->setText(caption.isEmpty() ? QStringLiteral("Quorvel64 - UNCONNECTED")
+                                          : QStringLiteral("Quorvel64 - (%1)").arg(caption));
+    m_panes[1]->setText(QStringLiteral("Polls: %1").arg(m_host.totalPolls()));
+    m_panes[2]->setText(QStringLiteral("Resps: %1").arg(m_host.totalResponses()));
+
+    action(QuickConnect)->setEnabled(m_connections->canQuickConnect());
+    action(Toolbar)->setChecked(!m_mainBar->isHidden());
+    action(StatusBar)->setChecked(!statusBar()->isHidden());
+    action(DisplayBar)->setChecked(!m_displayBar->isHidden());
+
+    CChildFrame* frame = activeChildFrame();
+    const CQuorvel64Doc* doc = frame ? &frame->document() : nullptr;
+    const bool scan = doc && !doc->isCustomForm;
+    for (const auto& [id, format] : kFormatOfCommand) {
+        action(id)->setEnabled(doc && doc->isFormatEnabled(format));
+        action(id)->setChecked(doc && doc->isFormatChecked(format));
+    }
+    for (int id : {ViewDefinition, FileClose, FileSave, FileSaveAs, ColourBackground, ColourForeground, ColourStatus,
+                   Font})
+        action(id)->setEnabled(doc != nullptr);
+    action(ShowData)->setEnabled(scan);
+    action(ShowTraffic)->setEnabled(scan);
+    action(HexAddresses)->setEnabled(scan);
+    action(ShowData)->setChecked(scan && !doc->showTraffic);
+    action(ShowTraffic)->setChecked(scan && doc->showTraffic);
+    action(HexAddresses)->setChecked(scan && doc->hexAddresses);
+}
+
+void CMainFrame::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_idleTimer)
+        updateCommandStates();
+    else
+        QMainWindow::timerEvent(event);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    const QList<CChildFrame*> frames = childFrames();
+    for (CChildFrame* f : frames) {
+        if (!f->queryClose()) {
+            event->ignore();
+            return;
+        }
+    }
+    for (CChildFrame* f : frames)
+        f->document().setModified(false); // already asked
+    QSettings().setValue(QStringLiteral("Controlbars30"), saveState());
+    event->accept();
 }

@@ -2,11 +2,89 @@
 
 #include <QMainWindow>
 
-// The application's main window.
+#include <map>
+#include <memory>
+
+class CChildFrame;
+class CConnectionCommands;
+class CConnectionList;
+class CDocumentHost;
+class CPrompter;
+class CQuorvel64Doc;
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QToolBar;
+
+// The multiple-document main window: menus, the main tool bar and the Display Bar, the status bar with
+// its three panes, the connection commands, and one child frame per scan window.
 class CMainFrame : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit CMainFrame(QWidget* parent = nullptr);
+    // Command ids of the menus and tool bars.
+    enum Command {
+        New = 32771, CustomFormCreate = 32772, CustomFormOpen = 32773, OpenNoDocument = 32774, Connect = 32775,
+        Disconnect = 32776, AutoStartEnable = 32777, AutoStartDisable = 32778, SaveConfig = 32779,
+        RestoreNow = 32780, QuickConnect = 32781, DisplayBar = 32782, Lock = 32783, Unlock = 32784,
+        Open = 32785, Print = 32786, ViewDefinition = 32787, ShowData = 32788, ShowTraffic = 32789,
+        FormatBinary = 32790, FormatHex = 32791, FormatUnsigned = 32792, FormatInteger = 32793,
+        FormatLongLsrf = 32794, FormatLongMsrf = 32795, FormatFloatLsrf = 32796, FormatFloatMsrf = 32797,
+        FormatDoubleLsrf = 32798, FormatDoubleMsrf = 32799, HexAddresses = 32800, ForceCoils = 32801,
+        PresetRegs = 32802, MaskWrite = 32803, UserMsg = 32804, RunScript = 32805, TextCapture = 32806,
+        CaptureOff = 32808, ResetCounters = 32809, ColourBackground = 32810, ColourForeground = 32811,
+        ColourStatus = 32812, Font = 32813, ExportTraffic = 32817, FormatULongMsrf = 32818,
+        FormatULongLsrf = 32819, FileClose = 57602, FileSave = 57603, FileSaveAs = 57604, PrintSetup = 57606,
+        Exit = 57665, Toolbar = 59392, StatusBar = 59393, Cascade = 57650, Tile = 57651, ArrangeIcons = 57649,
+        HelpTopics = 57667, About = 57664,
+    };
+
+    CMainFrame(CConnectionList& list, CDocumentHost& host, CPrompter& prompter, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    CConnectionCommands& connectionCommands() const { return *m_connections; }
+    QAction* action(int id) const;
+    // Runs a command as the menu would.
+    void execute(int id);
+    // Recomputes every command's enabled and checked state and the status bar panes (the idle update).
+    void updateCommandStates();
+
+    // File > New / Custom Form > Create with the current next document kind.
+    CChildFrame* newDocument();
+    CChildFrame* openDocument(const QString& path);
+    CChildFrame* activeChildFrame() const;
+    QList<CChildFrame*> childFrames() const;
+
+    QString statusPaneText(int pane) const;
+    QToolBar* displayBar() const { return m_displayBar; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void buildActions();
+    void buildMenus();
+    void buildBars();
+    CChildFrame* addChildFrame(std::unique_ptr<CQuorvel64Doc> doc);
+    void runConnect();
+    void runDisconnect();
+    void runViewDefinition(CChildFrame& frame);
+    void runDocumentCommand(int id, CChildFrame& frame);
+    void showAbout();
+
+    CConnectionList& m_list;
+    CDocumentHost& m_host;
+    CPrompter& m_prompter;
+    std::unique_ptr<CConnectionCommands> m_connections;
+    QMdiArea* m_mdi;
+    QToolBar* m_mainBar = nullptr;
+    QToolBar* m_displayBar = nullptr;
+    QLabel* m_panes[3] = {};
+    std::map<int, QAction*> m_actions;
+    int m_untitled = 0;
+    int m_automationTimer = 0;
+    int m_idleTimer = 0;
 };

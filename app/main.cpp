@@ -1,10 +1,11 @@
 #include "app/DumpCommand.h"
-#include "app/MainFrame.h"
+#include "app/Quorvel64App.h"
 #include "app/PollCommand.h"
 #include "app/ScriptCommand.h"
 
 #include <QApplication>
 
+#include <cstdio>
 #include <cstring>
 
 int main(int argc, char* argv[])
@@ -12,7 +13,6 @@ int main(int argc, char* argv[])
     // Headless commands share the executable: `quorvel64 <command> ...` (each with --help).
     if (argc > 1) {
         const char* command = argv[1];
-        (void)command;
         if (std::strcmp(command, "dump") == 0)
             return runDumpCommand(argc, argv);
         if (std::strcmp(command, "poll") == 0)
@@ -21,10 +21,19 @@ int main(int argc, char* argv[])
             return runScriptCommand(argc - 1, argv + 1);
     }
 
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(CQuorvel64App::helpText().toLocal8Bit().constData(), stdout);
+            return 0;
+        }
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel64"));
     QApplication::setOrganizationName(QStringLiteral("Vorlant"));
-    CMainFrame frame;
-    frame.show();
+    CQuorvel64App quorvel;
+    int exitCode = 0;
+    if (!quorvel.start(QApplication::arguments().mid(1), exitCode))
+        return exitCode;
     return QApplication::exec();
 }

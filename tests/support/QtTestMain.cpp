@@ -11,12 +11,13 @@
 
 int main(int argc, char* argv[])
 {
+    // Listing the tests at build time needs no display. (InitGoogleTest removes the flag from argv.)
+    bool listOnly = false;
+    for (int i = 1; i < argc; ++i)
+        listOnly = listOnly || std::strcmp(argv[i], "--gtest_list_tests") == 0;
     ::testing::InitGoogleTest(&argc, argv);
-    for (int i = 1; i < argc; ++i) {
-        // Listing the tests at build time needs no display.
-        if (std::strcmp(argv[i], "--gtest_list_tests") == 0)
-            return RUN_ALL_TESTS();
-    }
+    if (listOnly)
+        return RUN_ALL_TESTS();
 #ifdef QV_TEST_GUI
     QApplication app(argc, argv);
 #else

@@ -1,0 +1,87 @@
+#include "app/ChildFrame.h"
+
+#include "app/Prompter.h"
+#include "display/DataView.h"
+#include "display/PointView.h"
+#include "scan/DocumentFile.h"
+#include "scan/Quorvel64Doc.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+CChildFrame::CChildFrame(std::unique_ptr<CQuorvel64Doc> doc, CPrompter& prompter, QWidget* parent)
+    : QWidget(parent), m_doc(std::move(doc)), m_prompter(prompter)
+{
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_bar = new CPointView(*m_doc, m_splitter);
+    m_view = new CQuorvel64View(*m_doc, m_splitter);
+    m_splitter->addWidget(m_bar);
+    m_splitter->addWidget(m_view);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_splitter);
+    setWindowTitle(m_doc->title());
+    connect(m_doc.get(), &CQuorvel64Doc::titleChanged, this, &QWidget::setWindowTitle);
+    resize(640, 420);
+}
+
+CChildFrame::~CChildFrame()
+{
+    // The views refer to the document: they go first.
+    delete m_splitter;
+}
+
+bool CChildFrame::save(bool askForName)
+{
+    QString path = m_path;
+    if (path.isEmpty() || askForName) {
+        path = m_prompter.saveFileName(QStringLiteral("Save As"), QStringLiteral("All Files (*)"),
+                                       path.isEmpty() ? m_doc->baseTitle : path);
+        if (path.isEmpty())
+            return false;
+    }
+    QString error;
+    if (!CDocumentFile::saveDocument(path, *m_doc, nullptr, &error)) {
+        m_prompter.messageBox(QStringLiteral("FILE OPEN ERROR") + QStringLiteral("\n") + error);
+        return false;
+    }
+    m_path = path;
+    m_doc->setModified(false);
+    m_doc->setBaseTitle(QFileInfo(path).fileName());
+    return true;
+}
+
+bool CChildFrame::queryClose()
+{
+    if (!m_doc->isModified())
+        return true;
+    const int answer = m_prompter.messageBox(QStringLiteral("Save changes to %1?").arg(m_doc->baseTitle),
+                                             QStringLiteral("Quorvel64"), CPrompter::Question,
+                                             CPrompter::YesNoCancel);
+    if (answer == CPrompter::AnswerCancel)
+        return false;
+    if (answer == CPrompter::AnswerYes)
+        return save(false);
+    return true;
+}
+
+void CChildFrame::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Each row first gets half of the frame's height.
+    if (!m_split) {
+        m_split = true;
+        const int half = std::max(1, m_splitter->height() / 2);
+        m_splitter->setSizes({half, half});
+    }
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event)
+{
+    if (queryClose())
+        event->accept();
+    else
+        event->ignore();
+}

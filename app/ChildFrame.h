@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class CPointView;
+class CPrompter;
+class CQuorvel64Doc;
+class CQuorvel64View;
+class QSplitter;
+
+// A scan window: the definition bar above the data view in a two-row splitter, each row first given
+// half the height. The frame owns its document.
+class CChildFrame : public QWidget
+{
+    Q_OBJECT
+
+public:
+    CChildFrame(std::unique_ptr<CQuorvel64Doc> doc, CPrompter& prompter, QWidget* parent = nullptr);
+    ~CChildFrame() override;
+
+    CQuorvel64Doc& document() const { return *m_doc; }
+    CQuorvel64View* dataView() const { return m_view; }
+    CPointView* definitionBar() const { return m_bar; }
+    const QString& path() const { return m_path; }
+    void setPath(const QString& path) { m_path = path; }
+
+    // Save / Save As: false when cancelled or failed (the failure has been shown).
+    bool save(bool askForName);
+    // Asks "Save changes to %1?" for a modified document; false when the user cancels.
+    bool queryClose();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    std::unique_ptr<CQuorvel64Doc> m_doc;
+    CPrompter& m_prompter;
+    QSplitter* m_splitter;
+    CPointView* m_bar;
+    CQuorvel64View* m_view;
+    QString m_path;
+    bool m_split = false;
+};

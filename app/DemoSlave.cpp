@@ -1,0 +1,68 @@
+#include "app/DemoSlave.h"
+
+#include <QModbusTcpServer>
+#include <QTimerEvent>
+#include <QVariant>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+constexpr int kPoints = 100;
+}
+
+CDemoSlave::CDemoSlave(QObject* parent) : QObject(parent) {}
+
+CDemoSlave::~CDemoSlave()
+{
+    if (m_server)
+        m_server->disconnectDevice();
+}
+
+bool CDemoSlave::start(int firstPort)
+{
+    for (int port = firstPort; port < firstPort + 20; ++port) {
+        auto server = std::make_unique<QModbusTcpServer>();
+        QModbusDataUnitMap map;
+        map.insert(QModbusDataUnit::Coils, {QModbusDataUnit::Coils, 0, kPoints});
+        map.insert(QModbusDataUnit::DiscreteInputs, {QModbusDataUnit::DiscreteInputs, 0, kPoints});
+        map.insert(QModbusDataUnit::HoldingRegisters, {QModbusDataUnit::HoldingRegisters, 0, kPoints});
+        map.insert(QModbusDataUnit::InputRegisters, {QModbusDataUnit::InputRegisters, 0, kPoints});
+        server->setMap(map);
+        server->setServerAddress(1);
+        server->setConnectionParameter(QModbusDevice::NetworkAddressParameter, QStringLiteral("127.0.0.1"));
+        server->setConnectionParameter(QModbusDevice::NetworkPortParameter, port);
+        if (server->connectDevice()) {
+            m_server = std::move(server);
+            m_port = port;
+            for (int i = 0; i < kPoints; ++i)
+                m_server->setData(QModbusDataUnit::InputRegisters, quint16(i), quint16(i * 100));
+            m_timer = startTimer(1000);
+            timerEvent(nullptr);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CDemoSlave::timerEvent(QTimerEvent* event)
+{
+    if (event && event->timerId() != m_timer)
+        return;
+    ++m_tick;
+    // Register 1 counts seconds, 2 swings like a sine, 3-4 hold a float that rises, the rest drift.
+    m_server->setData(QModbusDataUnit::HoldingRegisters, 0, quint16(m_tick));
+    m_server->setData(QModbusDataUnit::HoldingRegisters, 1,
+                      quint16(qint16(std::lround(1000.0 * std::sin(m_tick / 5.0)))));
+    const float level = 20.0f + 0.25f * float(m_tick % 400);
+    quint32 bits = 0;
+    std::memcpy(&bits, &level, sizeof bits);
+    m_server->setData(QModbusDataUnit::HoldingRegisters, 2, quint16(bits >> 16));
+    m_server->setData(QModbusDataUnit::HoldingRegisters, 3, quint16(bits & 0xFFFF));
+    for (int i = 4; i < kPoints; ++i)
+        m_server->setData(QModbusDataUnit::HoldingRegisters, quint16(i), quint16((i * 37 + m_tick * (i % 7)) % 1000));
+    for (int i = 0; i < kPoints; ++i) {
+        m_server->setData(QModbusDataUnit::Coils, quint16(i), quint16(((m_tick + i) / 2) % 2));
+        m_server->setData(QModbusDataUnit::DiscreteInputs, quint16(i), quint16((m_tick + i) % 3 == 0));
+    }
+}

@@ -1,0 +1,152 @@
+#include "app/Quorvel64App.h"
+
+#include "app/ChildFrame.h"
+#include "app/ConnectionCommands.h"
+#include "app/DemoSlave.h"
+#include "app/MainFrame.h"
+#include "link/EventRouter.h"
+#include "scan/Quorvel64Doc.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+
+CQuorvel64App::CQuorvel64App() : m_list(m_library), m_host(&m_list)
+{
+    MbSetPoster(&CEventRouter::post);
+    m_library.setPollDelay(250);
+}
+
+CQuorvel64App::~CQuorvel64App()
+{
+    if (m_frame) {
+        m_frame.reset();
+        m_list.closeAll();
+        saveSettings();
+    }
+    m_list.closeAll();
+    MbSetPoster(nullptr);
+}
+
+QString CQuorvel64App::helpText()
+{
+    return QStringLiteral(
+        "Usage: quorvel64 [FILE] [--demo]\n"
+        "       quorvel64 poll|script|dump ... (see quorvel64 <command> --help)\n"
+        "\n"
+        "Starts the Modbus master with its main window. FILE opens a scan document.\n"
+        "\n"
+        "  --demo   start a demonstration Modbus/TCP slave inside the application on 127.0.0.1,\n"
+        "           connect to it and open a scan window on its holding registers\n"
+        "  --help   show this text\n");
+}
+
+void CQuorvel64App::applySettings()
+{
+    m_settingsPath = CSettingsFile::defaultPath();
+    if (QFileInfo::exists(m_settingsPath))
+        m_settings.loadFile(m_settingsPath); // unreadable: the defaults stay, silently
+    CConnectionCommands& commands = m_frame->connectionCommands();
+    commands.lastSettings() = m_settings.lastSettings;
+    commands.lastSettings().link.window = commands.windowId();
+    CDisplayDefaults& d = m_host.displayDefaults();
+    d.font = m_settings.displayFont;
+    d.foregroundColour = m_settings.foregroundColour;
+    d.backgroundColour = m_settings.backgroundColour;
+    d.statusColour = m_settings.statusColour;
+    d.showTraffic = m_settings.showTraffic;
+    d.hexAddresses = m_settings.hexAddresses;
+    d.displayFormat = m_settings.displayFormat;
+    m_list.setForceMultipleWrites(m_settings.singleWriteForcing != 0);
+    m_library.setPollDelay(m_settings.pollDelay);
+}
+
+void CQuorvel64App::saveSettings()
+{
+    if (m_settingsPath.isEmpty())
+        return;
+    const CDisplayDefaults& d = m_host.displayDefaults();
+    m_settings.displayFont = d.font;
+    m_settings.foregroundColour = d.foregroundColour;
+    m_settings.backgroundColour = d.backgroundColour;
+    m_settings.statusColour = d.statusColour;
+    m_settings.showTraffic = d.showTraffic;
+    m_settings.hexAddresses = d.hexAddresses;
+    m_settings.displayFormat = d.displayFormat;
+    m_settings.singleWriteForcing = m_list.forceMultipleWrites() ? 1 : 0;
+    m_settings.pollDelay = m_library.pollDelay();
+    m_settings.saveFile(m_settingsPath); // not writable: silently not written
+}
+
+bool CQuorvel64App::startDemo()
+{
+    m_demo = std::make_unique<CDemoSlave>();
+    if (!m_demo->start()) {
+        std::fprintf(stderr, "quorvel64: the demo slave found no free port on 127.0.0.1\n");
+        return false;
+    }
+    CConnectionCommands& commands = m_frame->connectionCommands();
+    const CConnectionSettings kept = commands.lastSettings();
+    CConnectionSettings& demo = commands.lastSettings();
+    demo.name = QStringLiteral("Demo slave");
+    demo.hostAddress = QStringLiteral("127.0.0.1");
+    demo.isTcp = 1;
+    demo.isTelnet = demo.isModem = demo.ipv6 = 0;
+    demo.servicePort = m_demo->port();
+    demo.link.protocol = MB_PROTOCOL_RTU;
+    demo.link.timeoutMs = 1000;
+    const bool connected = commands.quickConnect();
+    // The demo does not replace the settings the user connected with last.
+    commands.lastSettings() = kept;
+    if (!connected)
+        return false;
+    CChildFrame* frame = m_frame->newDocument();
+    CModbusMsg& d = frame->document().pollDefinition;
+    d.functionCode = 3;
+    d.address = 1;
+    d.quantity = 20;
+    frame->document().setConnectionName(QStringLiteral("Demo slave"));
+    frame->document().setModified(false);
+    frame->document().notifyViews(CQuorvel64Doc::HintDefinition);
+    return true;
+}
+
+bool CQuorvel64App::start(const QStringList& arguments, int& exitCode)
+{
+    bool demo = false;
+    QString file;
+    for (const QString& a : arguments) {
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            QTextStream(stdout) << helpText();
+            exitCode = 0;
+            return false;
+        }
+        if (a == QLatin1String("--demo")) {
+            demo = true;
+        } else if (a.startsWith(QLatin1Char('-'))) {
+            QTextStream(stderr) << "quorvel64: unknown option " << a << " (see --help)\n";
+            exitCode = 2;
+            return false;
+        } else {
+            file = a;
+        }
+    }
+
+    m_frame = std::make_unique<CMainFrame>(m_list, m_host, m_prompter);
+    m_prompter.setParent(m_frame.get());
+    applySettings();
+    m_frame->show();
+    if (!file.isEmpty()) {
+        if (!m_frame->openDocument(file)) {
+            exitCode = 1;
+            return false;
+        }
+    } else if (demo) {
+        startDemo();
+    } else {
+        m_frame->newDocument();
+    }
+    exitCode = 0;
+    return true;
+}

@@ -1,0 +1,298 @@
+#include "display/DataView.h"
+
+#include "display/Colour.h"
+#include "display/StatusText.h"
+#include "display/TextCapture.h"
+#include "display/ValueFormat.h"
+#include "scan/Quorvel64Doc.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimerEvent>
+
+CQuorvel64View::CQuorvel64View(CQuorvel64Doc& doc, QWidget* parent) : QAbstractScrollArea(parent), m_doc(doc)
+{
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    m_doc.scanDataView = this;
+    m_doc.addView(this);
+    rebuildFont();
+    connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, &CQuorvel64View::onScrollAction);
+    connect(horizontalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
+        const int position = m_layout.thumbReleased(horizontalScrollBar()->sliderPosition(),
+                                                    m_doc.pollDefinition.quantity);
+        horizontalScrollBar()->setValue(position);
+        refresh(true);
+    });
+    connect(&m_doc, &CQuorvel64Doc::trafficAppended, this, [this](int shift) { m_traffic.shift(shift); });
+    if (m_doc.captureOn) {
+        m_capture = std::make_unique<CTextCapture>(m_doc);
+        m_capture->reopen();
+    }
+    restartScanTimer();
+}
+
+CQuorvel64View::~CQuorvel64View()
+{
+    m_doc.removeView(this);
+    if (m_doc.scanDataView == this)
+        m_doc.scanDataView = nullptr;
+}
+
+void CQuorvel64View::restartScanTimer() { m_scanTimer.start(std::max(1, int(m_doc.scanRate)), this); }
+
+void CQuorvel64View::rebuildFont()
+{
+    m_font = m_doc.displayFont.toQFont();
+    const QFontMetrics metrics(m_font);
+    m_layout.characterWidth = std::max(1, metrics.maxWidth());
+    m_layout.lineHeight = std::max(1, metrics.height());
+}
+
+void CQuorvel64View::updateScrollRange()
+{
+    horizontalScrollBar()->setRange(0, m_layout.scrollMaximum(m_doc.pollDefinition.quantity));
+    horizontalScrollBar()->setSingleStep(1);
+    horizontalScrollBar()->setPageStep(1);
+}
+
+void CQuorvel64View::onScrollAction(int action)
+{
+    const int quantity = m_doc.pollDefinition.quantity;
+    int position = 0;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+    case QAbstractSlider::SliderPageStepSub: position = m_layout.scrollByColumns(-1, quantity); break;
+    case QAbstractSlider::SliderSingleStepAdd:
+    case QAbstractSlider::SliderPageStepAdd: position = m_layout.scrollByColumns(1, quantity); break;
+    default: return; // dragging does nothing until the thumb is released
+    }
+    // Keep the slider where the layout put it, not where the step would have moved it.
+    horizontalScrollBar()->setSliderPosition(position);
+    refresh(true);
+}
+
+bool CQuorvel64View::startCapture()
+{
+    m_capture = std::make_unique<CTextCapture>(m_doc);
+    return m_capture->start();
+}
+
+void CQuorvel64View::stopCapture()
+{
+    if (m_capture)
+        m_capture->stop();
+    m_capture.reset();
+    m_doc.captureOn = 0;
+}
+
+void CQuorvel64View::scanTick() { m_doc.scanTick(isVisible(), m_pollOutstanding); }
+
+void CQuorvel64View::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_scanTimer.timerId())
+        scanTick();
+    else
+        QAbstractScrollArea::timerEvent(event);
+}
+
+void CQuorvel64View::onUpdate(int hint)
+{
+    switch (hint) {
+    case CQuorvel64Doc::HintNewData:
+        m_pollOutstanding = false;
+        if (m_doc.captureOn && m_capture)
+            m_capture->onScan(m_doc.pollDefinition);
+        if (m_doc.showTraffic) {
+            extendTraffic();
+            return;
+        }
+        refresh(false);
+        return;
+    case CQuorvel64Doc::HintDefinition:
+    case CQuorvel64Doc::HintSlave:
+    case CQuorvel64Doc::HintAddress:
+    case CQuorvel64Doc::HintLength:
+    case CQuorvel64Doc::HintPointType:
+    case CQuorvel64Doc::HintColour:
+    case CQuorvel64Doc::HintDisplayOption:
+        updateScrollRange();
+        refresh(true);
+        return;
+    case CQuorvel64Doc::HintScanRate: restartScanTimer(); return;
+    case CQuorvel64Doc::HintFont:
+        rebuildFont();
+        updateScrollRange();
+        refresh(true);
+        return;
+    case CQuorvel64Doc::HintUserCommandDone:
+        if (m_doc.showTraffic)
+            extendTraffic();
+        return;
+    case CQuorvel64Doc::HintScriptCommandDone: return;
+    case CQuorvel64Doc::HintCountersReset:
+        m_traffic.drop();
+        refresh(true);
+        return;
+    default: refresh(true); return;
+    }
+}
+
+QRect CQuorvel64View::lineRect(int row, int column, const QString& text) const
+{
+    const QFontMetrics metrics(m_font);
+    const int width = std::max(metrics.horizontalAdvance(text) + 2, m_layout.columnWidth);
+    return QRect(column * m_layout.columnWidth, row * m_layout.lineHeight + m_layout.topOffset, width,
+                 m_layout.lineHeight);
+}
+
+void CQuorvel64View::refresh(bool erase)
+{
+    QWidget* surface = viewport();
+    if (erase) {
+        m_layout.eraseCaches();
+        m_traffic.drop();
+    }
+    if (m_doc.showTraffic) {
+        if (erase) {
+            extendTraffic();
+            surface->update();
+        }
+        return;
+    }
+    const QFontMetrics metrics(m_font);
+    const CModbusMsg& d = m_doc.pollDefinition;
+    const QString oldStatus = m_layout.cachedStatus();
+    if (m_layout.updateStatus(StatusText::text(d.completionCode))) {
+        const int width = std::max(metrics.horizontalAdvance(oldStatus), metrics.horizontalAdvance(m_layout.cachedStatus()));
+        surface->update(QRect(0, 0, width + 2, m_layout.lineHeight + 1));
+    }
+    m_layout.beginDataDrawing();
+    const int protocol = m_doc.connectionProtocol();
+    int row = 0;
+    int column = 0;
+    const int rows = std::max(1, m_layout.rowsPerColumn);
+    for (int i = m_layout.firstVisiblePoint; i < d.quantity; ++i) {
+        const QString text = ValueFormat::addressLabel(d.functionCode, d.address, i, m_doc.hexAddresses != 0)
+                             + ValueFormat::valueText(d, i, m_doc.displayFormat, protocol);
+        if (i == 0)
+            m_layout.columnWidth = metrics.horizontalAdvance(text) + 2 * m_layout.characterWidth;
+        const QString old = m_layout.cachedLine(i);
+        if (m_layout.updateLine(i, text)) {
+            const QRect r = lineRect(row, column, old.size() > text.size() ? old : text);
+            if (r.left() < surface->width()) {
+                surface->update(r);
+                ++m_linesRepainted;
+            }
+        }
+        if (++row == rows) {
+            row = 0;
+            ++column;
+        }
+    }
+    if (erase)
+        surface->update();
+}
+
+void CQuorvel64View::extendTraffic()
+{
+    const QFontMetrics metrics(m_font);
+    const int linesThatFit = m_layout.lineHeight > 0 ? viewport()->height() / m_layout.lineHeight : 0;
+    const auto extension =
+        m_traffic.extend(m_doc.traffic, m_doc.connectionProtocol(), m_doc.displayFormat, viewport()->width(),
+                         linesThatFit, m_layout.lineHeight,
+                         [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
+    if (!extension.changed)
+        return;
+    if (extension.fullRepaint)
+        viewport()->update();
+    else
+        viewport()->update(QRect(0, extension.firstLine * m_layout.lineHeight, viewport()->width(),
+                                 viewport()->height()));
+}
+
+void CQuorvel64View::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    painter.setFont(m_font);
+    const QColor background = Colour::toQColor(m_doc.backgroundColour);
+    const QColor foreground = Colour::toQColor(m_doc.foregroundColour);
+    painter.fillRect(event->rect(), background);
+    const QFontMetrics metrics(m_font);
+    const int ascent = metrics.ascent();
+
+    if (m_doc.showTraffic) {
+        painter.setPen(Qt::black);
+        painter.drawLine(0, 0, viewport()->width(), 0);
+        int y = 0;
+        for (const CDispLine& line : m_traffic.lines()) {
+            int x = 0;
+            for (const CDispSeg& seg : line.segments) {
+                const int w = metrics.horizontalAdvance(seg.text);
+                const bool sent = seg.direction == 0;
+                painter.fillRect(QRect(x, y, w, m_layout.lineHeight), sent ? background : foreground);
+                painter.setPen(sent ? foreground : background);
+                painter.drawText(x, y + ascent, seg.text);
+                x += w;
+            }
+            y += m_layout.lineHeight;
+        }
+        return;
+    }
+
+    painter.setPen(Colour::toQColor(m_doc.statusColour));
+    painter.drawText(1, 1 + ascent, m_layout.cachedStatus());
+    painter.setPen(foreground);
+    const int rows = std::max(1, m_layout.rowsPerColumn);
+    const int quantity = m_doc.pollDefinition.quantity;
+    int row = 0;
+    int column = 0;
+    for (int i = m_layout.firstVisiblePoint; i < quantity; ++i) {
+        const int x = column * m_layout.columnWidth;
+        if (x > event->rect().right())
+            break;
+        const int y = row * m_layout.lineHeight + m_layout.topOffset;
+        if (y <= event->rect().bottom() && y + m_layout.lineHeight >= event->rect().top())
+            painter.drawText(x + 1, y + ascent, m_layout.cachedLine(i));
+        if (++row == rows) {
+            row = 0;
+            ++column;
+        }
+    }
+}
+
+void CQuorvel64View::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    m_layout.clientWidth = viewport()->width();
+    m_layout.clientHeight = viewport()->height();
+    if (m_layout.topOffset == 0 && !m_doc.showTraffic)
+        m_layout.topOffset = m_layout.lineHeight;
+    updateScrollRange();
+    // The window's placement is stored in the document; the size set while the window is first made
+    // is not a change by the user.
+    if (m_shown)
+        m_doc.setModified();
+    refresh(true);
+}
+
+void CQuorvel64View::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        refresh(true);
+    }
+}
+
+void CQuorvel64View::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    const int index = m_layout.pointAt(p.x(), p.y(), m_doc.pollDefinition.quantity);
+    if (index != CDataLayout::NoPoint)
+        Q_EMIT pointDoubleClicked(index);
+}

@@ -1,0 +1,113 @@
+#include "display/PointView.h"
+
+#include "display/DefinitionEdits.h"
+#include "display/ValueFormat.h"
+#include "scan/Quorvel64Doc.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
+CPointView::CPointView(CQuorvel64Doc& doc, QWidget* parent) : QWidget(parent), m_doc(doc)
+{
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    const QFontMetrics metrics(font());
+    m_cw = std::max(1, metrics.averageCharWidth());
+    m_ch = std::max(1, metrics.height());
+    const int cw = m_cw;
+    const int ch = m_ch;
+
+    m_slave = new QLineEdit(this);
+    m_slave->setGeometry(QRect(QPoint(34 * cw, 1), QPoint(38 * cw, ch * 3 / 2 + 1)));
+    m_address = new QLineEdit(this);
+    m_address->setGeometry(QRect(QPoint(10 * cw, ch), QPoint(18 * cw, ch * 5 / 2)));
+    m_length = new QLineEdit(this);
+    m_length->setGeometry(QRect(QPoint(10 * cw, 3 * ch), QPoint(18 * cw, ch * 9 / 2)));
+    m_pointType = new QComboBox(this);
+    for (int type = 1; type <= 4; ++type)
+        m_pointType->addItem(ValueFormat::pointTypeName(type));
+    m_pointType->setGeometry(QRect(QPoint(20 * cw, 3 * ch), QPoint(45 * cw, ch * 9 / 2)));
+    m_reset = new QPushButton(QStringLiteral("Reset Ctrs"), this);
+    m_reset->setGeometry(QRect(QPoint(60 * cw, 3 * ch + ch / 2), QPoint(70 * cw, 5 * ch)));
+    for (QLineEdit* edit : {m_slave, m_address, m_length}) {
+        edit->setMaxLength(39);
+        edit->installEventFilter(this);
+    }
+
+    showDefinition();
+    connect(m_slave, &QLineEdit::textEdited, this, [this](const QString& t) { DefinitionEdits::applySlave(m_doc, t); });
+    connect(m_address, &QLineEdit::textEdited, this,
+            [this](const QString& t) { DefinitionEdits::applyAddress(m_doc, t); });
+    connect(m_length, &QLineEdit::textEdited, this,
+            [this](const QString& t) { DefinitionEdits::applyLength(m_doc, t); });
+    connect(m_pointType, &QComboBox::activated, this,
+            [this](int index) { DefinitionEdits::applyPointType(m_doc, index); });
+    connect(m_reset, &QPushButton::clicked, this, [this] { DefinitionEdits::resetCounters(m_doc); });
+    m_doc.addView(this);
+}
+
+CPointView::~CPointView() { m_doc.removeView(this); }
+
+QSize CPointView::sizeHint() const { return QSize(78 * m_cw, 6 * m_ch); }
+
+void CPointView::showDefinition()
+{
+    m_slave->setText(DefinitionEdits::slaveText(m_doc));
+    m_address->setText(DefinitionEdits::addressText(m_doc));
+    m_length->setText(DefinitionEdits::lengthText(m_doc));
+    m_pointType->setCurrentIndex(std::clamp(int(m_doc.pollDefinition.functionCode) - 1, 0, 3));
+}
+
+bool CPointView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Leaving a field shows the stored value again in its standard form.
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == m_slave)
+            m_slave->setText(DefinitionEdits::slaveText(m_doc));
+        else if (watched == m_address)
+            m_address->setText(DefinitionEdits::addressText(m_doc));
+        else if (watched == m_length)
+            m_length->setText(DefinitionEdits::lengthText(m_doc));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CPointView::onUpdate(int hint)
+{
+    if (hint == CQuorvel64Doc::HintNewData || hint == CQuorvel64Doc::HintCountersReset) {
+        update(QRect(QPoint(47 * m_cw - 2, m_ch - 2), QPoint(77 * m_cw + 2, 3 * m_ch + 2)));
+        return;
+    }
+    if (hint == CQuorvel64Doc::HintDefinition) {
+        showDefinition();
+        return;
+    }
+    if (hint >= CQuorvel64Doc::HintSlave && hint <= CQuorvel64Doc::HintFont)
+        return;
+    update();
+}
+
+void CPointView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    const int cw = m_cw;
+    const int ch = m_ch;
+    const int ascent = QFontMetrics(font()).ascent();
+    const auto text = [&](int x, int y, const QString& s) { painter.drawText(x, y + ascent, s); };
+    painter.setPen(palette().color(QPalette::WindowText));
+    text(24 * cw, 5, QStringLiteral("Device Id:"));
+    if (m_doc.hexAddresses)
+        text(4 * cw, 2 * ch + 4, QStringLiteral("(HEX)"));
+    text(cw, ch + 4, QStringLiteral("Address:"));
+    text(cw, 3 * ch + 4, QStringLiteral("Length:"));
+    text(24 * cw, 2 * ch - 4, QStringLiteral("MODBUS Point Type"));
+    painter.setPen(Qt::black);
+    painter.drawRect(QRect(QPoint(47 * cw - 2, ch - 2), QPoint(77 * cw + 2, 3 * ch + 2)));
+    text(47 * cw, ch, DefinitionEdits::pollCounterText(m_doc));
+    text(47 * cw, 2 * ch, DefinitionEdits::responseCounterText(m_doc));
+}

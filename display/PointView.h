@@ -1,0 +1,47 @@
+#pragma once
+
+#include "scan/DocumentView.h"
+
+#include <QWidget>
+
+class CQuorvel64Doc;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+// The definition bar above a scan window's data: device id, address and length edits, the point type
+// list, the two counters and "Reset Ctrs". Every valid keystroke takes effect at once.
+class CPointView : public QWidget, public CDocumentView
+{
+    Q_OBJECT
+
+public:
+    explicit CPointView(CQuorvel64Doc& doc, QWidget* parent = nullptr);
+    ~CPointView() override;
+
+    void onUpdate(int hint) override;
+
+    QLineEdit* slaveEdit() const { return m_slave; }
+    QLineEdit* addressEdit() const { return m_address; }
+    QLineEdit* lengthEdit() const { return m_length; }
+    QComboBox* pointTypeList() const { return m_pointType; }
+    QPushButton* resetButton() const { return m_reset; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showDefinition();
+
+    CQuorvel64Doc& m_doc;
+    int m_cw = 8;
+    int m_ch = 16;
+    QLineEdit* m_slave;
+    QLineEdit* m_address;
+    QLineEdit* m_length;
+    QComboBox* m_pointType;
+    QPushButton* m_reset;
+};

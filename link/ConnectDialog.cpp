@@ -1,0 +1,187 @@
+#include "link/ConnectDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const int kRtsValues[] = {0, 1, 2, 3, 65535};
+const int kParityValues[] = {1, 2, 0}; // "ODD", "EVEN", "NONE"
+
+} // namespace
+
+CConnectDialog::CConnectDialog(CConnectDlg& model, std::function<void(CConnectDlg&)> protocolSelections,
+                               QWidget* parent)
+    : QDialog(parent), m_model(model), m_protocolSelections(std::move(protocolSelections))
+{
+    setWindowTitle(QStringLiteral("Connection Details"));
+    auto* top = new QFormLayout;
+    m_choice = new QComboBox;
+    m_choice->addItems(m_model.choices());
+    top->addRow(QStringLiteral("Connect Using:"), m_choice);
+    m_addressLabel = new QLabel(QStringLiteral("IP Address:"));
+    m_address = new QLineEdit;
+    top->addRow(m_addressLabel, m_address);
+    m_portLabel = new QLabel(QStringLiteral("Service Port:"));
+    m_port = new QLineEdit;
+    top->addRow(m_portLabel, m_port);
+    m_alias = new QLineEdit;
+    top->addRow(QStringLiteral("Alias:"), m_alias);
+    m_ipv4 = new QRadioButton(QStringLiteral("IPV4"));
+    m_ipv6 = new QRadioButton(QStringLiteral("IPV6"));
+    auto* radios = new QHBoxLayout;
+    radios->addWidget(m_ipv4);
+    radios->addWidget(m_ipv6);
+    top->addRow(QString(), radios);
+
+    auto* serial = new QGroupBox(QStringLiteral("Configuration"));
+    auto* serialForm = new QFormLayout(serial);
+    m_baud = new QComboBox;
+    m_baud->addItems(CConnectDlg::baudRateTexts());
+    serialForm->addRow(QStringLiteral("Baud Rate:"), m_baud);
+    m_wordLength = new QComboBox;
+    m_wordLength->addItems({QStringLiteral("7"), QStringLiteral("8")});
+    serialForm->addRow(QStringLiteral("Word Length:"), m_wordLength);
+    m_parity = new QComboBox;
+    m_parity->addItems({QStringLiteral("ODD"), QStringLiteral("EVEN"), QStringLiteral("NONE")});
+    serialForm->addRow(QStringLiteral("Parity:"), m_parity);
+    m_stopBits = new QComboBox;
+    m_stopBits->addItems({QStringLiteral("1"), QStringLiteral("2")});
+    serialForm->addRow(QStringLiteral("Stop Bits:"), m_stopBits);
+    m_serialGroup = serial;
+
+    auto* flow = new QGroupBox(QStringLiteral("Hardware Flow Control"));
+    auto* flowForm = new QFormLayout(flow);
+    m_cts = new QCheckBox(QStringLiteral("Wait for CTS from slave"));
+    m_dsr = new QCheckBox(QStringLiteral("Wait for DSR from slave"));
+    flowForm->addRow(m_cts);
+    flowForm->addRow(m_dsr);
+    m_dtr = new QComboBox;
+    m_dtr->addItems(CConnectDlg::dtrControlTexts());
+    flowForm->addRow(QStringLiteral("DTR Control:"), m_dtr);
+    m_rts = new QComboBox;
+    m_rts->addItems(CConnectDlg::rtsControlTexts());
+    flowForm->addRow(QStringLiteral("RTS Control:"), m_rts);
+    m_rtsDelays = new QWidget;
+    auto* delays = new QFormLayout(m_rtsDelays);
+    delays->setContentsMargins(0, 0, 0, 0);
+    m_rtsOn = new QLineEdit;
+    m_rtsOff = new QLineEdit;
+    delays->addRow(QStringLiteral("Delay"), m_rtsOn);
+    delays->addRow(QString(), new QLabel(QStringLiteral("ms after RTS before transmitting first character")));
+    delays->addRow(QStringLiteral("Delay"), m_rtsOff);
+    delays->addRow(QString(), new QLabel(QStringLiteral("ms after last character before releasing RTS")));
+    flowForm->addRow(m_rtsDelays);
+    m_flowGroup = flow;
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    auto* protocol = buttons->addButton(QStringLiteral("Protocol Selections"), QDialogButtonBox::ActionRole);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(serial);
+    layout->addWidget(flow);
+    layout->addWidget(buttons);
+
+    connect(buttons, &QDialogButtonBox::accepted, this, &CConnectDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(protocol, &QPushButton::clicked, this, [this] {
+        if (m_protocolSelections)
+            m_protocolSelections(m_model);
+    });
+    connect(m_choice, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_model.selection = index;
+        updateVisibility();
+    });
+    connect(m_rts, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_model.rtsControl = kRtsValues[std::clamp(index, 0, 4)];
+        updateVisibility();
+    });
+    connect(m_dtr, &QComboBox::currentIndexChanged, this, [this](int index) { m_model.dtrControl = index; });
+
+    showFields();
+    updateVisibility();
+}
+
+void CConnectDialog::showFields()
+{
+    m_choice->setCurrentIndex(m_model.selection);
+    m_address->setText(m_model.address);
+    m_port->setText(QString::number(m_model.servicePort));
+    m_alias->setText(m_model.alias);
+    (m_model.ipv6 ? m_ipv6 : m_ipv4)->setChecked(true);
+    m_baud->setCurrentIndex(m_model.baudIndex);
+    m_wordLength->setCurrentIndex(m_model.wordLength == 7 ? 0 : 1);
+    m_parity->setCurrentIndex(m_model.parity == 1 ? 0 : m_model.parity == 2 ? 1 : 2);
+    m_stopBits->setCurrentIndex(m_model.stopBits == 2 ? 1 : 0);
+    m_cts->setChecked(m_model.waitForCts != 0);
+    m_dsr->setChecked(m_model.waitForDsr != 0);
+    m_dtr->setCurrentIndex(m_model.dtrControl);
+    const int rts = m_model.rtsControl == 65535 ? 4 : std::clamp(m_model.rtsControl, 0, 3);
+    m_rts->setCurrentIndex(rts);
+    m_rtsOn->setText(QString::number(m_model.rtsOnDelay));
+    m_rtsOff->setText(QString::number(m_model.rtsOffDelay));
+}
+
+void CConnectDialog::updateVisibility()
+{
+    const CConnectDlg::Visibility v = m_model.visibility();
+    m_addressLabel->setText(v.addressLabel);
+    m_addressLabel->setVisible(v.address);
+    m_address->setVisible(v.address);
+    m_portLabel->setVisible(v.servicePort);
+    m_port->setVisible(v.servicePort);
+    m_ipv4->setVisible(v.ipVersion);
+    m_ipv6->setVisible(v.ipVersion);
+    m_serialGroup->setVisible(v.serial);
+    m_flowGroup->setVisible(v.serial);
+    m_rtsDelays->setVisible(v.rtsDelays);
+}
+
+bool CConnectDialog::takeFields(QString& message)
+{
+    bool ok = true;
+    const auto number = [&ok](QLineEdit* edit) {
+        bool good = false;
+        const int v = edit->text().trimmed().toInt(&good);
+        ok = ok && good;
+        return good ? v : -1;
+    };
+    m_model.selection = m_choice->currentIndex();
+    m_model.address = m_address->text();
+    m_model.alias = m_alias->text();
+    m_model.ipv6 = m_ipv6->isChecked() ? 1 : 0;
+    m_model.baudIndex = m_baud->currentIndex();
+    m_model.wordLength = m_wordLength->currentIndex() == 0 ? 7 : 8;
+    m_model.parity = kParityValues[std::clamp(m_parity->currentIndex(), 0, 2)];
+    m_model.stopBits = m_stopBits->currentIndex() == 1 ? 2 : 0;
+    m_model.waitForCts = m_cts->isChecked() ? 1 : 0;
+    m_model.waitForDsr = m_dsr->isChecked() ? 1 : 0;
+    m_model.dtrControl = m_dtr->currentIndex();
+    m_model.rtsControl = kRtsValues[std::clamp(m_rts->currentIndex(), 0, 4)];
+    m_model.servicePort = number(m_port);
+    m_model.rtsOnDelay = number(m_rtsOn);
+    m_model.rtsOffDelay = number(m_rtsOff);
+    return m_model.validate(message);
+}
+
+void CConnectDialog::accept()
+{
+    QString message;
+    if (!takeFields(message)) {
+        QMessageBox::warning(this, windowTitle(), message);
+        return;
+    }
+    QDialog::accept();
+}

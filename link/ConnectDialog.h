@@ -1,0 +1,60 @@
+#pragma once
+
+#include "link/ConnectDlg.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QWidget;
+
+// The Connection Details dialog: shows a CConnectDlg and writes the user's choices back into it on OK.
+class CConnectDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // `protocolSelections` runs the protocol dialog for the current values (and updates them).
+    CConnectDialog(CConnectDlg& model, std::function<void(CConnectDlg&)> protocolSelections,
+                   QWidget* parent = nullptr);
+
+    // Copies the widgets into the model; false with the range message when a number is out of range.
+    bool takeFields(QString& message);
+
+public Q_SLOTS:
+    void accept() override;
+
+private:
+    void showFields();
+    void updateVisibility();
+
+    CConnectDlg& m_model;
+    std::function<void(CConnectDlg&)> m_protocolSelections;
+    QComboBox* m_choice;
+    QLabel* m_addressLabel;
+    QLineEdit* m_address;
+    QLabel* m_portLabel;
+    QLineEdit* m_port;
+    QLineEdit* m_alias;
+    QRadioButton* m_ipv4;
+    QRadioButton* m_ipv6;
+    QWidget* m_serialGroup;
+    QWidget* m_flowGroup;
+    QComboBox* m_baud;
+    QComboBox* m_wordLength;
+    QComboBox* m_parity;
+    QComboBox* m_stopBits;
+    QCheckBox* m_cts;
+    QCheckBox* m_dsr;
+    QComboBox* m_dtr;
+    QComboBox* m_rts;
+    QWidget* m_rtsDelays;
+    QLineEdit* m_rtsOn;
+    QLineEdit* m_rtsOff;
+};

@@ -1,0 +1,84 @@
+#include "link/ProtoDialog.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+CProtoDialog::CProtoDialog(CProtoDlg& model, QWidget* parent) : QDialog(parent), m_model(model)
+{
+    setWindowTitle(QStringLiteral("Modbus Protocol Selections"));
+    auto* group = new QButtonGroup(this);
+    auto* mode = new QGroupBox(QStringLiteral("Transmission Mode"));
+    auto* modeLayout = new QHBoxLayout(mode);
+    auto* standard = new QGroupBox(QStringLiteral("STANDARD"));
+    auto* standardLayout = new QVBoxLayout(standard);
+    auto* daniel = new QGroupBox(QStringLiteral("DANIEL/ENRON/OMNI"));
+    auto* danielLayout = new QVBoxLayout(daniel);
+    for (int p = 0; p < 4; ++p) {
+        m_radios[p] = new QRadioButton(p % 2 == 0 ? QStringLiteral("ASCII") : QStringLiteral("RTU"));
+        group->addButton(m_radios[p], p);
+        (p < 2 ? standardLayout : danielLayout)->addWidget(m_radios[p]);
+    }
+    modeLayout->addWidget(standard);
+    modeLayout->addWidget(daniel);
+
+    auto* timeoutBox = new QGroupBox(QStringLiteral("Slave Response Timeout"));
+    auto* timeoutLayout = new QHBoxLayout(timeoutBox);
+    m_timeout = new QLineEdit(QString::number(m_model.timeoutMs));
+    timeoutLayout->addWidget(m_timeout);
+    timeoutLayout->addWidget(new QLabel(QStringLiteral("(msecs)")));
+    auto* delayBox = new QGroupBox(QStringLiteral("Delay Between Polls"));
+    auto* delayLayout = new QHBoxLayout(delayBox);
+    m_delay = new QLineEdit(QString::number(m_model.pollDelayMs));
+    delayLayout->addWidget(m_delay);
+    delayLayout->addWidget(new QLabel(QStringLiteral("(msecs)")));
+    m_force = new QCheckBox(QStringLiteral("Force modbus command 15 and 16 for single-point writes."));
+    m_force->setChecked(m_model.forceMultipleWrites != 0);
+    auto* note = new QLabel(QStringLiteral("(To be used in cases where the slave does not support the single-point "
+                                           "write functions 05 and 06.)"));
+    note->setWordWrap(true);
+    if (m_model.protocol >= 0 && m_model.protocol < 4)
+        m_radios[m_model.protocol]->setChecked(true);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CProtoDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(mode);
+    layout->addWidget(timeoutBox);
+    layout->addWidget(delayBox);
+    layout->addWidget(m_force);
+    layout->addWidget(note);
+    layout->addWidget(buttons);
+}
+
+void CProtoDialog::accept()
+{
+    CProtoDlg edited = m_model;
+    for (int p = 0; p < 4; ++p) {
+        if (m_radios[p]->isChecked())
+            edited.protocol = p;
+    }
+    bool ok = false;
+    edited.timeoutMs = m_timeout->text().trimmed().toInt(&ok);
+    if (!ok)
+        edited.timeoutMs = -1;
+    QString message;
+    if (!edited.validate(message)) {
+        QMessageBox::warning(this, windowTitle(), message);
+        m_timeout->setFocus();
+        return;
+    }
+    const int delay = m_delay->text().trimmed().toInt(&ok);
+    edited.pollDelayMs = ok ? std::max(0, delay) : m_model.pollDelayMs;
+    edited.forceMultipleWrites = m_force->isChecked() ? 1 : 0;
+    m_model = edited;
+    QDialog::accept();
+}

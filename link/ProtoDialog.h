@@ -1,0 +1,28 @@
+#pragma once
+
+#include "link/ProtoDlg.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+class QRadioButton;
+
+// The Modbus Protocol Selections dialog over a CProtoDlg.
+class CProtoDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CProtoDialog(CProtoDlg& model, QWidget* parent = nullptr);
+
+public Q_SLOTS:
+    void accept() override;
+
+private:
+    CProtoDlg& m_model;
+    QRadioButton* m_radios[4];
+    QLineEdit* m_timeout;
+    QLineEdit* m_delay;
+    QCheckBox* m_force;
+};

@@ -1,0 +1,260 @@
+#include "app/MainFrame.h"
+
+#include "app/ChildFrame.h"
+#include "app/ConnectionCommands.h"
+#include "display/DataView.h"
+#include "display/PointView.h"
+#include "link/Connect.h"
+#include "link/ConnectDlg.h"
+#include "link/ConnectionList.h"
+#include "scan/DocumentHost.h"
+#include "scan/Quorvel64Doc.h"
+
+#include "link/FakeLibrary.h"
+#include "support/ScriptedPrompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+class Frame : public ::testing::Test
+{
+protected:
+    Frame() : list(lib), host(&list), frame(list, host, prompter) { frame.show(); }
+
+    CChildFrame* newScanWindow()
+    {
+        frame.execute(CMainFrame::New);
+        return frame.activeChildFrame();
+    }
+
+    FakeLibrary lib;
+    CConnectionList list;
+    CDocumentHost host;
+    ScriptedPrompter prompter;
+    CMainFrame frame;
+};
+
+TEST_F(Frame, QuickConnectIsGreyedAsSoonAsOneConnectionIsOpen)
+{
+    EXPECT_TRUE(frame.action(CMainFrame::QuickConnect)->isEnabled());
+    CConnectionSettings s;
+    s.name = QStringLiteral("COMM3");
+    list.add(s, 5);
+    frame.updateCommandStates();
+    EXPECT_FALSE(frame.action(CMainFrame::QuickConnect)->isEnabled());
+    list.closeAll();
+    frame.updateCommandStates();
+    EXPECT_TRUE(frame.action(CMainFrame::QuickConnect)->isEnabled());
+}
+
+TEST_F(Frame, DocumentCommandsNeedADocument)
+{
+    for (int id : {CMainFrame::FormatBinary, CMainFrame::ShowTraffic, CMainFrame::HexAddresses, CMainFrame::Font,
+                   CMainFrame::ViewDefinition, CMainFrame::FileSave})
+        EXPECT_FALSE(frame.action(id)->isEnabled()) << id;
+    EXPECT_FALSE(frame.action(CMainFrame::SaveConfig)->isEnabled());
+    CChildFrame* child = newScanWindow();
+    ASSERT_NE(child, nullptr);
+    for (int id : {CMainFrame::FormatBinary, CMainFrame::ShowTraffic, CMainFrame::HexAddresses, CMainFrame::Font,
+                   CMainFrame::ViewDefinition, CMainFrame::FileSave})
+        EXPECT_TRUE(frame.action(id)->isEnabled()) << id;
+    EXPECT_TRUE(frame.action(CMainFrame::FormatUnsigned)->isChecked());
+    EXPECT_TRUE(frame.action(CMainFrame::ShowData)->isChecked());
+
+    frame.execute(CMainFrame::FormatFloatMsrf);
+    EXPECT_EQ(child->document().displayFormat, 4);
+    EXPECT_TRUE(frame.action(CMainFrame::FormatFloatMsrf)->isChecked());
+    EXPECT_FALSE(frame.action(CMainFrame::FormatUnsigned)->isChecked());
+    EXPECT_EQ(host.displayDefaults().displayFormat, 4) << "the next window starts with the latest choice";
+    frame.execute(CMainFrame::ShowTraffic);
+    EXPECT_TRUE(child->document().showTraffic);
+    EXPECT_TRUE(frame.action(CMainFrame::ShowTraffic)->isChecked());
+    EXPECT_FALSE(frame.action(CMainFrame::ShowData)->isChecked());
+}
+
+TEST_F(Frame, FormatsOffOnTheLongRegisterProtocols)
+{
+    CConnectionSettings s;
+    s.name = QStringLiteral("Enron");
+    s.protocol = 3;
+    list.add(s, 8);
+    CChildFrame* child = newScanWindow();
+    ASSERT_EQ(child->document().connectionName, QStringLiteral("Enron"));
+    frame.updateCommandStates();
+    EXPECT_FALSE(frame.action(CMainFrame::FormatBinary)->isEnabled());
+    EXPECT_FALSE(frame.action(CMainFrame::FormatFloatMsrf)->isEnabled());
+    EXPECT_TRUE(frame.action(CMainFrame::FormatHex)->isEnabled());
+}
+
+TEST_F(Frame, DisplayBarCheckFollowsItsVisibility)
+{
+    EXPECT_TRUE(frame.action(CMainFrame::DisplayBar)->isChecked());
+    frame.displayBar()->hide(); // as by its own close box
+    frame.updateCommandStates();
+    EXPECT_FALSE(frame.action(CMainFrame::DisplayBar)->isChecked());
+    frame.execute(CMainFrame::DisplayBar);
+    EXPECT_FALSE(frame.displayBar()->isHidden());
+    EXPECT_TRUE(frame.action(CMainFrame::DisplayBar)->isChecked());
+}
+
+TEST_F(Frame, TitlesAndStatusPanes)
+{
+    EXPECT_EQ(frame.statusPaneText(0), QStringLiteral("Quorvel64 - UNCONNECTED"));
+    EXPECT_EQ(frame.statusPaneText(1), QStringLiteral("Polls: 0"));
+    CChildFrame* child = newScanWindow();
+    EXPECT_EQ(child->windowTitle(), QStringLiteral("Quorvel641 (Not Connected)"));
+
+    CConnectDlg dlg;
+    frame.connectionCommands().prepareConnectDialog(dlg);
+    dlg.alias.clear();
+    dlg.selection = dlg.lineDeviceCount() + 1 + 3;
+    ASSERT_TRUE(frame.connectionCommands().connectWith(dlg));
+    frame.updateCommandStates();
+    EXPECT_EQ(frame.statusPaneText(0), QStringLiteral("Quorvel64 - (COMM3)"));
+    EXPECT_EQ(child->windowTitle(), QStringLiteral("Quorvel641 (COMM3)"));
+
+    child->document().pollCount = 5;
+    child->document().responseCount = 4;
+    CChildFrame* second = newScanWindow();
+    second->document().pollCount = 2;
+    frame.updateCommandStates();
+    EXPECT_EQ(frame.statusPaneText(1), QStringLiteral("Polls: 7"));
+    EXPECT_EQ(frame.statusPaneText(2), QStringLiteral("Resps: 4"));
+    delete second->parentWidget(); // closing a window drops its counts
+    frame.updateCommandStates();
+    EXPECT_EQ(frame.statusPaneText(1), QStringLiteral("Polls: 5"));
+}
+
+class View : public Frame
+{
+protected:
+    View()
+    {
+        child = newScanWindow();
+        doc = &child->document();
+        view = child->dataView();
+        doc->pollDefinition.functionCode = 3;
+        doc->pollDefinition.quantity = 100;
+        doc->pollDefinition.completionCode = 0;
+        doc->notifyViews(CQuorvel64Doc::HintDefinition);
+        child->parentWidget()->resize(700, 500);
+        QApplication::processEvents();
+    }
+
+    CChildFrame* child = nullptr;
+    CQuorvel64Doc* doc = nullptr;
+    CQuorvel64View* view = nullptr;
+};
+
+TEST_F(View, APollThatChangedOnePointRepaintsOneLine)
+{
+    doc->notifyViews(CQuorvel64Doc::HintNewData);
+    const int before = view->linesRepainted();
+    doc->notifyViews(CQuorvel64Doc::HintNewData);
+    EXPECT_EQ(view->linesRepainted(), before) << "nothing changed, nothing repainted";
+    doc->pollDefinition.data[7] = 1234;
+    doc->notifyViews(CQuorvel64Doc::HintNewData);
+    EXPECT_EQ(view->linesRepainted(), before + 1);
+    EXPECT_EQ(view->layout().cachedLine(7), QStringLiteral("40008: <01234>"));
+}
+
+TEST_F(View, ScrollingRightMovesByOneColumnAndNeverPastTheLastPoint)
+{
+    const int rows = view->layout().rowsPerColumn;
+    ASSERT_GT(rows, 0);
+    QScrollBar* bar = view->horizontalScrollBar();
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(view->layout().firstVisiblePoint, rows);
+    for (int i = 0; i < 200; ++i)
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_LE(view->layout().firstVisiblePoint, 99);
+    EXPECT_GT(view->layout().firstVisiblePoint, 99 - rows);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    for (int i = 0; i < 200; ++i)
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(view->layout().firstVisiblePoint, 0);
+}
+
+TEST_F(View, StatusLineShowsTheCodeUntilAGoodPoll)
+{
+    doc->pollDefinition.completionCode = 263;
+    doc->notifyViews(CQuorvel64Doc::HintNewData);
+    EXPECT_EQ(view->layout().cachedStatus(), QStringLiteral("** MODBUS Message TIME-OUT **"));
+    doc->pollDefinition.completionCode = 0;
+    doc->notifyViews(CQuorvel64Doc::HintNewData);
+    EXPECT_TRUE(view->layout().cachedStatus().isEmpty());
+}
+
+TEST_F(View, ResizingByTheUserMarksTheDocumentModified)
+{
+    doc->setModified(false);
+    child->parentWidget()->resize(500, 300);
+    QApplication::processEvents();
+    EXPECT_TRUE(doc->isModified());
+}
+
+void leave(QWidget* edit)
+{
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(edit, &out);
+}
+
+TEST_F(View, DefinitionBarTypingAndLeaving)
+{
+    CPointView* bar = child->definitionBar();
+    QLineEdit* slave = bar->slaveEdit();
+    // Every keystroke is read at once: "3", "30", then "300" which is out of range.
+    slave->selectAll();
+    QTest::keyClicks(slave, QStringLiteral("300"));
+    EXPECT_EQ(slave->text(), QStringLiteral("300"));
+    EXPECT_EQ(doc->pollDefinition.slave, 30);
+    leave(slave);
+    EXPECT_EQ(slave->text(), QStringLiteral(" 30")) << "leaving shows the stored value again";
+    slave->selectAll();
+    QTest::keyClicks(slave, QStringLiteral("x"));
+    EXPECT_EQ(doc->pollDefinition.slave, 30);
+
+    doc->hexAddresses = 1;
+    QLineEdit* address = bar->addressEdit();
+    address->selectAll();
+    QTest::keyClicks(address, QStringLiteral("ff"));
+    EXPECT_EQ(doc->pollDefinition.address, 255);
+    leave(address);
+    EXPECT_EQ(address->text(), QStringLiteral("00ff"));
+
+    bar->pointTypeList()->setCurrentIndex(0);
+    Q_EMIT bar->pointTypeList()->activated(0);
+    EXPECT_EQ(doc->pollDefinition.functionCode, 1);
+
+    doc->pollCount = 3;
+    QTest::mouseClick(bar->resetButton(), Qt::LeftButton);
+    EXPECT_EQ(doc->pollCount, 0);
+}
+
+TEST_F(View, ScanTimerPollsOnlyWhenConnectedAndNothingIsOutstanding)
+{
+    view->scanTick();
+    EXPECT_TRUE(lib.sent.empty()) << "no connection";
+    CConnectionSettings s;
+    s.name = QStringLiteral("PLC");
+    list.add(s, 3);
+    doc->setConnectionName(QStringLiteral("PLC"));
+    view->scanTick();
+    view->scanTick();
+    ASSERT_EQ(lib.sent.size(), 1u);
+    EXPECT_TRUE(view->pollOutstanding());
+    EXPECT_EQ(lib.sent[0].header.function, 3);
+    EXPECT_EQ(lib.sent[0].header.quantity, 100);
+}
+
+} // namespace
