@@ -153,7 +153,7 @@ TEST(Pdu, WritesFollowThePublishedLayouts)
     EXPECT_EQ(pduOf(write(1, 5, 173, 1, {0})), hex("05 00AC 0000"));
     EXPECT_EQ(pduOf(write(1, 5, 173, 1, {7})), hex("05 00AC FF00"));
     EXPECT_EQ(pduOf(write(1, 6, 2, 1, {3})), hex("06 0001 0003"));
-    // 10 coils from 20: 1 0 1 1 0 0 1 1, 1 0 (spec example CD 01)
+    // 10 coils from 20: 1 0 1 1 0 0 1 1, 1 0 (the Modbus application protocol example: CD 01)
     EXPECT_EQ(pduOf(write(1, 15, 20, 10, {1, 0, 1, 1, 0, 0, 1, 1, 1, 0})), hex("0F 0013 000A 02 CD 01"));
     EXPECT_EQ(pduOf(write(1, 16, 2, 2, {0x000A, 0x0102})), hex("10 0001 0002 04 000A 0102"));
     EXPECT_EQ(pduOf(write(1, 22, 5, 2, {0x00F2, 0x0025})), hex("16 0004 00F2 0025"));

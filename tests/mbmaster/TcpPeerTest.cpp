@@ -131,7 +131,7 @@ TEST_F(TcpPeer, WritesEveryWriteFunction)
     EXPECT_EQ(w16.code, 0);
     EXPECT_EQ(w16.header.quantity, 123);
     EXPECT_EQ(first(poll(link.handle, {1, 3, 301, 123}), 123), values);
-    // mask write: register 41 holds 40 (0x28); (0x28 AND 0xF2) OR (0x25 AND NOT 0xF2) = 0x25 (spec example: 0x12 -> 0x17)
+    // mask write: register 41 holds 40 (0x28); (0x28 AND 0xF2) OR (0x25 AND NOT 0xF2) = 0x25 (the Modbus application protocol example: 0x12 -> 0x17)
     EXPECT_EQ(write(link.handle, {1, 6, 41, 1}, {0x12}).code, 0);
     EXPECT_EQ(write(link.handle, {1, 22, 41, 2}, {0x00F2, 0x0025}).code, 0);
     EXPECT_EQ(poll(link.handle, {1, 3, 41, 1}).words[0], 0x17);
