@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -137,7 +138,9 @@ int runPollCommand(int argc, char* argv[])
             std::signal(SIGTERM, onSignal);
         }
 
-        poller.start();
+        // A serial port is opened by the library in the background; give it one scan period (at least
+        // 50 ms) before the first poll, as a scan window's first tick does.
+        poller.start(spec.isSerial() ? std::max(options.rateMs, 50) : 0);
         exitCode = QCoreApplication::exec();
         poller.stop();
         std::signal(SIGINT, SIG_DFL);

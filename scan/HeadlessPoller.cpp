@@ -17,9 +17,19 @@ CHeadlessPoller::CHeadlessPoller(CQuorvel64Doc& doc, QIODevice& out, int rateMs,
 
 CHeadlessPoller::~CHeadlessPoller() { m_doc.removeView(this); }
 
-void CHeadlessPoller::start()
+void CHeadlessPoller::start(int firstDelayMs)
 {
     m_running = true;
+    if (firstDelayMs > 0) {
+        QTimer::singleShot(firstDelayMs, this, [this] {
+            if (!m_running)
+                return;
+            if (m_rateMs > 0)
+                m_timer.start(m_rateMs);
+            tick();
+        });
+        return;
+    }
     if (m_rateMs > 0)
         m_timer.start(m_rateMs);
     tick();

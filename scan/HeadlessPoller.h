@@ -26,8 +26,8 @@ public:
     // Capture lines are written through this while the document's capture is on; not owned.
     void setCapture(CTextCapture* capture) { m_capture = capture; }
 
-    // Polls at once, then at every tick.
-    void start();
+    // Polls after `firstDelayMs` (at once for 0), then at every tick.
+    void start(int firstDelayMs = 0);
     void stop();
 
     void onUpdate(int hint) override;

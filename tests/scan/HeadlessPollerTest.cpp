@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,18 @@ TEST_F(HeadlessPollerTest, PrintsWhatTheDataViewShows)
 
     poller.onUpdate(CQuorvel64Doc::HintScanRate); // other hints print nothing
     EXPECT_EQ(buffer.data().count('\n'), 2);
+}
+
+TEST_F(HeadlessPollerTest, FirstPollCanWaitForTheLineToOpen)
+{
+    CHeadlessPoller poller(*doc, buffer, 1000, 0);
+    poller.start(20);
+    EXPECT_TRUE(library.sent.empty());
+    QDeadlineTimer deadline(10000);
+    while (library.sent.empty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(library.sent.size(), 1u);
+    EXPECT_TRUE(poller.isOutstanding());
 }
 
 TEST_F(HeadlessPollerTest, FailedPollPrintsStatusThenLines)

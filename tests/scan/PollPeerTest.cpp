@@ -1,9 +1,13 @@
 // `quorvel64 poll` against a real slave (pymodbus over loopback TCP), run as the executable a user runs.
 #include "peers/FreePort.h"
+#include "peers/PtyPair.h"
 #include "peers/PymodbusSlave.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +91,37 @@ TEST_F(PollPeerTest, SilentSlaveTimesOut)
     const std::string timeout = "** MODBUS Message TIME-OUT **\n40001: <00000>\n40002: <00000>\n";
     EXPECT_EQ(run.out.toStdString(), timeout + timeout);
     EXPECT_EQ(run.err.toStdString(), "quorvel64 poll: last poll failed: ** MODBUS Message TIME-OUT **\n");
+}
+
+TEST_F(PollPeerTest, CaptureFileGetsOneLinePerScan)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("capture.txt"));
+    const PollRun run = poll({tcp(slave), QStringLiteral("--type=3"), QStringLiteral("--address=1"),
+                              QStringLiteral("--length=3"), QStringLiteral("--count=2"), QStringLiteral("--rate=0"),
+                              QStringLiteral("--capture"), path});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(f.readAll());
+    const QRegularExpression line(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d 40001:  00000 00001 00002\r\n"));
+    const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << text.toStdString();
+    for (const QString& l : lines)
+        EXPECT_TRUE(line.match(l + QStringLiteral("\r\n")).hasMatch()) << l.toStdString();
+}
+
+TEST(PollCommand, RtuSlaveOnASerialLine)
+{
+    peers::PtyPair line;
+    peers::PymodbusSlave slave(peers::PymodbusSlave::Rtu, line.slavePath());
+    const PollRun run = poll({QStringLiteral("rtu:%1?baud=115200&timeout=1000").arg(QString::fromStdString(line.masterPath())),
+                              QStringLiteral("--slave=5"), QStringLiteral("--type=2"), QStringLiteral("--address=1"),
+                              QStringLiteral("--length=4"), QStringLiteral("--count=1")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // Input n is on when n is a multiple of 3.
+    EXPECT_EQ(run.out.toStdString(), "10001: <1>\n10002: <0>\n10003: <0>\n10004: <1>\n");
 }
 
 TEST(PollCommand, NoServerGivesOneLineErrorAndExit3)
