@@ -332,3 +332,13 @@ qint64 CQuorvel64Doc::trendSampleInterval(qint64 timeSpan, bool spanInSeconds, q
     const qint64 span = timeSpan * (spanInSeconds ? 1000 : 60000);
     return maxPoints > 0 ? span / maxPoints : span;
 }
+
+bool CQuorvel64Doc::trendCountdown(qint64& countdown, qint32 scanRate, qint64 timeSpan, bool spanInSeconds,
+                                   qint64 maxPoints)
+{
+    countdown -= scanRate;
+    if (countdown > 0)
+        return false;
+    countdown = trendSampleInterval(timeSpan, spanInSeconds, maxPoints);
+    return true;
+}

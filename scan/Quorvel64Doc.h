@@ -140,6 +140,10 @@ public:
 
     // The trend sample period in ms: time span × (1000 or 60000) ÷ points (integer division).
     static qint64 trendSampleInterval(qint64 timeSpan, bool spanInSeconds, qint64 maxPoints);
+    // One refresh tick of a trend's sample countdown: reduced by the scan rate; at 0 or below it is
+    // reloaded with the sample interval and the trend takes a sample (returns true).
+    static bool trendCountdown(qint64& countdown, qint32 scanRate, qint64 timeSpan, bool spanInSeconds,
+                               qint64 maxPoints);
 
     // --- fields
     QObject* scanDataView = nullptr;
