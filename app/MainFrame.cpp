@@ -213,6 +213,9 @@ void CMainFrame::buildMenus()
     file->addAction(action(Print));
     file->addAction(action(PrintSetup));
     file->addSeparator();
+    m_recentMenu = file->addMenu(QStringLiteral("Recent File"));
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &CMainFrame::rebuildRecentMenu);
+    file->addSeparator();
     file->addAction(action(Exit));
 
     QMenu* connection = menuBar()->addMenu(QStringLiteral("&Connection"));
@@ -362,6 +365,7 @@ CChildFrame* CMainFrame::openDocument(const QString& path)
     doc->setModified(false);
     CChildFrame* frame = addChildFrame(std::move(doc));
     frame->setPath(path);
+    addRecentFile(path);
     return frame;
 }
 
@@ -438,8 +442,11 @@ void CMainFrame::runDocumentCommand(int id, CChildFrame& frame)
             doc.setDisplayFont(font);
         break;
     }
-    case FileSave: frame.save(false); break;
-    case FileSaveAs: frame.save(true); break;
+    case FileSave:
+    case FileSaveAs:
+        if (frame.save(id == FileSaveAs))
+            addRecentFile(frame.path());
+        break;
     case FileClose:
         if (QMdiSubWindow* w = qobject_cast<QMdiSubWindow*>(frame.parentWidget()))
             w->close();
@@ -500,6 +507,43 @@ void CMainFrame::showAbout()
     connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
     layout->addWidget(ok);
     box.exec();
+}
+
+QStringList CMainFrame::recentFiles() const
+{
+    QSettings profile;
+    QStringList files;
+    for (int i = 1; i <= 4; ++i) {
+        const QString f = profile.value(QStringLiteral("Recent File List/File%1").arg(i)).toString();
+        if (!f.isEmpty())
+            files << f;
+    }
+    return files;
+}
+
+void CMainFrame::addRecentFile(const QString& path)
+{
+    QStringList files = recentFiles();
+    files.removeAll(path);
+    files.prepend(path);
+    QSettings profile;
+    for (int i = 1; i <= 4; ++i)
+        profile.setValue(QStringLiteral("Recent File List/File%1").arg(i), files.value(i - 1));
+}
+
+void CMainFrame::rebuildRecentMenu()
+{
+    m_recentMenu->clear();
+    const QStringList files = recentFiles();
+    for (int i = 0; i < files.size(); ++i) {
+        QAction* a = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]));
+        connect(a, &QAction::triggered, this, [this, path = files[i]] {
+            m_host.setNextDocumentKind(CDocumentHost::ScanWindow);
+            openDocument(path);
+        });
+    }
+    if (files.isEmpty())
+        m_recentMenu->addAction(QStringLiteral("(none)"))->setEnabled(false);
 }
 
 QString CMainFrame::statusPaneText(int pane) const { return pane >= 0 && pane < 3 ? m_panes[pane]->text() : QString(); }

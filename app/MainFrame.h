@@ -15,6 +15,7 @@ class QAction;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QMenu;
 class QToolBar;
 
 // The multiple-document main window: menus, the main tool bar and the Display Bar, the status bar with
@@ -58,6 +59,9 @@ public:
     QList<CChildFrame*> childFrames() const;
 
     QString statusPaneText(int pane) const;
+    // The four most recently used files, newest first (profile store, "Recent File List").
+    QStringList recentFiles() const;
+    void addRecentFile(const QString& path);
     QToolBar* displayBar() const { return m_displayBar; }
 
 protected:
@@ -74,6 +78,7 @@ private:
     void runViewDefinition(CChildFrame& frame);
     void runDocumentCommand(int id, CChildFrame& frame);
     void showAbout();
+    void rebuildRecentMenu();
 
     CConnectionList& m_list;
     CDocumentHost& m_host;
@@ -81,6 +86,7 @@ private:
     std::unique_ptr<CConnectionCommands> m_connections;
     QMdiArea* m_mdi;
     QToolBar* m_mainBar = nullptr;
+    QMenu* m_recentMenu = nullptr;
     QToolBar* m_displayBar = nullptr;
     QLabel* m_panes[3] = {};
     std::map<int, QAction*> m_actions;

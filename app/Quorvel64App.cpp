@@ -8,6 +8,7 @@
 #include "scan/Quorvel64Doc.h"
 
 #include <QFileInfo>
+#include <QSettings>
 #include <QTextStream>
 
 #include <cstdio>
@@ -60,6 +61,32 @@ void CQuorvel64App::applySettings()
     d.displayFormat = m_settings.displayFormat;
     m_list.setForceMultipleWrites(m_settings.singleWriteForcing != 0);
     m_library.setPollDelay(m_settings.pollDelay);
+}
+
+void CQuorvel64App::applyProfileDevices()
+{
+    QSettings profile;
+    // Ports/COM7=/dev/ttyUSB0: without an entry COM n is /dev/ttyS<n-1>.
+    profile.beginGroup(QStringLiteral("Ports"));
+    for (int port = 1; port <= 32; ++port) {
+        const QString path = profile.value(QStringLiteral("COM%1").arg(port)).toString();
+        if (!path.isEmpty())
+            MbSetComPortPath(port, path.toLocal8Bit().constData());
+    }
+    profile.endGroup();
+    // Modems/1=/dev/ttyACM0 with Modems/1Name=the name shown in the Connect dialog.
+    profile.beginGroup(QStringLiteral("Modems"));
+    int index = 0;
+    for (int line = 1; line <= 32; ++line) {
+        const QString path = profile.value(QString::number(line)).toString();
+        if (path.isEmpty())
+            continue;
+        QString name = profile.value(QStringLiteral("%1Name").arg(line)).toString();
+        if (name.isEmpty())
+            name = QStringLiteral("Modem on %1").arg(path);
+        MbSetLineDevice(index++, name.toLocal8Bit().constData(), path.toLocal8Bit().constData());
+    }
+    profile.endGroup();
 }
 
 void CQuorvel64App::saveSettings()
@@ -133,6 +160,7 @@ bool CQuorvel64App::start(const QStringList& arguments, int& exitCode)
         }
     }
 
+    applyProfileDevices();
     m_frame = std::make_unique<CMainFrame>(m_list, m_host, m_prompter);
     m_prompter.setParent(m_frame.get());
     applySettings();

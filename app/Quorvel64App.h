@@ -36,6 +36,8 @@ public:
 
 private:
     void applySettings();
+    // The COM port map and the modem table of the profile store go to the library.
+    static void applyProfileDevices();
     void saveSettings();
     bool startDemo();
 

@@ -21,16 +21,26 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
 namespace {
+
+// Keeps the profile store of the tests out of the user's home.
+struct ProfileInTemp
+{
+    ProfileInTemp() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path()); }
+    QTemporaryDir dir;
+};
 
 class Frame : public ::testing::Test
 {
 protected:
     Frame() : list(lib), host(&list), frame(list, host, prompter) { frame.show(); }
 
+    ProfileInTemp profile;
     CChildFrame* newScanWindow()
     {
         frame.execute(CMainFrame::New);
@@ -133,6 +143,36 @@ TEST_F(Frame, TitlesAndStatusPanes)
     delete second->parentWidget(); // closing a window drops its counts
     frame.updateCommandStates();
     EXPECT_EQ(frame.statusPaneText(1), QStringLiteral("Polls: 5"));
+}
+
+TEST_F(Frame, SavedDocumentOpensAgainAndJoinsTheRecentFiles)
+{
+    CChildFrame* child = newScanWindow();
+    child->document().pollDefinition.slave = 42;
+    child->document().pollDefinition.address = 300;
+    child->document().displayFormat = 7;
+    const QString path = profile.dir.filePath(QStringLiteral("meter.qv"));
+    prompter.files = {path};
+    frame.execute(CMainFrame::FileSave);
+    ASSERT_TRUE(QFile::exists(path)) << prompter.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(child->document().isModified());
+    EXPECT_EQ(frame.recentFiles(), QStringList{path});
+
+    prompter.files = {path};
+    frame.execute(CMainFrame::Open);
+    CChildFrame* opened = frame.activeChildFrame();
+    ASSERT_NE(opened, child);
+    EXPECT_EQ(opened->document().pollDefinition.slave, 42);
+    EXPECT_EQ(opened->document().pollDefinition.address, 300);
+    EXPECT_EQ(opened->document().displayFormat, 7);
+    EXPECT_TRUE(opened->windowTitle().startsWith(QStringLiteral("meter.qv")));
+
+    QFile bad(profile.dir.filePath(QStringLiteral("bad.qv")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("\x04" "1.13" "\x01");
+    bad.close();
+    EXPECT_EQ(frame.openDocument(bad.fileName()), nullptr);
+    EXPECT_TRUE(prompter.messages.last().startsWith(QStringLiteral("File Read Error")));
 }
 
 class View : public Frame
