@@ -154,8 +154,13 @@ Attempt readAnyKind(const QByteArray& bytes)
     return Attempt{{}, firstError, false};
 }
 
-void printError(const QString& text)
+// One line, whatever the file put into the reason (a version string may hold line breaks).
+void printError(QString text)
 {
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char('?');
+    }
     std::fprintf(stderr, "quorvel64 dump: %s\n", text.toLocal8Bit().constData());
 }
 

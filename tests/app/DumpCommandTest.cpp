@@ -248,6 +248,7 @@ TEST_F(DumpCommand, UnreadableFilesGiveOneLineNamingTheFileAndTheReason)
          "unknown item kind code 40"},
         {"long-prefix", GoldenBytes().u8(255).u16(65535).u32(0xFFFFFFFF).raw("1.13"), "runs past the end"},
         {"empty", QByteArray(), "unexpected end of data"},
+        {"line-break-in-version", GoldenBytes().str("1.1\n3").raw(doc.mid(6)), "unknown version string \"1.1?3\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
