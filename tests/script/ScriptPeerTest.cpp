@@ -242,6 +242,17 @@ TEST_F(ScriptPeerTest, DISABLED_RtuBadChecksumGetsNoAnswer)
     EXPECT_TRUE(run.output.contains(QStringLiteral("#1 Spoilt checksum: PASSED"))) << run.output.toStdString();
 }
 
+// Disabled for now: the library takes a serial line as usable a moment after its connect call returns,
+// and a request sent at once is completed with "not connected"; enable once serial connections are
+// usable as soon as they are opened.
+TEST_F(ScriptPeerTest, DISABLED_AsciiScriptPassesWhole)
+{
+    // Frames in ASCII form; no bad-checksum entry, which would leave this slave deaf for good.
+    peers::PtyPair line;
+    peers::PymodbusSlave slave(peers::PymodbusSlave::Ascii, line.slavePath());
+    expectPassingRun(QStringLiteral("ascii:%1?baud=115200&timeout=1000").arg(QString::fromStdString(line.masterPath())));
+}
+
 TEST_F(ScriptPeerTest, CommandLineErrors)
 {
     EXPECT_EQ(runScript({QStringLiteral("--help")}).exitCode, 0);
