@@ -291,8 +291,15 @@ void CMainFrame::buildBars()
     m_mainBar->addAction(action(Open));
     m_mainBar->addAction(action(FileSave));
     m_mainBar->addSeparator();
+    // Nothing in a scan window is cut, copied or pasted: these stand disabled, as does context help.
+    for (const char* name : {"Cut", "Copy", "Paste"}) {
+        QAction* a = m_mainBar->addAction(QString::fromLatin1(name));
+        a->setEnabled(false);
+    }
+    m_mainBar->addSeparator();
     m_mainBar->addAction(action(Print));
     m_mainBar->addAction(action(About));
+    m_mainBar->addAction(QStringLiteral("?"))->setEnabled(false);
 
     m_displayBar = addToolBar(QStringLiteral("Display Bar"));
     m_displayBar->setObjectName(QStringLiteral("DisplayBar"));
