@@ -95,6 +95,8 @@ int runScriptCommand(int argc, char* argv[])
 
     CMbmasterLibrary library;
     MbSetPoster(&CEventRouter::post);
+    if (options.pollDelayMs >= 0)
+        library.setPollDelay(options.pollDelayMs);
     CConnectionList connections(library);
     CConnectionOpener opener(connections);
     CConnect* connection = opener.open(spec, error, 10000);

@@ -29,6 +29,7 @@ const char* CScriptOptions::usage()
            "  --delay MS            pause between steps, 0 to 5000 ms (default 0)\n"
            "  --log FILE            write a record of every failed step to FILE\n"
            "  --junit FILE          write a JUnit XML report to FILE\n"
+           "  --poll-delay MS       the library's delay before each request, 0 to 10000 ms\n"
            "  --help                show this text\n"
            "\n"
            "Exit status: 0 when every step passed, 1 when a step failed, 2 for a bad command line or an\n"
@@ -47,7 +48,8 @@ bool CScriptOptions::parse(const QStringList& args, CScriptOptions& out, QString
         }
         const bool takesValue = a == QLatin1String("--connect") || a == QLatin1String("--format") ||
                                 a == QLatin1String("--loops") || a == QLatin1String("--delay") ||
-                                a == QLatin1String("--log") || a == QLatin1String("--junit");
+                                a == QLatin1String("--log") || a == QLatin1String("--junit") ||
+                                a == QLatin1String("--poll-delay");
         if (takesValue) {
             if (i + 1 >= args.size()) {
                 error = QStringLiteral("%1 needs a value").arg(a);
@@ -70,6 +72,11 @@ bool CScriptOptions::parse(const QStringList& args, CScriptOptions& out, QString
             } else if (a == QLatin1String("--delay")) {
                 if (!number(value, 0, 5000, out.delayMs)) {
                     error = QStringLiteral("--delay must be from 0 to 5000 ms");
+                    return false;
+                }
+            } else if (a == QLatin1String("--poll-delay")) {
+                if (!number(value, 0, 10000, out.pollDelayMs)) {
+                    error = QStringLiteral("--poll-delay must be from 0 to 10000 ms");
                     return false;
                 }
             } else if (a == QLatin1String("--log")) {

@@ -27,7 +27,9 @@ TEST(ScriptOptions, Accepted)
     EXPECT_TRUE(o.junitPath.isEmpty());
 
     ASSERT_TRUE(CScriptOptions::parse(
-        split("--connect rtu:/dev/x --format 1 --loops 100 --delay 5000 --log l.txt --junit j.xml s.txt"), o, error));
+        split("--connect rtu:/dev/x --format 1 --loops 100 --delay 5000 --log l.txt --junit j.xml s.txt --poll-delay 0"),
+        o, error));
+    EXPECT_EQ(o.pollDelayMs, 0);
     EXPECT_EQ(o.scriptPath, QStringLiteral("s.txt"));
     EXPECT_EQ(o.displayFormat, 1);
     EXPECT_EQ(o.loops, 100);
@@ -54,6 +56,7 @@ TEST(ScriptOptions, Refused)
              "t.csv --connect tcp://h --format 12",
              "t.csv --connect tcp://h --format x",
              "t.csv --connect tcp://h --frobnicate",
+             "t.csv --connect tcp://h --poll-delay 10001",
              "t.csv u.csv --connect tcp://h",
          }) {
         CScriptOptions o;

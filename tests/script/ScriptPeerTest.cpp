@@ -68,7 +68,9 @@ protected:
     {
         QProcess p; // killed when it goes, also when the test fails
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral(QV_BINARY_DIR "/app/quorvel64"), QStringList{QStringLiteral("script")} + args);
+        // No pause before each request: the steps follow each other as fast as the slave answers.
+        p.start(QStringLiteral(QV_BINARY_DIR "/app/quorvel64"),
+                QStringList{QStringLiteral("script")} + args + QStringList{QStringLiteral("--poll-delay"), QStringLiteral("0")});
         RunResult run;
         if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
             p.kill();
