@@ -46,6 +46,10 @@ Connection::Connection(Engine& engine, MbHandle handle, std::shared_ptr<Transpor
       m_lastEnd(Clock::now() - std::chrono::hours(1)), m_deadlineTimer(engine.io()), m_silenceTimer(engine.io()),
       m_delayTimer(engine.io())
 {
+    // A serial line is open when the connect call returns: requests are taken at once (they queue
+    // behind the opening on the I/O thread).
+    if (m_kind == Transport::Kind::Serial)
+        m_state.store(Up);
     m_wire.reserve(2 * MB_MAX_RAW_FRAME);
     m_traffic.reserve(MB_MAX_TRAFFIC_ENTRIES);
     m_result.traffic.reserve(MB_MAX_TRAFFIC_ENTRIES);

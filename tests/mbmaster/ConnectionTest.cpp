@@ -1,0 +1,422 @@
+// A connection over a scripted transport: answers handed out in chunks, time-outs, the poll delay,
+// links that drop, closing in the middle, traffic bounds. Runs on an Engine of its own.
+#include "Connection.h"
+
+#include "Checksum.h"
+#include "Engine.h"
+#include "TelnetCodec.h"
+#include "LibraryHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <asio/post.hpp>
+
+#include <deque>
+#include <mutex>
+#include <thread>
+
+using namespace mbmaster;
+using namespace std::chrono_literals;
+using harness::Completion;
+using harness::Recorder;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A transport that answers every frame written with the next scripted reply, in chunks, on the I/O
+// thread. Direct writes can be allowed or not (both paths of the connection are exercised).
+class FakeTransport final : public Transport, public std::enable_shared_from_this<FakeTransport>
+{
+public:
+    struct Reply
+    {
+        Bytes bytes;
+        std::vector<size_t> chunks; // sizes; the last repeats; empty: all at once
+        std::chrono::milliseconds gap{0};
+    };
+
+    FakeTransport(asio::io_context& io, Kind kind, bool direct) : m_io(io), m_kind(kind), m_direct(direct) {}
+
+    Kind kind() const override { return m_kind; }
+    void open(TransportListener& listener) override
+    {
+        m_listener = &listener;
+        asio::post(m_io, [self = shared_from_this()] {
+            if (self->m_listener)
+                self->m_listener->onOpened();
+        });
+    }
+    void write(const uint8_t* data, size_t size) override
+    {
+        record(data, size);
+        asio::post(m_io, [self = shared_from_this()] {
+            if (self->m_listener)
+                self->m_listener->onWritten({});
+            self->answer();
+        });
+    }
+    bool canWriteDirect() const override { return m_direct; }
+    long writeDirect(const uint8_t* data, size_t size) override
+    {
+        record(data, size);
+        asio::post(m_io, [self = shared_from_this()] { self->answer(); });
+        return long(size);
+    }
+    void close() override { m_listener = nullptr; }
+    void resync() override { ++resyncs; }
+    uint32_t rtuGapUs() const override { return 2000; }
+
+    /// Scripted replies, one per frame written.
+    void script(Reply r)
+    {
+        std::lock_guard lock(m_mutex);
+        m_replies.push_back(std::move(r));
+    }
+    /// Bytes from nowhere (between requests, noise) or the end of the link, on the I/O thread.
+    void inject(Bytes bytes)
+    {
+        asio::post(m_io, [self = shared_from_this(), bytes] {
+            if (self->m_listener)
+                self->m_listener->onData(bytes.data(), bytes.size());
+        });
+    }
+    void drop()
+    {
+        asio::post(m_io, [self = shared_from_this()] {
+            TransportListener* l = self->m_listener;
+            self->m_listener = nullptr;
+            if (l)
+                l->onClosed(asio::error::connection_reset);
+        });
+    }
+
+    std::vector<Bytes> written()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_written;
+    }
+    std::vector<Clock::time_point> writeTimes()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_times;
+    }
+    std::atomic<int> resyncs{0};
+
+private:
+    void record(const uint8_t* data, size_t size)
+    {
+        std::lock_guard lock(m_mutex);
+        m_written.emplace_back(data, data + size);
+        m_times.push_back(Clock::now());
+    }
+    void answer()
+    {
+        Reply r;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_replies.empty())
+                return; // silence
+            r = std::move(m_replies.front());
+            m_replies.pop_front();
+        }
+        size_t pos = 0;
+        size_t k = 0;
+        while (pos < r.bytes.size() && m_listener) {
+            const size_t want = r.chunks.empty() ? r.bytes.size() : r.chunks[std::min(k++, r.chunks.size() - 1)];
+            const size_t n = std::min(want, r.bytes.size() - pos);
+            if (r.gap.count())
+                std::this_thread::sleep_for(r.gap); // the I/O thread stalls: a slow line
+            m_listener->onData(r.bytes.data() + pos, n);
+            pos += n;
+        }
+    }
+
+    asio::io_context& m_io;
+    Kind m_kind;
+    bool m_direct;
+    TransportListener* m_listener = nullptr;
+    std::mutex m_mutex;
+    std::deque<Reply> m_replies;
+    std::vector<Bytes> m_written;
+    std::vector<Clock::time_point> m_times;
+};
+
+Bytes rtu(Bytes frame)
+{
+    const uint16_t crc = crc16(frame.data(), frame.size());
+    frame.push_back(crc & 0xFF);
+    frame.push_back(crc >> 8);
+    return frame;
+}
+
+struct Param
+{
+    Transport::Kind kind;
+    bool direct;
+};
+
+class ConnectionTest : public ::testing::TestWithParam<Param>
+{
+protected:
+    void SetUp() override
+    {
+        engine.setPoster(&Recorder::poster);
+        engine.setPollDelay(0);
+        window = Recorder::instance().newWindow();
+        transport = std::make_shared<FakeTransport>(engine.io(), GetParam().kind, GetParam().direct);
+        ConnectionConfig config;
+        config.protocol = MB_PROTOCOL_RTU;
+        config.timeoutMs = 200;
+        config.window = window;
+        connection = std::make_shared<Connection>(engine, engine.newHandle(), transport, config);
+        connection->setCallback(&Recorder::callback);
+        asio::post(engine.io(), [c = connection] { c->start(); });
+        ASSERT_TRUE(peersWait([this] { return connection->isUp(); }));
+    }
+    void TearDown() override
+    {
+        connection->markClosed();
+        asio::post(engine.io(), [c = connection] { c->teardown(); });
+    }
+
+    template <typename Pred>
+    static bool peersWait(Pred p)
+    {
+        const auto until = Clock::now() + 2s;
+        while (!p()) {
+            if (Clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+
+    bool isTcp() const { return GetParam().kind == Transport::Kind::Tcp; }
+
+    // The answer PDU wrapped for the transport's framing (RTU, or MBAP with the last transaction id).
+    Bytes wrap(const Bytes& slaveAndPdu, uint16_t tid)
+    {
+        if (!isTcp())
+            return rtu(slaveAndPdu);
+        Bytes f{uint8_t(tid >> 8), uint8_t(tid), 0, 0, 0, uint8_t(slaveAndPdu.size())};
+        f.insert(f.end(), slaveAndPdu.begin(), slaveAndPdu.end());
+        return f;
+    }
+
+    harness::Result read(MbRequestHeader h)
+    {
+        harness::Result r;
+        r.submit = connection->submitRead(h);
+        if (r.submit == 0 && Recorder::instance().waitCompletion(connection->handle(), r.completion, 3000ms)) {
+            r.words.assign(MB_MAX_RESPONSE_WORDS, 0);
+            r.code = connection->response(&r.header, r.words.data(), MB_MAX_RESPONSE_WORDS);
+            r.traffic.assign(std::min<uint32_t>(r.completion.count, 4096), 0);
+            r.traffic.resize(size_t(connection->debugData(r.traffic.data(), r.completion.tag, uint32_t(r.traffic.size()))));
+        }
+        return r;
+    }
+
+    Engine engine;
+    uint64_t window = 0;
+    std::shared_ptr<FakeTransport> transport;
+    std::shared_ptr<Connection> connection;
+};
+
+} // namespace
+
+TEST_P(ConnectionTest, AnswerInChunksOfAnySize)
+{
+    for (size_t chunk : {size_t(1), size_t(2), size_t(5), size_t(1000)}) {
+        transport->script({wrap({1, 3, 4, 0, 7, 0, 8}, uint16_t(transport->written().size() + 1)), {chunk}, 0ms});
+        harness::Result r = read({1, 3, 8, 2});
+        ASSERT_EQ(r.code, 0) << chunk;
+        EXPECT_EQ(r.words[0], 7);
+        EXPECT_EQ(r.words[1], 8);
+        EXPECT_EQ(r.header.address, 8);
+    }
+    EXPECT_EQ(transport->written().back()[isTcp() ? 9 : 3], 7); // address 8 goes out as 7
+}
+
+TEST_P(ConnectionTest, NoAnswerTimesOutWithTheRequestsHeader)
+{
+    const auto start = Clock::now();
+    harness::Result r = read({1, 4, 100, 3});
+    EXPECT_EQ(r.code, MB_ERR_TIMEOUT);
+    EXPECT_GE(Clock::now() - start, 200ms);
+    EXPECT_EQ(r.header.function, 4);
+    EXPECT_EQ(r.header.address, 100);
+    EXPECT_EQ(r.header.quantity, 3);
+    EXPECT_EQ(transport->resyncs.load(), 1);
+    // Back-to-back time-outs each take their own time-out.
+    const auto again = Clock::now();
+    EXPECT_EQ(read({1, 4, 100, 3}).code, MB_ERR_TIMEOUT);
+    EXPECT_GE(Clock::now() - again, 200ms);
+}
+
+TEST_P(ConnectionTest, PollDelaySeparatesRequests)
+{
+    engine.setPollDelay(120);
+    for (int i = 1; i <= 3; ++i)
+        transport->script({wrap({1, 3, 2, 0, 1}, uint16_t(i)), {}, 0ms});
+    Clock::time_point ends[3];
+    for (auto& end : ends) {
+        EXPECT_EQ(read({1, 3, 1, 1}).code, 0);
+        end = Clock::now();
+    }
+    const auto times = transport->writeTimes();
+    ASSERT_EQ(times.size(), 3u);
+    EXPECT_GE(times[1] - ends[0], 100ms);
+    EXPECT_GE(times[2] - ends[1], 100ms);
+}
+
+TEST_P(ConnectionTest, StrayBytesBetweenRequestsAreIgnored)
+{
+    transport->inject({0x55, 0xAA, 0x01, 0x03});
+    std::this_thread::sleep_for(20ms);
+    transport->script({wrap({1, 3, 2, 0x12, 0x34}, 1), {3}, 0ms});
+    harness::Result r = read({1, 3, 1, 1});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.words[0], 0x1234);
+    // The traffic holds the request and its answer only.
+    EXPECT_EQ(r.traffic.size(), r.completion.count);
+    EXPECT_EQ(harness::trafficBytes(r.traffic, 1), wrap({1, 3, 2, 0x12, 0x34}, 1));
+}
+
+TEST_P(ConnectionTest, TrafficIsCountedButKeptBounded)
+{
+    // 3000 bytes that are no answer (noise; on TCP stale answers with another transaction id), then
+    // nothing: a long traffic list.
+    Bytes noise(3000);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = isTcp() ? Bytes{0x77, 0x77, 0, 0, 0, 4, 1, 3, 1, 9}[i % 10] : uint8_t(0x40 + i % 7);
+    transport->script({noise, {100}, 0ms});
+    harness::Result r = read({1, 3, 1, 1});
+    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(r.completion.count, (isTcp() ? 12u : 8u) + 3000u);
+    EXPECT_EQ(r.traffic.size(), size_t(MB_MAX_TRAFFIC_ENTRIES));
+}
+
+TEST_P(ConnectionTest, LinkThatDropsCompletesTheRequestAndReports)
+{
+    connection->submitRead({1, 3, 1, 1}); // nobody answers
+    std::this_thread::sleep_for(20ms);
+    transport->drop();
+    Completion c;
+    ASSERT_TRUE(Recorder::instance().waitCompletion(connection->handle(), c));
+    MbRequestHeader h;
+    EXPECT_EQ(connection->response(&h, nullptr, 0), isTcp() ? MB_ERR_SERVER_NOT_AVAILABLE : MB_ERR_NOT_CONNECTED);
+    if (isTcp()) {
+        harness::Event e;
+        ASSERT_TRUE(Recorder::instance().waitEvent(window, e));
+        EXPECT_EQ(e.wparam, MB_EVENT_LINK_ESTABLISHED);
+        ASSERT_TRUE(Recorder::instance().waitEvent(window, e));
+        EXPECT_EQ(e.wparam, MB_EVENT_LINK_TERMINATED);
+        EXPECT_EQ(e.lparam, connection->handle());
+    }
+    EXPECT_EQ(connection->submitRead({1, 3, 1, 1}), MB_ERR_NOT_CONNECTED);
+}
+
+TEST_P(ConnectionTest, ClosedMidRequestCallsNothingBack)
+{
+    transport->script({wrap({1, 3, 2, 0, 1}, 1), {1}, 5ms}); // a slow answer
+    ASSERT_EQ(connection->submitRead({1, 3, 1, 1}), 0);
+    std::this_thread::sleep_for(2ms);
+    connection->markClosed();
+    asio::post(engine.io(), [c = connection] { c->teardown(); });
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(Recorder::instance().pendingCompletions(connection->handle()), 0u);
+    EXPECT_EQ(connection->submitRead({1, 3, 1, 1}), MB_ERR_NOT_CONNECTED);
+}
+
+TEST_P(ConnectionTest, SecondRequestWhileBusyIsAnOverrun)
+{
+    ASSERT_EQ(connection->submitRead({1, 3, 1, 1}), 0);
+    EXPECT_EQ(connection->submitRead({1, 3, 1, 1}), 257);
+    Completion c;
+    ASSERT_TRUE(Recorder::instance().waitCompletion(connection->handle(), c));
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ConnectionTest,
+                         ::testing::Values(Param{Transport::Kind::Serial, false}, Param{Transport::Kind::Serial, true},
+                                           Param{Transport::Kind::Tcp, false}, Param{Transport::Kind::Tcp, true}),
+                         [](const ::testing::TestParamInfo<Param>& info) {
+                             return std::string(info.param.kind == Transport::Kind::Tcp ? "Tcp" : "Serial")
+                                    + (info.param.direct ? "Direct" : "ViaIoThread");
+                         });
+
+// --- Telnet ---
+
+TEST(TelnetCodec, NegotiationSettlesIntoBinaryWithoutLoops)
+{
+    TelnetCodec codec;
+    Bytes out;
+    codec.greeting(out);
+    EXPECT_EQ(out, (Bytes{255, 253, 0, 255, 251, 0, 255, 253, 3, 255, 251, 3}));
+    // ser2net's opening: WILL SGA, WILL ECHO, DONT LINEMODE, DO BINARY, WILL BINARY, DO SGA
+    const Bytes opening{255, 251, 3, 255, 251, 1, 255, 254, 34, 255, 253, 0, 255, 251, 0, 255, 253, 3};
+    Bytes data;
+    Bytes reply;
+    codec.decode(opening.data(), opening.size(), data, reply);
+    EXPECT_TRUE(data.empty());
+    // Only the echo needs an answer: everything else agrees with what we asked for.
+    EXPECT_EQ(reply, (Bytes{255, 254, 1}));
+    EXPECT_TRUE(codec.serverBinary());
+    EXPECT_TRUE(codec.clientBinary());
+    // The same offers again change nothing and get no answer.
+    reply.clear();
+    codec.decode(opening.data(), opening.size(), data, reply);
+    EXPECT_TRUE(reply.empty());
+    // DO for an option we do not perform: WONT, once.
+    const Bytes doTerminal{255, 253, 24, 255, 253, 24};
+    codec.decode(doTerminal.data(), doTerminal.size(), data, reply);
+    EXPECT_EQ(reply, (Bytes{255, 252, 24}));
+}
+
+TEST(TelnetCodec, DataSurvivesAnyChunking)
+{
+    // 0xFF doubled, commands and a subnegotiation in between.
+    const Bytes stream{1, 255, 255, 2, 255, 241, 3, 255, 250, 24, 1, 255, 255, 7, 255, 240, 4, 255, 251, 3, 5};
+    for (size_t chunk = 1; chunk <= stream.size(); ++chunk) {
+        TelnetCodec codec;
+        Bytes data;
+        Bytes reply;
+        for (size_t pos = 0; pos < stream.size(); pos += chunk)
+            codec.decode(stream.data() + pos, std::min(chunk, stream.size() - pos), data, reply);
+        EXPECT_EQ(data, (Bytes{1, 255, 2, 3, 4, 5})) << chunk;
+    }
+}
+
+TEST(TelnetCodec, EscapingAndBrokenCommands)
+{
+    TelnetCodec codec;
+    Bytes out;
+    const Bytes frame{1, 255, 13, 0};
+    codec.encode(frame.data(), frame.size(), out);
+    EXPECT_EQ(out, (Bytes{1, 255, 255, 13, 0, 0})); // not yet binary: a bare CR is followed by NUL
+    Bytes greeting;
+    codec.greeting(greeting);
+    Bytes data;
+    Bytes reply;
+    const Bytes yes{255, 253, 0};
+    codec.decode(yes.data(), yes.size(), data, reply);
+    out.clear();
+    codec.encode(frame.data(), frame.size(), out);
+    EXPECT_EQ(out, (Bytes{1, 255, 255, 13, 0})); // binary: only 0xFF is doubled
+    // A stream that stops inside a subnegotiation: reset() brings data back.
+    const Bytes stalled{255, 250, 24, 1};
+    codec.decode(stalled.data(), stalled.size(), data, reply);
+    const Bytes later{9, 8};
+    data.clear();
+    codec.decode(later.data(), later.size(), data, reply);
+    EXPECT_TRUE(data.empty());
+    codec.reset();
+    codec.decode(later.data(), later.size(), data, reply);
+    EXPECT_EQ(data, (Bytes{9, 8}));
+    // An endless subnegotiation is abandoned after its limit.
+    Bytes endless{255, 250, 24};
+    endless.resize(3 + TelnetCodec::kMaxSubnegotiation + 10, 'x');
+    data.clear();
+    codec.decode(endless.data(), endless.size(), data, reply);
+    EXPECT_LE(data.size(), 10u);
+}
