@@ -42,5 +42,7 @@ public:
 
     QString version = currentMarker(); // marker as read
     QList<Document> documents;
+    // A connection's portNumber is not stored: restoring a serial or modem connection uses the one the
+    // last-settings record holds at that moment.
     QList<CConnectionSettings> connections;
 };

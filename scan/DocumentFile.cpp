@@ -206,7 +206,9 @@ CDocumentFile::Outcome CDocumentFile::loadDocument(const QString& path, CQuorvel
         return Outcome::Failed;
     }
     CArchive ar(file.readAll());
-    CDocumentFile record = fromDocument(doc, views);
+    // Only the poll definition's words and name outlive a file that lacks them.
+    CDocumentFile record;
+    record.pollDefinition = doc.pollDefinition;
     const Outcome outcome = record.load(ar);
     if (outcome == Outcome::Loaded)
         record.applyTo(doc, views);
