@@ -112,6 +112,19 @@ TEST_F(PollPeerTest, CaptureFileGetsOneLinePerScan)
         EXPECT_TRUE(line.match(l + QStringLiteral("\r\n")).hasMatch()) << l.toStdString();
 }
 
+TEST(PollCommand, Ipv6Slave)
+{
+    if (!peers::hasIpv6Loopback())
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    peers::PymodbusSlave slave(peers::PymodbusSlave::Tcp6);
+    const PollRun run = poll({QStringLiteral("tcp://[::1]:%1").arg(slave.port()), QStringLiteral("--type=3"),
+                              QStringLiteral("--address=65535"), QStringLiteral("--length=2"),
+                              QStringLiteral("--format=ulong-msrf"), QStringLiteral("--count=1")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // Registers 65534 and 65535 hold 0xFFFE and 0xFFFF.
+    EXPECT_EQ(run.out.toStdString(), "465535: <4294901759>\n465536:\n");
+}
+
 TEST(PollCommand, RtuSlaveOnASerialLine)
 {
     peers::PtyPair line;
