@@ -48,6 +48,8 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 ours=""
 theirs=""
+ourcpu=""
+theircpu=""
 r=1
 while [ $r -le "$runs" ]; do
     o=$(measure "$build/app/quorvel64" poll "tcp://127.0.0.1:$port?timeout=2000" --type 3 --address 1 --length 125 \
@@ -57,9 +59,12 @@ while [ $r -le "$runs" ]; do
         "mbpoll $(echo "$m" | awk '{ print $1 " polls/s, " $2 " us CPU/poll" }')"
     ours="$ours $(echo "$o" | cut -d' ' -f1)"
     theirs="$theirs $(echo "$m" | cut -d' ' -f1)"
+    ourcpu="$ourcpu $(echo "$o" | cut -d' ' -f2)"
+    theircpu="$theircpu $(echo "$m" | cut -d' ' -f2)"
     r=$((r + 1))
 done
 o=$(printf '%s\n' $ours | median)
 m=$(printf '%s\n' $theirs | median)
 echo "median: quorvel64 poll $o polls/s, mbpoll $m polls/s ($polls polls of 125 registers, CPU $cpu)"
+echo "median CPU per poll: quorvel64 poll $(printf '%s\n' $ourcpu | median) us, mbpoll $(printf '%s\n' $theircpu | median) us"
 awk -v o="$o" -v m="$m" 'BEGIN { printf "ratio %.2f\n", o / m }'
