@@ -211,30 +211,21 @@ TEST_F(ScriptPeerTest, TcpFailuresAreLogged)
     EXPECT_EQ(expectFailingRun(tcpConnection(slave)), failureRecords(true));
 }
 
-// Disabled for now: the library takes a serial line as usable a moment after its connect call returns,
-// and a request sent at once is completed with "not connected"; enable once serial connections are
-// usable as soon as they are opened.
-TEST_F(ScriptPeerTest, DISABLED_RtuScriptPassesWhole)
+TEST_F(ScriptPeerTest, RtuScriptPassesWhole)
 {
     peers::PtyPair line;
     peers::PymodbusSlave slave(peers::PymodbusSlave::Rtu, line.slavePath());
     expectPassingRun(rtuConnection(line));
 }
 
-// Disabled for now: the library takes a serial line as usable a moment after its connect call returns,
-// and a request sent at once is completed with "not connected"; enable once serial connections are
-// usable as soon as they are opened.
-TEST_F(ScriptPeerTest, DISABLED_RtuFailuresAreLogged)
+TEST_F(ScriptPeerTest, RtuFailuresAreLogged)
 {
     peers::PtyPair line;
     peers::PymodbusSlave slave(peers::PymodbusSlave::Rtu, line.slavePath());
     EXPECT_EQ(expectFailingRun(rtuConnection(line)), failureRecords(false));
 }
 
-// Disabled for now: the library takes a serial line as usable a moment after its connect call returns,
-// and a request sent at once is completed with "not connected"; enable once serial connections are
-// usable as soon as they are opened.
-TEST_F(ScriptPeerTest, DISABLED_RtuBadChecksumGetsNoAnswer)
+TEST_F(ScriptPeerTest, RtuBadChecksumGetsNoAnswer)
 {
     peers::PtyPair line;
     peers::PymodbusSlave slave(peers::PymodbusSlave::Rtu, line.slavePath());
@@ -244,10 +235,7 @@ TEST_F(ScriptPeerTest, DISABLED_RtuBadChecksumGetsNoAnswer)
     EXPECT_TRUE(run.output.contains(QStringLiteral("#1 Spoilt checksum: PASSED"))) << run.output.toStdString();
 }
 
-// Disabled for now: the library takes a serial line as usable a moment after its connect call returns,
-// and a request sent at once is completed with "not connected"; enable once serial connections are
-// usable as soon as they are opened.
-TEST_F(ScriptPeerTest, DISABLED_AsciiScriptPassesWhole)
+TEST_F(ScriptPeerTest, AsciiScriptPassesWhole)
 {
     // Frames in ASCII form; no bad-checksum entry, which would leave this slave deaf for good.
     peers::PtyPair line;
