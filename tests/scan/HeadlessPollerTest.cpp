@@ -151,7 +151,11 @@ TEST_F(HeadlessPollerTest, WritesCaptureLinesBeforePrinting)
         qint64 now() const override { return 1714979289; }
         QDateTime localTime(qint64 s) const override { return QDateTime::fromSecsSinceEpoch(s, Qt::UTC); }
     } clock;
-    CClock::install(&clock);
+    struct Installed
+    {
+        explicit Installed(const CClock& c) { CClock::install(&c); }
+        ~Installed() { CClock::install(nullptr); }
+    } installed(clock);
     QTemporaryDir dir;
     doc->capturePath = dir.filePath(QStringLiteral("c.txt"));
     CTextCapture capture(*doc);
@@ -163,7 +167,6 @@ TEST_F(HeadlessPollerTest, WritesCaptureLinesBeforePrinting)
         answer(0, {12, 65535});
     }
     capture.stop();
-    CClock::install(nullptr);
     QFile f(doc->capturePath);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("2024-05-06 07:08:09 40010:  00012 65535\r\n"));
