@@ -79,6 +79,18 @@ TEST_F(HeadlessPollerTest, FirstPollCanWaitForTheLineToOpen)
     EXPECT_TRUE(poller.isOutstanding());
 }
 
+TEST_F(HeadlessPollerTest, LongRegisterConnectionShowsTwoWordsPerPoint)
+{
+    line->settings().protocol = 3;
+    CModbusMsg& d = doc->pollDefinition;
+    d.address = 5001;
+    doc->displayFormat = CQuorvel64Doc::FloatMsrf; // not offered on these links: the block's range decides
+    CHeadlessPoller poller(*doc, buffer, 1000, 0);
+    poller.start();
+    answer(0, {0x0001, 0x0000, 0xFFFF, 0xFFFF});
+    EXPECT_EQ(buffer.data(), QByteArray("45001: <00000001>\n45002: <000000-1>\n"));
+}
+
 TEST_F(HeadlessPollerTest, FailedPollPrintsStatusThenLines)
 {
     doc->hexAddresses = 1;
