@@ -11,7 +11,8 @@ class CQuorvel64Doc;
 
 // The application-wide state that scan documents need: the document counter their owner ids come from,
 // the display defaults, the kind of the next document, the connection list and the list of documents.
-// The application keeps one; tests make their own.
+// The application keeps one; tests make their own. The host and its connection list must outlive the
+// documents made with it.
 class CDocumentHost
 {
 public:
