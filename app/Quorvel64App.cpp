@@ -21,7 +21,10 @@ CQuorvel64App::CQuorvel64App() : m_list(m_library), m_host(&m_list)
 
 CQuorvel64App::~CQuorvel64App()
 {
+    // Shutdown: windows (the bar layout was saved when the frame closed), then every connection, then
+    // the settings file.
     if (m_frame) {
+        m_settings.lastSettings = m_frame->connectionCommands().lastSettings();
         m_frame.reset();
         m_list.closeAll();
         saveSettings();
