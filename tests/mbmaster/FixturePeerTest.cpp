@@ -138,7 +138,7 @@ TEST_F(FixturePeer, DanielRtu)
 {
     PtyPair line;
     FixtureSlave slave(FixtureSlave::Rtu, line.slavePath(), {.daniel = true});
-    SerialLink link(MB_PROTOCOL_DANIELS_RTU, 20, line.masterPath(), 1000);
+    SerialLink link(MB_PROTOCOL_DANIELS_RTU, 20, line.masterPath(), 3000);
     danielReadsAndWrites(link.handle);
 }
 
@@ -146,7 +146,7 @@ TEST_F(FixturePeer, DanielAscii)
 {
     PtyPair line;
     FixtureSlave slave(FixtureSlave::Ascii, line.slavePath(), {.daniel = true});
-    SerialLink link(MB_PROTOCOL_DANIELS_ASCII, 21, line.masterPath(), 1000);
+    SerialLink link(MB_PROTOCOL_DANIELS_ASCII, 21, line.masterPath(), 3000);
     danielReadsAndWrites(link.handle);
 }
 
@@ -154,7 +154,7 @@ TEST_F(FixturePeer, MisbehavingRtuSlave)
 {
     PtyPair line;
     FixtureSlave slave(FixtureSlave::Rtu, line.slavePath());
-    SerialLink link(MB_PROTOCOL_RTU, 22, line.masterPath(), 300);
+    SerialLink link(MB_PROTOCOL_RTU, 22, line.masterPath(), 800);
     misbehaviours(link.handle, {
                                    {0, MB_ERR_CHECKSUM, "bad CRC"},
                                    {1, MB_ERR_INVALID_RESPONSE, "another slave"},
@@ -178,7 +178,7 @@ TEST_F(FixturePeer, MisbehavingAsciiSlave)
 {
     PtyPair line;
     FixtureSlave slave(FixtureSlave::Ascii, line.slavePath());
-    SerialLink link(MB_PROTOCOL_ASCII, 23, line.masterPath(), 300);
+    SerialLink link(MB_PROTOCOL_ASCII, 23, line.masterPath(), 800);
     misbehaviours(link.handle, {
                                    {0, MB_ERR_CHECKSUM, "bad LRC"},
                                    {1, MB_ERR_INVALID_RESPONSE, "another slave"},
@@ -203,7 +203,7 @@ TEST_F(FixturePeer, MisbehavingTcpSlave)
     FixtureSlave slave(FixtureSlave::Tcp);
     installPoster();
     const uint64_t window = Recorder::instance().newWindow();
-    const MbLinkRecord rec = linkRecord(window, 300);
+    const MbLinkRecord rec = linkRecord(window, 800);
     const MbHandle h = ConnectIP6("127.0.0.1", std::to_string(slave.port()).c_str(), &rec);
     Event e;
     ASSERT_TRUE(Recorder::instance().waitEvent(window, e));

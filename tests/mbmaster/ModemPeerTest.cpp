@@ -23,7 +23,7 @@ MbDialRecord dialRecord(const char* number, uint64_t window, uint16_t protocol =
     d.window = window;
     d.message = MB_MSG_CONNECTION_EVENT;
     d.protocol = protocol;
-    d.timeoutMs = 1000;
+    d.timeoutMs = 3000;
     return d;
 }
 

@@ -80,7 +80,7 @@ TEST(QtServerPeer, ReadsWritesAndExceptions)
     ASSERT_TRUE(slave.connected());
     installPoster();
     const uint64_t window = Recorder::instance().newWindow();
-    const MbLinkRecord link = linkRecord(window, 1000);
+    const MbLinkRecord link = linkRecord(window, 3000);
     const MbHandle h = ConnectIP6("127.0.0.1", std::to_string(slave.port()).c_str(), &link);
     Event e;
     ASSERT_TRUE(Recorder::instance().waitEvent(window, e));

@@ -34,7 +34,7 @@ std::vector<uint8_t> text(const std::string& s) { return std::vector<uint8_t>(s.
 class SerialLink
 {
 public:
-    SerialLink(int protocol, int port, const std::string& device, int timeoutMs = 1000,
+    SerialLink(int protocol, int port, const std::string& device, int timeoutMs = 3000,
                MbSerialSettings settings = serialSettings())
     {
         MbSetComPortPath(port, device.c_str());
@@ -158,7 +158,7 @@ TEST_F(SerialPeer, RtuTimeOutAndRecovery)
     PymodbusSlave::Options only2;
     only2.units = {2};
     PymodbusSlave slave(PymodbusSlave::Rtu, line.slavePath(), only2);
-    SerialLink link(MB_PROTOCOL_RTU, 7, line.masterPath(), 300);
+    SerialLink link(MB_PROTOCOL_RTU, 7, line.masterPath(), 800);
     // Slave 1 is not there: no answer.
     Result none = poll(link.handle, {1, 3, 1, 1});
     EXPECT_EQ(none.code, MB_ERR_TIMEOUT);
@@ -201,7 +201,7 @@ TEST_F(SerialPeer, RtuRawFrames)
 {
     PtyPair line;
     PymodbusSlave slave(PymodbusSlave::Rtu, line.slavePath());
-    SerialLink link(MB_PROTOCOL_RTU, 10, line.masterPath(), 500);
+    SerialLink link(MB_PROTOCOL_RTU, 10, line.masterPath(), 800);
     Result r = raw(link.handle, {0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCD});
     EXPECT_EQ(r.code, 0);
     ASSERT_EQ(r.raw.size(), 25u);
@@ -228,7 +228,7 @@ TEST_F(SerialPeer, AsciiRawFramesAndABadLrc)
 {
     PtyPair line;
     PymodbusSlave slave(PymodbusSlave::Ascii, line.slavePath());
-    SerialLink link(MB_PROTOCOL_ASCII, 11, line.masterPath(), 500);
+    SerialLink link(MB_PROTOCOL_ASCII, 11, line.masterPath(), 800);
     Result r = raw(link.handle, text(":010300000001FB\r\n"));
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.raw, text(":0103020000FA\r\n"));

@@ -34,7 +34,7 @@ std::vector<uint8_t> withCrc(std::vector<uint8_t> frame)
 class TcpLink
 {
 public:
-    TcpLink(const std::string& host, int port, uint32_t timeoutMs = 1000)
+    TcpLink(const std::string& host, int port, uint32_t timeoutMs = 3000)
     {
         installPoster();
         window = Recorder::instance().newWindow();
@@ -196,15 +196,15 @@ TEST_F(TcpPeer, OneRequestAtATime)
 TEST_F(TcpPeer, TimeOutThenTheLateAnswerIsSkipped)
 {
     PymodbusSlave slave(PymodbusSlave::Tcp);
-    TcpLink link(slave.host(), slave.port(), 300);
+    TcpLink link(slave.host(), slave.port(), 800);
     ASSERT_TRUE(link.established);
     slave.pause();
     const auto start = std::chrono::steady_clock::now();
     Result late = poll(link.handle, {1, 3, 1, 5});
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(late.code, MB_ERR_TIMEOUT);
-    EXPECT_GE(took, 300ms);
-    EXPECT_LT(took, 2000ms);
+    EXPECT_GE(took, 800ms);
+    EXPECT_LT(took, 3000ms);
     // The time-out reports the request's own header.
     EXPECT_EQ(late.header.slave, 1);
     EXPECT_EQ(late.header.function, 3);

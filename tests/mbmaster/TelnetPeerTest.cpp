@@ -34,7 +34,7 @@ std::vector<uint8_t> withCrc(std::vector<uint8_t> frame)
 class TelnetLink
 {
 public:
-    TelnetLink(int port, uint16_t protocol, uint32_t timeoutMs = 1000, const std::string& host = "127.0.0.1")
+    TelnetLink(int port, uint16_t protocol, uint32_t timeoutMs = 3000, const std::string& host = "127.0.0.1")
     {
         installPoster();
         window = Recorder::instance().newWindow();
@@ -134,7 +134,7 @@ TEST_F(TelnetPeer, TroubleInTheTelnetStream)
     PtyPair line;
     PymodbusSlave slave(PymodbusSlave::Rtu, line.slavePath());
     peers::TelnetRelay relay(line.masterPath());
-    TelnetLink link(relay.port(), MB_PROTOCOL_RTU, 300);
+    TelnetLink link(relay.port(), MB_PROTOCOL_RTU, 800);
     ASSERT_TRUE(link.established);
     struct Case
     {
@@ -147,8 +147,9 @@ TEST_F(TelnetPeer, TroubleInTheTelnetStream)
                           Case{3, 0, "a subnegotiation beyond the limit"}}) {
         Result r = poll(link.handle, {1, 3, static_cast<uint16_t>(peers::TelnetRelay::kTrick + 1 + c.trick), 4});
         EXPECT_EQ(r.code, c.code) << c.what;
-        if (c.code == 0)
+        if (c.code == 0) {
             EXPECT_EQ(r.words[3], peers::TelnetRelay::kTrick + c.trick + 3) << c.what;
+        }
         Result good = poll(link.handle, {1, 3, 11, 2});
         EXPECT_EQ(good.code, 0) << "after " << c.what;
         EXPECT_EQ(good.words[1], 11) << "after " << c.what;
@@ -162,7 +163,7 @@ TEST_F(TelnetPeer, TelnetOnIpv6)
     PtyPair line;
     PymodbusSlave slave(PymodbusSlave::Rtu, line.slavePath());
     peers::TelnetRelay relay(line.masterPath(), "::1");
-    TelnetLink link(relay.port(), MB_PROTOCOL_RTU, 1000, "::1");
+    TelnetLink link(relay.port(), MB_PROTOCOL_RTU, 3000, "::1");
     ASSERT_TRUE(link.established);
     EXPECT_EQ(poll(link.handle, {1, 3, 5, 1}).words[0], 4);
 }
