@@ -44,7 +44,8 @@ int main(int argc, char** argv)
     double t = t0;
     while (t - t0 < seconds) {
         for (int i = 0; i < 100; ++i) {
-            if (modbus_read_registers(ctx, 0, quantity, regs) != quantity || regs[quantity - 1] != quantity - 1) {
+            if (modbus_read_registers(ctx, 0, quantity, regs) != quantity ||
+                regs[quantity - 1] != quantity - 1) {
                 fprintf(stderr, "read failed: %s\n", modbus_strerror(errno));
                 return 1;
             }

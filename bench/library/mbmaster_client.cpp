@@ -10,11 +10,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <thread>
 #include <linux/futex.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -71,7 +71,8 @@ double cpuSeconds()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 } // namespace
@@ -108,7 +109,8 @@ int main(int argc, char** argv)
         futexWait(g_done, done);
         done = g_done.load();
         MbRequestHeader answer;
-        return MODBUSResponse(h, &answer, words, MB_MAX_RESPONSE_WORDS) == 0 && words[quantity - 1] == quantity - 1;
+        return MODBUSResponse(h, &answer, words, MB_MAX_RESPONSE_WORDS) == 0 &&
+               words[quantity - 1] == quantity - 1;
     };
     for (int i = 0; i < 1000; ++i) { // warm-up
         if (!one()) {
@@ -134,7 +136,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "read failed\n");
             return 1;
         }
-        std::printf("%.0f %.2f\n", double(g_chained.load()) / elapsed, (c1 - c0) * 1e6 / double(g_chained.load()));
+        std::printf("%.0f %.2f\n", double(g_chained.load()) / elapsed,
+                    (c1 - c0) * 1e6 / double(g_chained.load()));
         CloseConnection(h);
         return 0;
     }

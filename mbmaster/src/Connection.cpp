@@ -39,12 +39,12 @@ Connection::Connection(Engine& engine, MbHandle handle, std::shared_ptr<Transpor
                        const ConnectionConfig& config)
     : m_engine(engine), m_handle(handle), m_transport(std::move(transport)), m_kind(m_transport->kind()),
       m_config(config),
-      m_daniel(m_kind != Transport::Kind::Tcp
-               && (config.protocol == MB_PROTOCOL_DANIELS_ASCII || config.protocol == MB_PROTOCOL_DANIELS_RTU)),
+      m_daniel(m_kind != Transport::Kind::Tcp &&
+               (config.protocol == MB_PROTOCOL_DANIELS_ASCII || config.protocol == MB_PROTOCOL_DANIELS_RTU)),
       m_badProtocol(m_kind != Transport::Kind::Tcp && (config.protocol < 0 || config.protocol > 3)),
       m_framer(makeFramer(m_kind, config.protocol, m_transport->rtuGapUs())),
-      m_lastEnd(Clock::now() - std::chrono::hours(1)), m_deadlineTimer(engine.io()), m_silenceTimer(engine.io()),
-      m_delayTimer(engine.io())
+      m_lastEnd(Clock::now() - std::chrono::hours(1)), m_deadlineTimer(engine.io()),
+      m_silenceTimer(engine.io()), m_delayTimer(engine.io())
 {
     // A serial line is open when the connect call returns: requests are taken at once (they queue
     // behind the opening on the I/O thread).
@@ -148,8 +148,8 @@ int Connection::submitRaw(uint16_t length, const uint8_t* frame)
     std::memcpy(m_rawRequest.data(), frame, length);
     m_rawSize = length;
     m_request = Request{};
-    const bool ascii = m_kind != Transport::Kind::Tcp
-                       && (m_config.protocol == MB_PROTOCOL_ASCII || m_config.protocol == MB_PROTOCOL_DANIELS_ASCII);
+    const bool ascii = m_kind != Transport::Kind::Tcp && (m_config.protocol == MB_PROTOCOL_ASCII ||
+                                                          m_config.protocol == MB_PROTOCOL_DANIELS_ASCII);
     if (ascii && length >= 5)
         m_request.header = {static_cast<uint8_t>(hexDigit(frame[1]) << 4 | hexDigit(frame[2])),
                             static_cast<uint8_t>(hexDigit(frame[3]) << 4 | hexDigit(frame[4])), 0, 0};
@@ -206,8 +206,8 @@ bool Connection::sendDirect()
 {
     const bool onIo = m_engine.onIoThread();
     Lock lock(m_exchangeMutex);
-    if (!m_directWrites || m_tornDown || m_state.load() != Up || m_request.expect.noAnswer
-        || Clock::now() < m_lastEnd + std::chrono::milliseconds(m_engine.pollDelay()))
+    if (!m_directWrites || m_tornDown || m_state.load() != Up || m_request.expect.noAnswer ||
+        Clock::now() < m_lastEnd + std::chrono::milliseconds(m_engine.pollDelay()))
         return false;
     if (!prepareExchange())
         return false;
@@ -244,7 +244,10 @@ void Connection::continueDirect(long written, int error, Lock& lock)
 
 // --- I/O thread ---
 
-void Connection::start() { m_transport->open(*this); }
+void Connection::start()
+{
+    m_transport->open(*this);
+}
 
 void Connection::teardown()
 {
@@ -326,9 +329,10 @@ void Connection::beginExchange()
 
 bool Connection::prepareExchange()
 {
-    const bool ok = m_isRaw ? m_framer->encodeRaw(m_rawRequest.data(), m_rawSize, m_wire)
-                            : (m_framer->encode(m_request.header.slave, m_request.pdu.data(), m_request.pduSize, m_wire),
-                               true);
+    const bool ok =
+        m_isRaw ? m_framer->encodeRaw(m_rawRequest.data(), m_rawSize, m_wire)
+                : (m_framer->encode(m_request.header.slave, m_request.pdu.data(), m_request.pduSize, m_wire),
+                   true);
     if (!ok)
         return false;
     m_traffic.clear();
@@ -393,18 +397,19 @@ void Connection::handle(Framer::Status status, Lock& lock)
 void Connection::armSilence(uint32_t gapUs)
 {
     m_silenceTimer.expires_after(std::chrono::microseconds(gapUs));
-    m_silenceTimer.async_wait([self = shared_from_this(), gen = ++m_silenceGeneration](const std::error_code& ec) {
-        if (ec)
-            return;
-        Lock lock(self->m_exchangeMutex);
-        if (gen != self->m_silenceGeneration || !self->m_inExchange)
-            return;
-        // Silence is looked at once per burst of bytes: a frame still waiting for its known length
-        // waits for more bytes or the time-out.
-        const Framer::Status status = self->m_framer->silence();
-        if (status != Framer::Status::NeedMore)
-            self->handle(status, lock);
-    });
+    m_silenceTimer.async_wait(
+        [self = shared_from_this(), gen = ++m_silenceGeneration](const std::error_code& ec) {
+            if (ec)
+                return;
+            Lock lock(self->m_exchangeMutex);
+            if (gen != self->m_silenceGeneration || !self->m_inExchange)
+                return;
+            // Silence is looked at once per burst of bytes: a frame still waiting for its known length
+            // waits for more bytes or the time-out.
+            const Framer::Status status = self->m_framer->silence();
+            if (status != Framer::Status::NeedMore)
+                self->handle(status, lock);
+        });
 }
 
 void Connection::armDeadline()
@@ -415,7 +420,8 @@ void Connection::armDeadline()
         return;
     m_deadlineArmed = true;
     m_deadlineTimer.expires_at(m_deadline);
-    m_deadlineTimer.async_wait([self = shared_from_this()](const std::error_code& ec) { self->onDeadline(ec); });
+    m_deadlineTimer.async_wait(
+        [self = shared_from_this()](const std::error_code& ec) { self->onDeadline(ec); });
 }
 
 void Connection::onDeadline(const std::error_code& ec)
@@ -436,7 +442,8 @@ void Connection::log(const uint8_t* data, size_t size, uint16_t direction)
 {
     // Entries beyond what a caller fetches are counted, not kept.
     const size_t used = m_traffic.size();
-    const size_t keep = std::min(size, MB_MAX_TRAFFIC_ENTRIES - std::min<size_t>(used, MB_MAX_TRAFFIC_ENTRIES));
+    const size_t keep =
+        std::min(size, MB_MAX_TRAFFIC_ENTRIES - std::min<size_t>(used, MB_MAX_TRAFFIC_ENTRIES));
     m_traffic.resize(used + keep);
     uint16_t* out = m_traffic.data() + used;
     const uint16_t high = static_cast<uint16_t>(direction << 8);

@@ -25,16 +25,17 @@ class Engine;
 
 struct ConnectionConfig
 {
-    int protocol = MB_PROTOCOL_RTU;            ///< framing on serial, Telnet and modem links
-    uint32_t timeoutMs = 1000;                 ///< slave response time-out
-    uint64_t window = 0;                       ///< where connection events go (TCP, Telnet, modem)
+    int protocol = MB_PROTOCOL_RTU; ///< framing on serial, Telnet and modem links
+    uint32_t timeoutMs = 1000;      ///< slave response time-out
+    uint64_t window = 0;            ///< where connection events go (TCP, Telnet, modem)
     uint32_t message = MB_MSG_CONNECTION_EVENT;
 };
 
 class Connection final : public TransportListener, public std::enable_shared_from_this<Connection>
 {
 public:
-    Connection(Engine& engine, MbHandle handle, std::shared_ptr<Transport> transport, const ConnectionConfig& config);
+    Connection(Engine& engine, MbHandle handle, std::shared_ptr<Transport> transport,
+               const ConnectionConfig& config);
     ~Connection();
 
     MbHandle handle() const { return m_handle; }
@@ -61,8 +62,18 @@ public:
     void teardown();
 
 private:
-    enum State { Opening, Up, Down };
-    enum class Outcome { None, Answer, BadFrame };
+    enum State
+    {
+        Opening,
+        Up,
+        Down
+    };
+    enum class Outcome
+    {
+        None,
+        Answer,
+        BadFrame
+    };
 
     // TransportListener
     void onOpened() override;

@@ -163,7 +163,10 @@ Framer::Status RtuFramer::silence()
     return Status::Bad;
 }
 
-uint32_t RtuFramer::silenceGapUs() const { return (!m_done && !m_buffer.empty()) ? m_gapUs : 0; }
+uint32_t RtuFramer::silenceGapUs() const
+{
+    return (!m_done && !m_buffer.empty()) ? m_gapUs : 0;
+}
 
 // --- ASCII ---
 
@@ -278,7 +281,10 @@ Framer::Status AsciiFramer::silence()
     return Status::NeedMore;
 }
 
-uint32_t AsciiFramer::silenceGapUs() const { return (m_inFrame && !m_done) ? kInterCharacterLimitUs : 0; }
+uint32_t AsciiFramer::silenceGapUs() const
+{
+    return (m_inFrame && !m_done) ? kInterCharacterLimitUs : 0;
+}
 
 // --- modbus/TCP ---
 

@@ -18,7 +18,8 @@ using Bytes = std::vector<uint8_t>;
 class Framer
 {
 public:
-    enum class Status {
+    enum class Status
+    {
         NeedMore, ///< no answer yet
         Complete, ///< an answer: slave(), pdu(), raw()
         Bad,      ///< a frame that cannot be taken (bad CRC/LRC, malformed header): completion code 265

@@ -62,8 +62,8 @@ MbHandle connectNetwork(bool telnet, std::string host, std::string service, cons
     config.timeoutMs = link->timeoutMs ? link->timeoutMs : 1000;
     config.window = link->window;
     config.message = link->message ? link->message : MB_MSG_CONNECTION_EVENT;
-    std::shared_ptr<Transport> transport =
-        std::make_shared<mbmaster::TcpTransport>(engine.io(), std::move(host), std::move(service), kConnectTimeoutMs);
+    std::shared_ptr<Transport> transport = std::make_shared<mbmaster::TcpTransport>(
+        engine.io(), std::move(host), std::move(service), kConnectTimeoutMs);
     if (telnet)
         transport = std::make_shared<mbmaster::TelnetTransport>(std::move(transport));
     return startConnection(std::move(transport), config);
@@ -87,16 +87,25 @@ std::string boundedText(const char* s, size_t limit)
 
 extern "C" {
 
-void MbSetPoster(MbPoster poster) { Engine::instance().setPoster(poster); }
+void MbSetPoster(MbPoster poster)
+{
+    Engine::instance().setPoster(poster);
+}
 
-void MbSetComPortPath(int port, const char* path) { Engine::instance().setComPortPath(port, path ? path : ""); }
+void MbSetComPortPath(int port, const char* path)
+{
+    Engine::instance().setComPortPath(port, path ? path : "");
+}
 
 void MbSetLineDevice(int index, const char* name, const char* path)
 {
     Engine::instance().setLineDevice(index, name ? name : "", path ? path : "");
 }
 
-void MbSetDialTimeout(int ms) { Engine::instance().setDialTimeout(ms); }
+void MbSetDialTimeout(int ms)
+{
+    Engine::instance().setDialTimeout(ms);
+}
 
 MbHandle ConnectASCII(int comPort, int timeoutMs, const MbSerialSettings* settings)
 {
@@ -138,7 +147,10 @@ MbHandle ConnectTelNetIP6(const char* host, const char* servicePort, const MbLin
     return connectNetwork(true, boundedText(host, 200), boundedText(servicePort, 16), link);
 }
 
-int NumberOfLineDevices(void) { return Engine::instance().lineDeviceCount(); }
+int NumberOfLineDevices(void)
+{
+    return Engine::instance().lineDeviceCount();
+}
 
 int GetLineDeviceName(int index, char* buffer, int size)
 {
@@ -256,9 +268,15 @@ int ReadDebugData(MbHandle handle, uint16_t* buffer, uint32_t tag, uint32_t coun
     return c ? c->debugData(buffer, tag, count) : 0;
 }
 
-void SetPollDelay(int ms) { Engine::instance().setPollDelay(ms); }
+void SetPollDelay(int ms)
+{
+    Engine::instance().setPollDelay(ms);
+}
 
-int GetPollDelay(void) { return Engine::instance().pollDelay(); }
+int GetPollDelay(void)
+{
+    return Engine::instance().pollDelay();
+}
 
 int CloseConnection(MbHandle handle)
 {

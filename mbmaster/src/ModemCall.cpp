@@ -53,7 +53,8 @@ void ModemCall::postEvent(int64_t event, int64_t lparam)
 {
     std::lock_guard lock(m_eventMutex);
     if (!m_closed)
-        m_engine.post(m_dial.window, m_dial.message ? m_dial.message : MB_MSG_CONNECTION_EVENT, event, lparam);
+        m_engine.post(m_dial.window, m_dial.message ? m_dial.message : MB_MSG_CONNECTION_EVENT, event,
+                      lparam);
 }
 
 void ModemCall::start()
@@ -68,10 +69,11 @@ void ModemCall::start()
 void ModemCall::send(const std::string& command)
 {
     m_out = command;
-    asio::async_write(m_line, asio::buffer(m_out), [self = shared_from_this()](const std::error_code& ec, size_t) {
-        if (ec && self->m_phase.load() != Phase::Ended && self->m_phase.load() != Phase::Connected)
-            self->fail("Modem not responding");
-    });
+    asio::async_write(
+        m_line, asio::buffer(m_out), [self = shared_from_this()](const std::error_code& ec, size_t) {
+            if (ec && self->m_phase.load() != Phase::Ended && self->m_phase.load() != Phase::Connected)
+                self->fail("Modem not responding");
+        });
 }
 
 void ModemCall::arm(int ms)
@@ -90,31 +92,32 @@ void ModemCall::arm(int ms)
 
 void ModemCall::read()
 {
-    m_line.async_read_some(asio::buffer(m_in), [self = shared_from_this()](const std::error_code& ec, size_t n) {
-        const Phase p = self->m_phase.load();
-        if (p != Phase::Init && p != Phase::Dialing)
-            return;
-        if (ec) {
-            self->fail("Modem not responding");
-            return;
-        }
-        for (size_t i = 0; i < n; ++i) {
-            const char c = static_cast<char>(self->m_in[i]);
-            if (c == '\r' || c == '\n') {
-                if (!self->m_text.empty()) {
-                    std::string line;
-                    line.swap(self->m_text);
-                    self->onLine(line);
-                    const Phase now = self->m_phase.load();
-                    if (now != Phase::Init && now != Phase::Dialing)
-                        return; // connected or ended: the line belongs to someone else now
-                }
-            } else if (self->m_text.size() < 128) {
-                self->m_text.push_back(c);
+    m_line.async_read_some(
+        asio::buffer(m_in), [self = shared_from_this()](const std::error_code& ec, size_t n) {
+            const Phase p = self->m_phase.load();
+            if (p != Phase::Init && p != Phase::Dialing)
+                return;
+            if (ec) {
+                self->fail("Modem not responding");
+                return;
             }
-        }
-        self->read();
-    });
+            for (size_t i = 0; i < n; ++i) {
+                const char c = static_cast<char>(self->m_in[i]);
+                if (c == '\r' || c == '\n') {
+                    if (!self->m_text.empty()) {
+                        std::string line;
+                        line.swap(self->m_text);
+                        self->onLine(line);
+                        const Phase now = self->m_phase.load();
+                        if (now != Phase::Init && now != Phase::Dialing)
+                            return; // connected or ended: the line belongs to someone else now
+                    }
+                } else if (self->m_text.size() < 128) {
+                    self->m_text.push_back(c);
+                }
+            }
+            self->read();
+        });
 }
 
 void ModemCall::onLine(const std::string& line)
@@ -123,8 +126,8 @@ void ModemCall::onLine(const std::string& line)
     if (m_phase.load() == Phase::Init) {
         if (starts("OK")) {
             m_phase.store(Phase::Dialing);
-            const bool hasMode = !m_number.empty() && (m_number[0] == 'T' || m_number[0] == 'P' || m_number[0] == 't'
-                                                       || m_number[0] == 'p');
+            const bool hasMode = !m_number.empty() && (m_number[0] == 'T' || m_number[0] == 'P' ||
+                                                       m_number[0] == 't' || m_number[0] == 'p');
             m_engine.setCallState("Dialing " + m_number);
             send("ATD" + std::string(hasMode ? "" : "T") + m_number + "\r");
             arm(m_engine.dialTimeout());
@@ -178,7 +181,8 @@ void ModemCall::connect()
     config.timeoutMs = m_dial.timeoutMs ? m_dial.timeoutMs : 1000;
     config.window = m_dial.window;
     config.message = m_dial.message ? m_dial.message : MB_MSG_CONNECTION_EVENT;
-    auto transport = std::make_shared<SerialTransport>(m_engine.io(), fd, lineSettings(), Transport::Kind::Modem);
+    auto transport =
+        std::make_shared<SerialTransport>(m_engine.io(), fd, lineSettings(), Transport::Kind::Modem);
     auto link = std::make_shared<Connection>(m_engine, m_engine.newHandle(), transport, config);
     {
         std::lock_guard lock(m_eventMutex);

@@ -43,7 +43,13 @@ public:
     void markClosed();
 
 private:
-    enum class Phase { Init, Dialing, Connected, Ended };
+    enum class Phase
+    {
+        Init,
+        Dialing,
+        Connected,
+        Ended
+    };
     void send(const std::string& command);
     void read();
     void onLine(const std::string& line);

@@ -32,7 +32,10 @@ void put16(uint8_t* p, uint16_t v)
     p[1] = static_cast<uint8_t>(v);
 }
 
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint16_t get16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
 
 // A 32-bit register from two caller words (low word first) to four wire bytes, most significant first.
 void putWide(uint8_t* p, const uint16_t* words)
@@ -54,7 +57,10 @@ bool isRegisterFunction(uint8_t function)
 
 } // namespace
 
-bool isReadFunction(uint8_t function) { return (function >= 1 && function <= 4) || function == 65; }
+bool isReadFunction(uint8_t function)
+{
+    return (function >= 1 && function <= 4) || function == 65;
+}
 
 bool isWriteFunction(uint8_t function)
 {
@@ -184,8 +190,8 @@ int responsePduLength(const uint8_t* pdu, size_t available, bool wide)
     case 5:
     case 15:
     case 16:
-    case 8:  // diagnostics: sub-function and one data word
-    case 11: // get comm event counter
+    case 8:       // diagnostics: sub-function and one data word
+    case 11:      // get comm event counter
         return 5; /* function + address + value or quantity */
     case 6:
         return wide ? 7 : 5;

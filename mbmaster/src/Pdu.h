@@ -52,7 +52,8 @@ int buildRead(const MbRequestHeader& header, bool daniel, Request& out);
 int buildWrite(const MbRequestHeader& header, const uint16_t* data, bool daniel, Request& out);
 
 /// Results of responsePduLength besides a length.
-enum : int {
+enum : int
+{
     kNeedMore = 0,    ///< the bytes so far do not tell the length yet
     kUnknown = -1,    ///< a function whose answer length cannot be told: the frame ends by silence
     kImpossible = -2, ///< these bytes cannot begin an answer (byte count beyond one PDU)
@@ -66,9 +67,9 @@ int responsePduLength(const uint8_t* pdu, size_t available, bool wide);
 /// An answer checked against its request.
 struct Answer
 {
-    int code = 0;              ///< 0, the slave's exception code, 267 another slave/function/quantity, 268 echo differs
-    MbRequestHeader header{};  ///< the request's own header, or the answer's where it differs
-    int words = 0;             ///< data words delivered (reads)
+    int code = 0; ///< 0, the slave's exception code, 267 another slave/function/quantity, 268 echo differs
+    MbRequestHeader header{}; ///< the request's own header, or the answer's where it differs
+    int words = 0;            ///< data words delivered (reads)
 };
 
 /// Checks the answer `pdu` from `slave` against `request` and decodes read data into `words`: one word

@@ -14,21 +14,36 @@ namespace {
 speed_t standardSpeed(uint32_t baud)
 {
     switch (baud) {
-    case 110: return B110;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    case 460800: return B460800;
-    case 921600: return B921600;
-    default: return B0;
+    case 110:
+        return B110;
+    case 300:
+        return B300;
+    case 600:
+        return B600;
+    case 1200:
+        return B1200;
+    case 2400:
+        return B2400;
+    case 4800:
+        return B4800;
+    case 9600:
+        return B9600;
+    case 19200:
+        return B19200;
+    case 38400:
+        return B38400;
+    case 57600:
+        return B57600;
+    case 115200:
+        return B115200;
+    case 230400:
+        return B230400;
+    case 460800:
+        return B460800;
+    case 921600:
+        return B921600;
+    default:
+        return B0;
     }
 }
 
@@ -42,8 +57,8 @@ bool onlyLineBitsIgnored(int fd, const termios& wanted)
     if (tcgetattr(fd, &now) != 0)
         return false;
     const tcflag_t lineBits = PARENB | PARODD | CSIZE | CMSPAR;
-    return (now.c_cflag & ~lineBits) == (wanted.c_cflag & ~lineBits) && now.c_iflag == wanted.c_iflag
-           && cfgetospeed(&now) == cfgetospeed(&wanted);
+    return (now.c_cflag & ~lineBits) == (wanted.c_cflag & ~lineBits) && now.c_iflag == wanted.c_iflag &&
+           cfgetospeed(&now) == cfgetospeed(&wanted);
 }
 
 } // namespace
@@ -62,9 +77,15 @@ uint32_t rtuGapUs(const MbSerialSettings& s)
     return (characterTimeUs(s) * 7 + 1) / 2;
 }
 
-bool setModemLine(int fd, int line, bool on) { return ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line) == 0; }
+bool setModemLine(int fd, int line, bool on)
+{
+    return ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line) == 0;
+}
 
-bool readModemLines(int fd, int& lines) { return ioctl(fd, TIOCMGET, &lines) == 0; }
+bool readModemLines(int fd, int& lines)
+{
+    return ioctl(fd, TIOCMGET, &lines) == 0;
+}
 
 int openSerialLine(const std::string& path, const MbSerialSettings& s, std::string& error)
 {

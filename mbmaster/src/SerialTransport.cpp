@@ -48,22 +48,24 @@ void SerialTransport::open(TransportListener& listener)
 
 void SerialTransport::startRead()
 {
-    m_line.async_read_some(asio::buffer(m_in), [self = shared_from_this()](const std::error_code& ec, size_t n) {
-        if (!self->m_listener)
-            return;
-        if (ec) {
-            // EIO: the device is gone (a USB adapter pulled, the other end of a pty closed).
-            self->fail(ec);
-            return;
-        }
-        if (self->m_kind == Kind::Modem && self->noCarrierIn(self->m_in.data(), n)) {
-            self->fail(asio::error::connection_reset);
-            return;
-        }
-        self->m_listener->onData(self->m_in.data(), n);
-        if (self->m_listener)
-            self->startRead();
-    });
+    m_line.async_read_some(asio::buffer(m_in),
+                           [self = shared_from_this()](const std::error_code& ec, size_t n) {
+                               if (!self->m_listener)
+                                   return;
+                               if (ec) {
+                                   // EIO: the device is gone (a USB adapter pulled, the other end of a pty
+                                   // closed).
+                                   self->fail(ec);
+                                   return;
+                               }
+                               if (self->m_kind == Kind::Modem && self->noCarrierIn(self->m_in.data(), n)) {
+                                   self->fail(asio::error::connection_reset);
+                                   return;
+                               }
+                               self->m_listener->onData(self->m_in.data(), n);
+                               if (self->m_listener)
+                                   self->startRead();
+                           });
 }
 
 bool SerialTransport::noCarrierIn(const uint8_t* data, size_t size)
@@ -146,11 +148,12 @@ void SerialTransport::raiseRtsThenWrite()
 
 void SerialTransport::startWrite()
 {
-    asio::async_write(m_line, asio::buffer(m_out, m_outSize),
-                      [self = shared_from_this(), gen = m_writeGeneration](const std::error_code& ec, size_t) {
-                          if (self->m_listener && gen == self->m_writeGeneration)
-                              self->afterWrite(ec);
-                      });
+    asio::async_write(
+        m_line, asio::buffer(m_out, m_outSize),
+        [self = shared_from_this(), gen = m_writeGeneration](const std::error_code& ec, size_t) {
+            if (self->m_listener && gen == self->m_writeGeneration)
+                self->afterWrite(ec);
+        });
 }
 
 void SerialTransport::afterWrite(const std::error_code& ec)
@@ -174,15 +177,16 @@ void SerialTransport::waitForDrain(int attempts)
     int queued = 0;
     if (attempts < 200 && ioctl(m_line.native_handle(), TIOCOUTQ, &queued) == 0 && queued > 0) {
         m_writeTimer.expires_after(std::chrono::milliseconds(1));
-        m_writeTimer.async_wait([self = shared_from_this(), gen = m_writeGeneration, attempts](const std::error_code& e) {
-            if (!e && self->m_listener && gen == self->m_writeGeneration)
-                self->waitForDrain(attempts + 1);
-        });
+        m_writeTimer.async_wait(
+            [self = shared_from_this(), gen = m_writeGeneration, attempts](const std::error_code& e) {
+                if (!e && self->m_listener && gen == self->m_writeGeneration)
+                    self->waitForDrain(attempts + 1);
+            });
         return;
     }
     // The last character still sits in the shift register: one more character time, plus the delay.
-    const auto hold = std::chrono::microseconds(characterTimeUs(m_settings))
-                      + std::chrono::milliseconds(m_settings.rtsOffDelayMs);
+    const auto hold = std::chrono::microseconds(characterTimeUs(m_settings)) +
+                      std::chrono::milliseconds(m_settings.rtsOffDelayMs);
     m_writeTimer.expires_after(hold);
     m_writeTimer.async_wait([self = shared_from_this(), gen = m_writeGeneration](const std::error_code& e) {
         if (e || !self->m_listener || gen != self->m_writeGeneration)

@@ -10,11 +10,11 @@
 
 namespace mbmaster {
 
-TcpTransport::TcpTransport(asio::io_context& io, std::string host, std::string service, uint32_t connectTimeoutMs)
-    : m_socket(io), m_resolver(io), m_connectTimer(io), m_host(std::move(host)), m_service(std::move(service)),
-      m_connectTimeoutMs(connectTimeoutMs)
-{
-}
+TcpTransport::TcpTransport(asio::io_context& io, std::string host, std::string service,
+                           uint32_t connectTimeoutMs)
+    : m_socket(io), m_resolver(io), m_connectTimer(io), m_host(std::move(host)),
+      m_service(std::move(service)), m_connectTimeoutMs(connectTimeoutMs)
+{}
 
 void TcpTransport::open(TransportListener& listener)
 {
@@ -35,7 +35,8 @@ void TcpTransport::open(TransportListener& listener)
         unsigned port = 0;
         const auto [end, err] = std::from_chars(m_service.data(), m_service.data() + m_service.size(), port);
         if (err != std::errc() || end != m_service.data() + m_service.size() || port > 65535) {
-            asio::post(m_socket.get_executor(), [self = shared_from_this()] { self->fail(asio::error::invalid_argument); });
+            asio::post(m_socket.get_executor(),
+                       [self = shared_from_this()] { self->fail(asio::error::invalid_argument); });
             return;
         }
         connect(asio::ip::tcp::resolver::results_type::create(
@@ -56,23 +57,24 @@ void TcpTransport::open(TransportListener& listener)
 
 void TcpTransport::connect(const asio::ip::tcp::resolver::results_type& endpoints)
 {
-    asio::async_connect(m_socket, endpoints,
-                        [self = shared_from_this()](const std::error_code& ec, const asio::ip::tcp::endpoint&) {
-                            if (!self->m_listener)
-                                return;
-                            if (ec) {
-                                self->fail(ec);
-                                return;
-                            }
-                            self->m_connected = true;
-                            self->m_connectTimer.cancel();
-                            std::error_code ignored;
-                            self->m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-                            self->m_socket.non_blocking(true, ignored);
-                            self->m_directFd.store(self->m_socket.native_handle());
-                            self->startRead();
-                            self->m_listener->onOpened();
-                        });
+    asio::async_connect(
+        m_socket, endpoints,
+        [self = shared_from_this()](const std::error_code& ec, const asio::ip::tcp::endpoint&) {
+            if (!self->m_listener)
+                return;
+            if (ec) {
+                self->fail(ec);
+                return;
+            }
+            self->m_connected = true;
+            self->m_connectTimer.cancel();
+            std::error_code ignored;
+            self->m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+            self->m_socket.non_blocking(true, ignored);
+            self->m_directFd.store(self->m_socket.native_handle());
+            self->startRead();
+            self->m_listener->onOpened();
+        });
 }
 
 void TcpTransport::fail(const std::error_code& ec)
@@ -88,26 +90,28 @@ void TcpTransport::fail(const std::error_code& ec)
 
 void TcpTransport::startRead()
 {
-    m_socket.async_read_some(asio::buffer(m_in), [self = shared_from_this()](const std::error_code& ec, size_t n) {
-        if (!self->m_listener)
-            return;
-        if (ec) {
-            self->fail(ec);
-            return;
-        }
-        self->m_listener->onData(self->m_in.data(), n);
-        if (self->m_listener)
-            self->startRead();
-    });
+    m_socket.async_read_some(asio::buffer(m_in),
+                             [self = shared_from_this()](const std::error_code& ec, size_t n) {
+                                 if (!self->m_listener)
+                                     return;
+                                 if (ec) {
+                                     self->fail(ec);
+                                     return;
+                                 }
+                                 self->m_listener->onData(self->m_in.data(), n);
+                                 if (self->m_listener)
+                                     self->startRead();
+                             });
 }
 
 void TcpTransport::write(const uint8_t* data, size_t size)
 {
     // One write per frame: some servers (pymodbus) drop a request split across two segments.
-    asio::async_write(m_socket, asio::buffer(data, size), [self = shared_from_this()](const std::error_code& ec, size_t) {
-        if (self->m_listener)
-            self->m_listener->onWritten(ec);
-    });
+    asio::async_write(m_socket, asio::buffer(data, size),
+                      [self = shared_from_this()](const std::error_code& ec, size_t) {
+                          if (self->m_listener)
+                              self->m_listener->onWritten(ec);
+                      });
 }
 
 void TcpTransport::close()

@@ -42,7 +42,8 @@ void TelnetCodec::negotiate(uint8_t verb, uint8_t option, std::vector<uint8_t>& 
     o.asked = false;
 }
 
-void TelnetCodec::decode(const uint8_t* in, size_t size, std::vector<uint8_t>& data, std::vector<uint8_t>& reply)
+void TelnetCodec::decode(const uint8_t* in, size_t size, std::vector<uint8_t>& data,
+                         std::vector<uint8_t>& reply)
 {
     for (size_t i = 0; i < size; ++i) {
         const uint8_t c = in[i];

@@ -14,9 +14,18 @@ namespace mbmaster {
 class TelnetCodec
 {
 public:
-    enum : uint8_t {
-        SE = 240, SB = 250, WILL = 251, WONT = 252, DO = 253, DONT = 254, IAC = 255,
-        OPT_BINARY = 0, OPT_ECHO = 1, OPT_SGA = 3,
+    enum : uint8_t
+    {
+        SE = 240,
+        SB = 250,
+        WILL = 251,
+        WONT = 252,
+        DO = 253,
+        DONT = 254,
+        IAC = 255,
+        OPT_BINARY = 0,
+        OPT_ECHO = 1,
+        OPT_SGA = 3,
     };
 
     /// What we send first: DO and WILL binary transmission and suppress-go-ahead.
@@ -44,7 +53,15 @@ private:
     static bool wanted(uint8_t option) { return option == OPT_BINARY || option == OPT_SGA; }
     void negotiate(uint8_t verb, uint8_t option, std::vector<uint8_t>& reply);
 
-    enum class State { Data, Iac, Verb, Sub, SubIac, Cr };
+    enum class State
+    {
+        Data,
+        Iac,
+        Verb,
+        Sub,
+        SubIac,
+        Cr
+    };
     State m_state = State::Data;
     uint8_t m_verb = 0;
     size_t m_subLength = 0;

@@ -32,8 +32,8 @@ private:
     std::shared_ptr<Transport> m_inner;
     TelnetCodec m_codec;
     TransportListener* m_listener = nullptr;
-    std::vector<uint8_t> m_replies;  // negotiation answers waiting to go out
-    std::vector<uint8_t> m_frame;    // the escaped frame waiting to go out
+    std::vector<uint8_t> m_replies; // negotiation answers waiting to go out
+    std::vector<uint8_t> m_frame;   // the escaped frame waiting to go out
     bool m_frameWaiting = false;
     std::vector<uint8_t> m_inFlight; // what the inner transport is writing
     bool m_inFlightIsFrame = false;

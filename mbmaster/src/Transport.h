@@ -30,7 +30,13 @@ protected:
 class Transport
 {
 public:
-    enum class Kind { Serial, Tcp, Telnet, Modem };
+    enum class Kind
+    {
+        Serial,
+        Tcp,
+        Telnet,
+        Modem
+    };
 
     virtual ~Transport() = default;
 

@@ -4,8 +4,8 @@
 
 #include "Checksum.h"
 #include "Engine.h"
-#include "TelnetCodec.h"
 #include "LibraryHarness.h"
+#include "TelnetCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +123,8 @@ private:
         size_t pos = 0;
         size_t k = 0;
         while (pos < r.bytes.size() && m_listener) {
-            const size_t want = r.chunks.empty() ? r.bytes.size() : r.chunks[std::min(k++, r.chunks.size() - 1)];
+            const size_t want =
+                r.chunks.empty() ? r.bytes.size() : r.chunks[std::min(k++, r.chunks.size() - 1)];
             const size_t n = std::min(want, r.bytes.size() - pos);
             if (r.gap.count())
                 std::this_thread::sleep_for(r.gap); // the I/O thread stalls: a slow line
@@ -180,8 +181,7 @@ protected:
         asio::post(engine.io(), [c = connection] { c->teardown(); });
     }
 
-    template <typename Pred>
-    static bool peersWait(Pred p)
+    template <typename Pred> static bool peersWait(Pred p)
     {
         const auto until = Clock::now() + 2s;
         while (!p()) {
@@ -208,11 +208,13 @@ protected:
     {
         harness::Result r;
         r.submit = connection->submitRead(h);
-        if (r.submit == 0 && Recorder::instance().waitCompletion(connection->handle(), r.completion, 3000ms)) {
+        if (r.submit == 0 &&
+            Recorder::instance().waitCompletion(connection->handle(), r.completion, 3000ms)) {
             r.words.assign(MB_MAX_RESPONSE_WORDS, 0);
             r.code = connection->response(&r.header, r.words.data(), MB_MAX_RESPONSE_WORDS);
             r.traffic.assign(std::min<uint32_t>(r.completion.count, 4096), 0);
-            r.traffic.resize(size_t(connection->debugData(r.traffic.data(), r.completion.tag, uint32_t(r.traffic.size()))));
+            r.traffic.resize(size_t(
+                connection->debugData(r.traffic.data(), r.completion.tag, uint32_t(r.traffic.size()))));
         }
         return r;
     }
@@ -228,7 +230,8 @@ protected:
 TEST_P(ConnectionTest, AnswerInChunksOfAnySize)
 {
     for (size_t chunk : {size_t(1), size_t(2), size_t(5), size_t(1000)}) {
-        transport->script({wrap({1, 3, 4, 0, 7, 0, 8}, uint16_t(transport->written().size() + 1)), {chunk}, 0ms});
+        transport->script(
+            {wrap({1, 3, 4, 0, 7, 0, 8}, uint16_t(transport->written().size() + 1)), {chunk}, 0ms});
         harness::Result r = read({1, 3, 8, 2});
         ASSERT_EQ(r.code, 0) << chunk;
         EXPECT_EQ(r.words[0], 7);
@@ -305,7 +308,8 @@ TEST_P(ConnectionTest, LinkThatDropsCompletesTheRequestAndReports)
     Completion c;
     ASSERT_TRUE(Recorder::instance().waitCompletion(connection->handle(), c));
     MbRequestHeader h;
-    EXPECT_EQ(connection->response(&h, nullptr, 0), isTcp() ? MB_ERR_SERVER_NOT_AVAILABLE : MB_ERR_NOT_CONNECTED);
+    EXPECT_EQ(connection->response(&h, nullptr, 0),
+              isTcp() ? MB_ERR_SERVER_NOT_AVAILABLE : MB_ERR_NOT_CONNECTED);
     if (isTcp()) {
         harness::Event e;
         ASSERT_TRUE(Recorder::instance().waitEvent(window, e));
@@ -338,11 +342,13 @@ TEST_P(ConnectionTest, SecondRequestWhileBusyIsAnOverrun)
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ConnectionTest,
-                         ::testing::Values(Param{Transport::Kind::Serial, false}, Param{Transport::Kind::Serial, true},
-                                           Param{Transport::Kind::Tcp, false}, Param{Transport::Kind::Tcp, true}),
+                         ::testing::Values(Param{Transport::Kind::Serial, false},
+                                           Param{Transport::Kind::Serial, true},
+                                           Param{Transport::Kind::Tcp, false},
+                                           Param{Transport::Kind::Tcp, true}),
                          [](const ::testing::TestParamInfo<Param>& info) {
-                             return std::string(info.param.kind == Transport::Kind::Tcp ? "Tcp" : "Serial")
-                                    + (info.param.direct ? "Direct" : "ViaIoThread");
+                             return std::string(info.param.kind == Transport::Kind::Tcp ? "Tcp" : "Serial") +
+                                    (info.param.direct ? "Direct" : "ViaIoThread");
                          });
 
 // --- Telnet ---
@@ -376,7 +382,8 @@ TEST(TelnetCodec, NegotiationSettlesIntoBinaryWithoutLoops)
 TEST(TelnetCodec, DataSurvivesAnyChunking)
 {
     // 0xFF doubled, commands and a subnegotiation in between.
-    const Bytes stream{1, 255, 255, 2, 255, 241, 3, 255, 250, 24, 1, 255, 255, 7, 255, 240, 4, 255, 251, 3, 5};
+    const Bytes stream{1,   255, 255, 2,   255, 241, 3,   255, 250, 24, 1,
+                       255, 255, 7,   255, 240, 4,   255, 251, 3,   5};
     for (size_t chunk = 1; chunk <= stream.size(); ++chunk) {
         TelnetCodec codec;
         Bytes data;

@@ -24,10 +24,18 @@ public:
         const MbSerialSettings settings = serialSettings();
         MbSetComPortPath(port, device.c_str());
         switch (protocol) {
-        case MB_PROTOCOL_ASCII: handle = ConnectASCII(port, timeoutMs, &settings); break;
-        case MB_PROTOCOL_RTU: handle = ConnectRTU(port, timeoutMs, &settings); break;
-        case MB_PROTOCOL_DANIELS_ASCII: handle = ConnectDanielsASCII(port, timeoutMs, &settings); break;
-        default: handle = ConnectDanielsRTU(port, timeoutMs, &settings); break;
+        case MB_PROTOCOL_ASCII:
+            handle = ConnectASCII(port, timeoutMs, &settings);
+            break;
+        case MB_PROTOCOL_RTU:
+            handle = ConnectRTU(port, timeoutMs, &settings);
+            break;
+        case MB_PROTOCOL_DANIELS_ASCII:
+            handle = ConnectDanielsASCII(port, timeoutMs, &settings);
+            break;
+        default:
+            handle = ConnectDanielsRTU(port, timeoutMs, &settings);
+            break;
         }
         EnableModbusCallback(handle, &Recorder::callback);
         for (int i = 0; i < 100; ++i) {
@@ -47,7 +55,10 @@ protected:
     void SetUp() override { SetPollDelay(0); }
 };
 
-uint32_t wide(const Result& r, int i) { return uint32_t(r.words[2 * i + 1]) << 16 | r.words[2 * i]; }
+uint32_t wide(const Result& r, int i)
+{
+    return uint32_t(r.words[2 * i + 1]) << 16 | r.words[2 * i];
+}
 
 uint32_t floatBits(float f)
 {
@@ -116,8 +127,8 @@ void misbehaviours(MbHandle h, const std::vector<Misbehaviour>& table)
         EXPECT_EQ(r.submit, 0) << m.what;
         EXPECT_EQ(r.code, m.code) << m.what;
         if (m.code == MB_ERR_INVALID_RESPONSE) {
-            const bool same = r.header.slave == 1 && r.header.function == 3 && r.header.address == address
-                              && r.header.quantity == 4;
+            const bool same = r.header.slave == 1 && r.header.function == 3 && r.header.address == address &&
+                              r.header.quantity == 4;
             EXPECT_FALSE(same) << m.what << ": the header shows what arrived";
         } else {
             EXPECT_EQ(r.header.slave, 1) << m.what;

@@ -39,7 +39,10 @@ Bytes hex(const std::string& text)
     return out;
 }
 
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 Bytes withCrc(Bytes frame)
 {
@@ -53,7 +56,8 @@ Bytes withCrc(Bytes frame)
 class FakeStream
 {
 public:
-    FakeStream(Bytes data, std::vector<size_t> chunks) : m_data(std::move(data)), m_chunks(std::move(chunks)) {}
+    FakeStream(Bytes data, std::vector<size_t> chunks) : m_data(std::move(data)), m_chunks(std::move(chunks))
+    {}
 
     // Feeds everything; returns the first status other than NeedMore, and how many bytes it took.
     Framer::Status feedAll(Framer& f, size_t* used = nullptr)
@@ -61,7 +65,8 @@ public:
         size_t pos = 0;
         size_t k = 0;
         while (pos < m_data.size()) {
-            const size_t want = m_chunks.empty() ? m_data.size() : m_chunks[std::min(k++, m_chunks.size() - 1)];
+            const size_t want =
+                m_chunks.empty() ? m_data.size() : m_chunks[std::min(k++, m_chunks.size() - 1)];
             const size_t n = std::min(want, m_data.size() - pos);
             const Framer::Status s = f.feed(m_data.data() + pos, n);
             pos += n;
@@ -90,8 +95,8 @@ Request read(uint8_t slave, uint8_t function, uint16_t address, uint16_t quantit
     return r;
 }
 
-Request write(uint8_t slave, uint8_t function, uint16_t address, uint16_t quantity, std::vector<uint16_t> data,
-              bool daniel = false)
+Request write(uint8_t slave, uint8_t function, uint16_t address, uint16_t quantity,
+              std::vector<uint16_t> data, bool daniel = false)
 {
     Request r;
     data.resize(4000);
@@ -99,7 +104,10 @@ Request write(uint8_t slave, uint8_t function, uint16_t address, uint16_t quanti
     return r;
 }
 
-Bytes pduOf(const Request& r) { return Bytes(r.pdu.begin(), r.pdu.begin() + r.pduSize); }
+Bytes pduOf(const Request& r)
+{
+    return Bytes(r.pdu.begin(), r.pdu.begin() + r.pduSize);
+}
 
 Bytes rtuWire(const Request& r)
 {
@@ -321,9 +329,12 @@ TEST(RtuFramer, BadInputTable)
         {"good", good, S::Complete, S::Complete, 0},
         {"bad CRC", badCrc, S::NeedMore, S::Bad, 0},
         {"garbage before the answer", garbageThenGood, S::Complete, S::Complete, 0},
-        {"another slave", withCrc(hex("02 03 04 0001 0002")), S::Complete, S::Complete, MB_ERR_INVALID_RESPONSE},
-        {"another function", withCrc(hex("01 04 04 0001 0002")), S::Complete, S::Complete, MB_ERR_INVALID_RESPONSE},
-        {"short byte count", withCrc(hex("01 03 02 0001")), S::Complete, S::Complete, MB_ERR_INVALID_RESPONSE},
+        {"another slave", withCrc(hex("02 03 04 0001 0002")), S::Complete, S::Complete,
+         MB_ERR_INVALID_RESPONSE},
+        {"another function", withCrc(hex("01 04 04 0001 0002")), S::Complete, S::Complete,
+         MB_ERR_INVALID_RESPONSE},
+        {"short byte count", withCrc(hex("01 03 02 0001")), S::Complete, S::Complete,
+         MB_ERR_INVALID_RESPONSE},
         {"long byte count", withCrc(hex("01 03 06 0001 0002 0003")), S::Complete, S::Complete,
          MB_ERR_INVALID_RESPONSE},
         // Its length cannot be told; silence ends it as RTU frames end, and its byte count does not fit.
@@ -350,8 +361,8 @@ TEST(RtuFramer, BadInputTable)
                 const Answer a = decodeAnswer(r, f.slave(), f.pdu(), f.pduSize(), words, 4);
                 EXPECT_EQ(a.code, t.code) << t.what;
                 if (t.code == MB_ERR_INVALID_RESPONSE) {
-                    const bool same = a.header.slave == 1 && a.header.function == 3 && a.header.address == 1
-                                      && a.header.quantity == 2;
+                    const bool same = a.header.slave == 1 && a.header.function == 3 &&
+                                      a.header.address == 1 && a.header.quantity == 2;
                     EXPECT_FALSE(same) << t.what << ": the header must show what arrived";
                 } else if (t.code == 0) {
                     EXPECT_EQ(words[1], 2) << t.what;
@@ -590,7 +601,8 @@ TEST(TcpFramer, BadHeadersAreBadAndForgotten)
     TcpFramer f;
     Bytes wire;
     f.encode(1, r.pdu.data(), r.pduSize, wire);
-    for (const char* bad : {"0001 0000 FFFF 01 03", "0001 0001 0007 01 03", "0001 0000 0001 01", "0001 0000 0000"}) {
+    for (const char* bad :
+         {"0001 0000 FFFF 01 03", "0001 0001 0007 01 03", "0001 0000 0001 01", "0001 0000 0000"}) {
         f.expect(r.expect);
         EXPECT_EQ(FakeStream(hex(bad), {1}).feedAll(f), Framer::Status::Bad) << bad;
         // the next exchange starts clean

@@ -58,14 +58,18 @@ public:
     bool waitCompletion(MbHandle handle, Completion& out, std::chrono::milliseconds timeout = 5000ms)
     {
         std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, timeout, [&] { return take(m_completions, out, [&](const Completion& c) { return c.handle == handle; }); });
+        return m_cv.wait_for(lock, timeout, [&] {
+            return take(m_completions, out, [&](const Completion& c) { return c.handle == handle; });
+        });
     }
 
     /// Takes the first event for `window`.
     bool waitEvent(uint64_t window, Event& out, std::chrono::milliseconds timeout = 5000ms)
     {
         std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, timeout, [&] { return take(m_events, out, [&](const Event& e) { return e.window == window; }); });
+        return m_cv.wait_for(lock, timeout, [&] {
+            return take(m_events, out, [&](const Event& e) { return e.window == window; });
+        });
     }
 
     size_t pendingCompletions(MbHandle handle)
@@ -94,8 +98,7 @@ public:
     }
 
 private:
-    template <typename T, typename Pred>
-    static bool take(std::deque<T>& queue, T& out, Pred pred)
+    template <typename T, typename Pred> static bool take(std::deque<T>& queue, T& out, Pred pred)
     {
         for (auto it = queue.begin(); it != queue.end(); ++it) {
             if (pred(*it)) {
@@ -115,13 +118,16 @@ private:
 };
 
 /// Installs the recorder as poster hook (once).
-inline void installPoster() { MbSetPoster(&Recorder::poster); }
+inline void installPoster()
+{
+    MbSetPoster(&Recorder::poster);
+}
 
 /// The outcome of one request done synchronously.
 struct Result
 {
-    int submit = -1;  ///< what the submitting call returned
-    int code = -1;    ///< the completion code (MODBUSResponse / ReadTransparentResponse)
+    int submit = -1; ///< what the submitting call returned
+    int code = -1;   ///< the completion code (MODBUSResponse / ReadTransparentResponse)
     MbRequestHeader header{};
     std::vector<uint16_t> words;
     std::vector<uint8_t> raw;
@@ -181,7 +187,8 @@ inline Result raw(MbHandle h, const std::vector<uint8_t>& frame, std::chrono::mi
     return r;
 }
 
-inline MbLinkRecord linkRecord(uint64_t window, uint32_t timeoutMs = 1000, uint16_t protocol = MB_PROTOCOL_RTU)
+inline MbLinkRecord linkRecord(uint64_t window, uint32_t timeoutMs = 1000,
+                               uint16_t protocol = MB_PROTOCOL_RTU)
 {
     MbLinkRecord link{};
     link.window = window;

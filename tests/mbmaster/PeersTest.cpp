@@ -28,8 +28,8 @@ Bytes tcpExchange(const std::string& host, int port, const Bytes& frame)
         return {};
     const int fd = ::socket(ss.ss_family, SOCK_STREAM, 0);
     Bytes answer;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&ss), len) == 0
-        && ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == ssize_t(frame.size())) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&ss), len) == 0 &&
+        ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == ssize_t(frame.size())) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 2000) == 1) {
             uint8_t buf[300];
@@ -100,7 +100,8 @@ TEST(Peers, PymodbusRtuAnswersOnAPtyPair)
     peers::PtyPair line;
     peers::PymodbusSlave slave(peers::PymodbusSlave::Rtu, line.slavePath());
     // 01 03 00 00 00 0A C5 CD: read 10 holding registers from 0
-    const Bytes answer = serialExchange(line.masterPath(), {0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCD}, 25);
+    const Bytes answer =
+        serialExchange(line.masterPath(), {0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCD}, 25);
     ASSERT_EQ(answer.size(), 25u);
     EXPECT_EQ(answer[2], 20);
     EXPECT_EQ(answer[4], 0);

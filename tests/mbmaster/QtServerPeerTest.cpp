@@ -41,7 +41,8 @@ public:
                     m_server->setData(QModbusDataUnit::DiscreteInputs, quint16(i), quint16(i % 2));
                 }
                 m_server->setServerAddress(1);
-                m_server->setConnectionParameter(QModbusDevice::NetworkAddressParameter, QStringLiteral("127.0.0.1"));
+                m_server->setConnectionParameter(QModbusDevice::NetworkAddressParameter,
+                                                 QStringLiteral("127.0.0.1"));
                 m_server->setConnectionParameter(QModbusDevice::NetworkPortParameter, m_port);
                 m_connected = m_server->connectDevice();
             },

@@ -28,7 +28,10 @@ std::vector<uint8_t> withCrc(std::vector<uint8_t> frame)
     return frame;
 }
 
-std::vector<uint8_t> text(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> text(const std::string& s)
+{
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 // A serial connection on COM `port`, mapped to `device`; closed at the end.
 class SerialLink
@@ -39,10 +42,18 @@ public:
     {
         MbSetComPortPath(port, device.c_str());
         switch (protocol) {
-        case MB_PROTOCOL_ASCII: handle = ConnectASCII(port, timeoutMs, &settings); break;
-        case MB_PROTOCOL_RTU: handle = ConnectRTU(port, timeoutMs, &settings); break;
-        case MB_PROTOCOL_DANIELS_ASCII: handle = ConnectDanielsASCII(port, timeoutMs, &settings); break;
-        default: handle = ConnectDanielsRTU(port, timeoutMs, &settings); break;
+        case MB_PROTOCOL_ASCII:
+            handle = ConnectASCII(port, timeoutMs, &settings);
+            break;
+        case MB_PROTOCOL_RTU:
+            handle = ConnectRTU(port, timeoutMs, &settings);
+            break;
+        case MB_PROTOCOL_DANIELS_ASCII:
+            handle = ConnectDanielsASCII(port, timeoutMs, &settings);
+            break;
+        default:
+            handle = ConnectDanielsRTU(port, timeoutMs, &settings);
+            break;
         }
         if (handle >= 0)
             EnableModbusCallback(handle, &Recorder::callback);
@@ -70,7 +81,8 @@ protected:
 
 std::vector<uint16_t> first(const Result& r, size_t n)
 {
-    return r.words.size() >= n ? std::vector<uint16_t>(r.words.begin(), r.words.begin() + n) : std::vector<uint16_t>();
+    return r.words.size() >= n ? std::vector<uint16_t>(r.words.begin(), r.words.begin() + n)
+                               : std::vector<uint16_t>();
 }
 
 PymodbusSlave::Options small()
@@ -137,7 +149,8 @@ TEST_F(SerialPeer, RtuTrafficIsTheWireFrame)
     SerialLink link(MB_PROTOCOL_RTU, 5, line.masterPath());
     Result r = poll(link.handle, {1, 3, 1, 10});
     ASSERT_EQ(r.code, 0);
-    EXPECT_EQ(trafficBytes(r.traffic, 0), (std::vector<uint8_t>{0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCD}));
+    EXPECT_EQ(trafficBytes(r.traffic, 0),
+              (std::vector<uint8_t>{0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCD}));
     EXPECT_EQ(trafficBytes(r.traffic, 1).size(), 25u);
 }
 
@@ -245,8 +258,8 @@ TEST_F(SerialPeer, NonStandardBaudRatesAndLineSettingsOpen)
     PtyPair line;
     PymodbusSlave slave(PymodbusSlave::Rtu, line.slavePath());
     // Every baud rate of the settings block, parity, two stop bits, seven bits: ptys take them all.
-    for (uint32_t baud : {110u, 300u, 600u, 1200u, 2400u, 4800u, 9600u, 14400u, 19200u, 38400u, 56000u, 57600u,
-                          115200u, 128000u, 256000u}) {
+    for (uint32_t baud : {110u, 300u, 600u, 1200u, 2400u, 4800u, 9600u, 14400u, 19200u, 38400u, 56000u,
+                          57600u, 115200u, 128000u, 256000u}) {
         MbSerialSettings s = serialSettings(baud);
         s.parity = 2;
         s.stopBits = 2;

@@ -65,7 +65,8 @@ protected:
 
 std::vector<uint16_t> first(const Result& r, size_t n)
 {
-    return r.words.size() >= n ? std::vector<uint16_t>(r.words.begin(), r.words.begin() + n) : std::vector<uint16_t>();
+    return r.words.size() >= n ? std::vector<uint16_t>(r.words.begin(), r.words.begin() + n)
+                               : std::vector<uint16_t>();
 }
 
 } // namespace
@@ -122,7 +123,8 @@ TEST_F(TcpPeer, WritesEveryWriteFunction)
     EXPECT_EQ(poll(link.handle, {1, 3, 21, 1}).words[0], 1234);
     // force multiple coils
     EXPECT_EQ(write(link.handle, {1, 15, 31, 10}, {1, 1, 1, 0, 0, 0, 1, 1, 1, 1}).code, 0);
-    EXPECT_EQ(first(poll(link.handle, {1, 1, 31, 10}), 10), (std::vector<uint16_t>{1, 1, 1, 0, 0, 0, 1, 1, 1, 1}));
+    EXPECT_EQ(first(poll(link.handle, {1, 1, 31, 10}), 10),
+              (std::vector<uint16_t>{1, 1, 1, 0, 0, 0, 1, 1, 1, 1}));
     // preset multiple registers
     std::vector<uint16_t> values(123);
     for (size_t i = 0; i < values.size(); ++i)
@@ -131,7 +133,8 @@ TEST_F(TcpPeer, WritesEveryWriteFunction)
     EXPECT_EQ(w16.code, 0);
     EXPECT_EQ(w16.header.quantity, 123);
     EXPECT_EQ(first(poll(link.handle, {1, 3, 301, 123}), 123), values);
-    // mask write: register 41 holds 40 (0x28); (0x28 AND 0xF2) OR (0x25 AND NOT 0xF2) = 0x25 (the Modbus application protocol example: 0x12 -> 0x17)
+    // mask write: register 41 holds 40 (0x28); (0x28 AND 0xF2) OR (0x25 AND NOT 0xF2) = 0x25 (the Modbus
+    // application protocol example: 0x12 -> 0x17)
     EXPECT_EQ(write(link.handle, {1, 6, 41, 1}, {0x12}).code, 0);
     EXPECT_EQ(write(link.handle, {1, 22, 41, 2}, {0x00F2, 0x0025}).code, 0);
     EXPECT_EQ(poll(link.handle, {1, 3, 41, 1}).words[0], 0x17);

@@ -39,8 +39,9 @@ public:
         installPoster();
         window = Recorder::instance().newWindow();
         const MbLinkRecord link = linkRecord(window, timeoutMs, protocol);
-        handle = host == "127.0.0.1" ? ConnectTelNet(inet_addr("127.0.0.1"), static_cast<uint16_t>(port), &link)
-                                     : ConnectTelNetIP6(host.c_str(), std::to_string(port).c_str(), &link);
+        handle = host == "127.0.0.1"
+                     ? ConnectTelNet(inet_addr("127.0.0.1"), static_cast<uint16_t>(port), &link)
+                     : ConnectTelNetIP6(host.c_str(), std::to_string(port).c_str(), &link);
         Event e;
         if (handle >= 0 && Recorder::instance().waitEvent(window, e)) {
             established = e.wparam == MB_EVENT_LINK_ESTABLISHED && e.lparam == handle;
@@ -145,7 +146,8 @@ TEST_F(TelnetPeer, TroubleInTheTelnetStream)
     for (const Case& c : {Case{0, MB_ERR_TIMEOUT, "a stream that stops inside a subnegotiation"},
                           Case{1, 0, "IAC split from its command"}, Case{2, 0, "commands inside the answer"},
                           Case{3, 0, "a subnegotiation beyond the limit"}}) {
-        Result r = poll(link.handle, {1, 3, static_cast<uint16_t>(peers::TelnetRelay::kTrick + 1 + c.trick), 4});
+        Result r =
+            poll(link.handle, {1, 3, static_cast<uint16_t>(peers::TelnetRelay::kTrick + 1 + c.trick), 4});
         EXPECT_EQ(r.code, c.code) << c.what;
         if (c.code == 0) {
             EXPECT_EQ(r.words[3], peers::TelnetRelay::kTrick + c.trick + 3) << c.what;

@@ -19,7 +19,12 @@ namespace peers {
 class FixtureSlave
 {
 public:
-    enum Mode { Rtu, Ascii, Tcp };
+    enum Mode
+    {
+        Rtu,
+        Ascii,
+        Tcp
+    };
 
     struct Options
     {
@@ -30,7 +35,9 @@ public:
     /// The frame address of a misbehaving read: register number kTrick + 1 + k on the wire is 9000 + k.
     static constexpr int kTrick = 9000;
 
-    explicit FixtureSlave(Mode mode, std::string device = {}) : FixtureSlave(mode, std::move(device), Options()) {}
+    explicit FixtureSlave(Mode mode, std::string device = {})
+        : FixtureSlave(mode, std::move(device), Options())
+    {}
     FixtureSlave(Mode mode, std::string device, Options options)
         : m_mode(mode), m_device(std::move(device)), m_options(options)
     {

@@ -40,8 +40,8 @@ inline int freeTcpPort(const std::string& host = "127.0.0.1")
     if (fd < 0)
         return 0;
     int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&ss), len) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) == 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&ss), len) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) == 0) {
         port = ss.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port)
                                         : ntohs(reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
     }
@@ -65,6 +65,9 @@ inline bool tcpListening(const std::string& host, int port)
 }
 
 /// True when this machine has a usable IPv6 loopback.
-inline bool hasIpv6Loopback() { return freeTcpPort("::1") != 0; }
+inline bool hasIpv6Loopback()
+{
+    return freeTcpPort("::1") != 0;
+}
 
 } // namespace peers

@@ -42,8 +42,8 @@ public:
         add("--no-dialtone", numbers.noDialtone);
         add("--no-answer", numbers.noAnswer);
         m_proc.start(argv, m_dir.file("modem.log"));
-        if (!waitUntil([this] { return std::filesystem::exists(devicePath()) || !m_proc.running(); })
-            || !m_proc.running())
+        if (!waitUntil([this] { return std::filesystem::exists(devicePath()) || !m_proc.running(); }) ||
+            !m_proc.running())
             throw std::runtime_error("modem did not start; see " + m_dir.file("modem.log"));
     }
 

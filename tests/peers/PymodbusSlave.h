@@ -24,7 +24,13 @@ namespace peers {
 class PymodbusSlave
 {
 public:
-    enum Mode { Tcp, Tcp6, Rtu, Ascii };
+    enum Mode
+    {
+        Tcp,
+        Tcp6,
+        Rtu,
+        Ascii
+    };
 
     struct Options
     {
@@ -35,7 +41,9 @@ public:
         int size = 65536;
     };
 
-    explicit PymodbusSlave(Mode mode, std::string device = {}) : PymodbusSlave(mode, std::move(device), Options()) {}
+    explicit PymodbusSlave(Mode mode, std::string device = {})
+        : PymodbusSlave(mode, std::move(device), Options())
+    {}
     PymodbusSlave(Mode mode, std::string device, Options options)
         : m_mode(mode), m_device(std::move(device)), m_options(std::move(options))
     {
@@ -81,7 +89,8 @@ private:
             argv.insert(argv.end(), {m_mode == Rtu ? "rtu" : "ascii", m_device});
             break;
         }
-        argv.insert(argv.end(), {"--baud", std::to_string(m_options.baud), "--size", std::to_string(m_options.size)});
+        argv.insert(argv.end(),
+                    {"--baud", std::to_string(m_options.baud), "--size", std::to_string(m_options.size)});
         if (!m_options.units.empty()) {
             std::string units;
             for (int u : m_options.units)
@@ -89,11 +98,12 @@ private:
             argv.insert(argv.end(), {"--units", units});
         }
         m_proc.start(argv, logPath());
-        const bool ready = (m_mode == Tcp || m_mode == Tcp6)
-                               ? waitUntil([this] { return tcpListening(host(), m_port) || !m_proc.running(); },
-                                           std::chrono::milliseconds(15000))
-                               : waitUntil([this] { return processHasOpen(m_proc.pid(), m_device) || !m_proc.running(); },
-                                           std::chrono::milliseconds(15000));
+        const bool ready =
+            (m_mode == Tcp || m_mode == Tcp6)
+                ? waitUntil([this] { return tcpListening(host(), m_port) || !m_proc.running(); },
+                            std::chrono::milliseconds(15000))
+                : waitUntil([this] { return processHasOpen(m_proc.pid(), m_device) || !m_proc.running(); },
+                            std::chrono::milliseconds(15000));
         if (!ready || !m_proc.running())
             throw std::runtime_error("pymodbus slave did not start; see " + logPath());
     }

@@ -34,10 +34,16 @@ inline std::string sourceDir()
 }
 
 /// Path of a fixture script in tests/peers.
-inline std::string peerScript(const std::string& name) { return sourceDir() + "/tests/peers/" + name; }
+inline std::string peerScript(const std::string& name)
+{
+    return sourceDir() + "/tests/peers/" + name;
+}
 
 /// Debian's Python, the one that has pymodbus.
-inline const char* python() { return "/usr/bin/python3"; }
+inline const char* python()
+{
+    return "/usr/bin/python3";
+}
 
 /// A fresh private directory under /tmp, removed with everything in it when the object goes.
 class TempDir
@@ -70,7 +76,10 @@ class Subprocess
 public:
     Subprocess() = default;
     /// Starts argv[0] with the arguments; stdout and stderr go to `logPath` (appended), or nowhere.
-    explicit Subprocess(std::vector<std::string> argv, const std::string& logPath = {}) { start(std::move(argv), logPath); }
+    explicit Subprocess(std::vector<std::string> argv, const std::string& logPath = {})
+    {
+        start(std::move(argv), logPath);
+    }
     ~Subprocess() { stop(); }
     Subprocess(const Subprocess&) = delete;
     Subprocess& operator=(const Subprocess&) = delete;

@@ -26,16 +26,16 @@ public:
         m_port = freeTcpPort();
         const std::string config = m_dir.file("ser2net.yaml");
         std::ofstream(config) << "connection: &con1\n"
-                              << "    accepter: " << (telnet ? "telnet(rfc2217=false)," : "") << "tcp,127.0.0.1,"
-                              << m_port << "\n"
+                              << "    accepter: " << (telnet ? "telnet(rfc2217=false)," : "")
+                              << "tcp,127.0.0.1," << m_port << "\n"
                               << "    enable: on\n"
                               << "    options:\n"
                               << "      kickolduser: true\n"
                               << "    connector: serialdev," << device << "," << line << ",local\n";
         m_proc.start({"/usr/sbin/ser2net", "-n", "-u", "-P", m_dir.file("ser2net.pid"), "-c", config},
                      m_dir.file("ser2net.log"));
-        if (!waitUntil([this] { return tcpListening("127.0.0.1", m_port) || !m_proc.running(); })
-            || !m_proc.running())
+        if (!waitUntil([this] { return tcpListening("127.0.0.1", m_port) || !m_proc.running(); }) ||
+            !m_proc.running())
             throw std::runtime_error("ser2net did not start; see " + m_dir.file("ser2net.log"));
     }
     int port() const { return m_port; }
@@ -53,9 +53,11 @@ public:
     explicit TelnetRelay(const std::string& device, const std::string& host = "127.0.0.1") : m_host(host)
     {
         m_port = freeTcpPort(host);
-        m_proc.start({python(), peerScript("telnet_relay.py"), std::to_string(m_port), device, "--host", host},
-                     m_dir.file("relay.log"));
-        if (!waitUntil([this] { return tcpListening(m_host, m_port) || !m_proc.running(); }) || !m_proc.running())
+        m_proc.start(
+            {python(), peerScript("telnet_relay.py"), std::to_string(m_port), device, "--host", host},
+            m_dir.file("relay.log"));
+        if (!waitUntil([this] { return tcpListening(m_host, m_port) || !m_proc.running(); }) ||
+            !m_proc.running())
             throw std::runtime_error("telnet relay did not start; see " + m_dir.file("relay.log"));
     }
     int port() const { return m_port; }

@@ -29,7 +29,8 @@ void inspect(const Framer& f, const Request& request, Framer::Status status)
         return;
     check(f.pduSize() <= 1024);
     std::vector<uint16_t> words(MB_MAX_RESPONSE_WORDS + 16, 0xA5A5);
-    const Answer a = decodeAnswer(request, f.slave(), f.pdu(), f.pduSize(), words.data(), MB_MAX_RESPONSE_WORDS);
+    const Answer a =
+        decodeAnswer(request, f.slave(), f.pdu(), f.pduSize(), words.data(), MB_MAX_RESPONSE_WORDS);
     check(a.words >= 0 && a.words <= MB_MAX_RESPONSE_WORDS);
     for (size_t i = MB_MAX_RESPONSE_WORDS; i < words.size(); ++i)
         check(words[i] == 0xA5A5);
@@ -60,10 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<Framer> framer;
     switch (framing) {
     case 0:
-    case 3: framer = std::make_unique<RtuFramer>(1750); break;
+    case 3:
+        framer = std::make_unique<RtuFramer>(1750);
+        break;
     case 1:
-    case 4: framer = std::make_unique<AsciiFramer>(); break;
-    default: framer = std::make_unique<TcpFramer>(); break;
+    case 4:
+        framer = std::make_unique<AsciiFramer>();
+        break;
+    default:
+        framer = std::make_unique<TcpFramer>();
+        break;
     }
     const bool telnet = framing >= 3;
     TelnetCodec codec;
