@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "Engine.h"
+#include "FrameLog.h"
 
 #include <asio/post.hpp>
 
@@ -338,6 +339,8 @@ bool Connection::prepareExchange()
     m_traffic.clear();
     m_trafficCount = 0;
     log(m_wire.data(), m_wire.size(), 0);
+    if (frameLogEnabled())
+        frameLog(m_handle, "sent", m_wire.data(), m_wire.size());
     m_framer->expect(m_request.expect);
     m_inExchange = true;
     m_deadline = Clock::now() + std::chrono::milliseconds(m_config.timeoutMs);
@@ -375,6 +378,8 @@ void Connection::onData(const uint8_t* data, size_t size)
     if (!m_inExchange)
         return; // between requests: a late answer or noise
     log(data, size, 1);
+    if (frameLogEnabled())
+        frameLog(m_handle, "received", data, size);
     handle(m_framer->feed(data, size), lock);
 }
 

@@ -56,6 +56,9 @@ MbHandle connectNetwork(bool telnet, std::string host, std::string service, cons
 {
     if (!link || host.empty() || host.size() > 200 || service.empty())
         return -1;
+    // "[::1]" as in URLs: the address inside the brackets.
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
     Engine& engine = Engine::instance();
     ConnectionConfig config;
     config.protocol = link->protocol;

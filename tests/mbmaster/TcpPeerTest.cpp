@@ -284,6 +284,9 @@ TEST_F(TcpPeer, ReadsOnIpv6AndByHostName)
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(first(r, 4), (std::vector<uint16_t>{1000, 1001, 1002, 1003}));
     EXPECT_EQ(write(link6.handle, {1, 6, 1001, 1}, {7}).code, 0);
+    TcpLink bracketed("[::1]", slave6.port());
+    ASSERT_TRUE(bracketed.established);
+    EXPECT_EQ(poll(bracketed.handle, {1, 3, 1001, 1}).words[0], 7);
     // "localhost" resolves to ::1 and 127.0.0.1; the one that answers is taken.
     PymodbusSlave slave4(PymodbusSlave::Tcp);
     TcpLink byName("localhost", slave4.port());
