@@ -102,7 +102,8 @@ Framer::Status RtuFramer::feed(const uint8_t* data, size_t size)
 Framer::Status RtuFramer::take(size_t offset, size_t length)
 {
     const uint8_t* frame = m_buffer.data() + offset;
-    m_raw.assign(frame, frame + length);
+    if (m_expect.raw)
+        m_raw.assign(frame, frame + length);
     setAnswer(frame[0], frame + 1, length - 3);
     m_done = true;
     return Status::Complete;
@@ -364,7 +365,8 @@ Framer::Status TcpFramer::feed(const uint8_t* data, size_t size)
             ++m_stale; // a late answer to an earlier request
             continue;
         }
-        m_raw.assign(f + 6, f + 6 + length);
+        if (m_expect.raw)
+            m_raw.assign(f + 6, f + 6 + length);
         setAnswer(f[6], f + 7, length - 1);
         m_done = true;
         status = Status::Complete;

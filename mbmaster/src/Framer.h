@@ -45,8 +45,8 @@ public:
     uint8_t slave() const { return m_slave; }
     const uint8_t* pdu() const { return m_pdu.data(); }
     size_t pduSize() const { return m_pduSize; }
-    /// The answer as it arrives (transparent mode): the frame itself on serial lines, unit id and PDU
-    /// without MBAP header on modbus/TCP. Also set for Bad where there is a frame to show.
+    /// The answer as it arrives (transparent mode only): the frame itself on serial lines, unit id and
+    /// PDU without MBAP header on modbus/TCP. Also set for Bad where there is a frame to show.
     const Bytes& raw() const { return m_raw; }
 
 protected:

@@ -588,7 +588,8 @@ TEST(TcpFramer, FindsTheAnswerInAnyChunkingAndSkipsStaleOnes)
         stream.insert(stream.end(), answer.begin(), answer.end());
         ASSERT_EQ(FakeStream(stream, chunks).feedAll(f), Framer::Status::Complete);
         EXPECT_EQ(f.staleAnswers(), 1);
-        EXPECT_EQ(f.raw(), hex("01 03 04 0001 0002"));
+        EXPECT_EQ(f.slave(), 1);
+        EXPECT_EQ(Bytes(f.pdu(), f.pdu() + f.pduSize()), hex("03 04 0001 0002"));
         uint16_t w[2];
         EXPECT_EQ(decodeAnswer(r, f.slave(), f.pdu(), f.pduSize(), w, 2).code, 0);
         EXPECT_EQ(w[1], 2);
