@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -75,6 +76,15 @@ uint32_t rtuGapUs(const MbSerialSettings& s)
     if (s.baudRate > 19200)
         return 1750;
     return (characterTimeUs(s) * 7 + 1) / 2;
+}
+
+bool enableDriverRs485(int fd, const MbSerialSettings& s)
+{
+    serial_rs485 rs485{};
+    rs485.flags = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
+    rs485.delay_rts_before_send = s.rtsOnDelayMs;
+    rs485.delay_rts_after_send = s.rtsOffDelayMs;
+    return ioctl(fd, TIOCSRS485, &rs485) == 0;
 }
 
 bool setModemLine(int fd, int line, bool on)

@@ -23,6 +23,10 @@ uint32_t rtuGapUs(const MbSerialSettings& settings);
 /// cannot meet.
 bool setCustomBaudRate(int fd, uint32_t baud);
 
+/// RTS toggle done by the driver (Linux RS-485 mode: RTS on while sending, with the settings' two
+/// delays). False where the driver has no RS-485 mode; the transport then toggles RTS itself.
+bool enableDriverRs485(int fd, const MbSerialSettings& settings);
+
 /// Modem control lines; false where the device has none (a pty).
 bool setModemLine(int fd, int line, bool on);
 bool readModemLines(int fd, int& lines);

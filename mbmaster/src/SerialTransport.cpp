@@ -22,7 +22,8 @@ SerialTransport::SerialTransport(asio::io_context& io, int fd, const MbSerialSet
     m_line.assign(fd);
     int lines = 0;
     const bool hasLines = readModemLines(fd, lines);
-    m_rtsToggle = settings.rtsControl == 3 && hasLines;
+    // RTS toggle: by the driver where it has an RS-485 mode, else here around every frame.
+    m_rtsToggle = settings.rtsControl == 3 && hasLines && !enableDriverRs485(fd, settings);
     m_dsrWait = settings.waitForDsr && hasLines;
 }
 
