@@ -221,10 +221,12 @@ bool Connection::sendDirect()
     if (written == long(m_wire.size()) && m_deadlineArmed)
         return true;
     // The time-out timer, the rest of the frame or a failed write: the I/O thread takes over.
+    const uint64_t serial = m_exchangeSerial;
     lock.unlock();
-    asio::post(m_engine.io(), [self = shared_from_this(), written, error] {
+    asio::post(m_engine.io(), [self = shared_from_this(), written, error, serial] {
         Lock l(self->m_exchangeMutex);
-        if (!self->m_tornDown && self->m_inExchange)
+        // The exchange may have ended (and the next begun) before this runs: then it has nothing to do.
+        if (!self->m_tornDown && self->m_inExchange && self->m_exchangeSerial == serial)
             self->continueDirect(written, error, l);
     });
     return true;
@@ -239,7 +241,7 @@ void Connection::continueDirect(long written, int error, Lock& lock)
         finish(linkLostCode(), Outcome::None, lock);
         return;
     }
-    const size_t done = written > 0 ? size_t(written) : 0;
+    const size_t done = written > 0 ? std::min(size_t(written), m_wire.size()) : 0;
     m_transport->write(m_wire.data() + done, m_wire.size() - done);
 }
 
@@ -343,6 +345,7 @@ bool Connection::prepareExchange()
         frameLog(m_handle, "sent", m_wire.data(), m_wire.size());
     m_framer->expect(m_request.expect);
     m_inExchange = true;
+    ++m_exchangeSerial;
     m_deadline = Clock::now() + std::chrono::milliseconds(m_config.timeoutMs);
     return true;
 }

@@ -138,6 +138,7 @@ private:
     bool m_directWrites = false;
     bool m_tornDown = false;
     bool m_inExchange = false;
+    uint64_t m_exchangeSerial = 0; // counts exchanges, so a late continuation can tell it is stale
     Bytes m_wire;
     std::vector<uint16_t> m_traffic;
     uint32_t m_trafficCount = 0;
