@@ -5,7 +5,7 @@
 #include "link/Connect.h"
 #include "link/ConnectionList.h"
 #include "link/ConnectionOpener.h"
-#include "link/ConnectionSpec.h"
+#include "link/ConnectionUri.h"
 #include "link/EventRouter.h"
 #include "link/MbmasterLibrary.h"
 #include "scan/DocumentHost.h"
@@ -25,7 +25,13 @@
 
 namespace {
 
-enum ExitCode { Succeeded = 0, PollFailed = 1, BadCommandLine = 2, NoConnection = 3 };
+enum ExitCode
+{
+    Succeeded = 0,
+    PollFailed = 1,
+    BadCommandLine = 2,
+    NoConnection = 3
+};
 
 void fail(const QString& message)
 {
@@ -59,8 +65,8 @@ int runPollCommand(int argc, char* argv[])
         std::fputs(CPollOptions::usage(), stdout);
         return Succeeded;
     }
-    CConnectionSpec spec;
-    if (!CConnectionSpec::parse(options.connection, spec, error)) {
+    CConnectionUri uri;
+    if (!CConnectionUri::parse(options.connection, uri, error)) {
         fail(error);
         return BadCommandLine;
     }
@@ -75,7 +81,7 @@ int runPollCommand(int argc, char* argv[])
 
     CConnectionList connections(library);
     CConnectionOpener opener(connections);
-    CConnect* connection = opener.open(spec, error, 10000);
+    CConnect* connection = opener.open(uri, error, 10000);
     if (!connection) {
         fail(error);
         return NoConnection;
@@ -140,7 +146,7 @@ int runPollCommand(int argc, char* argv[])
 
         // A serial port is opened by the library in the background; give it one scan period (at least
         // 50 ms) before the first poll, as a scan window's first tick does.
-        poller.start(spec.isSerial() ? std::max(options.rateMs, 50) : 0);
+        poller.start(uri.isSerial() ? std::max(options.rateMs, 50) : 0);
         exitCode = QCoreApplication::exec();
         poller.stop();
         std::signal(SIGINT, SIG_DFL);

@@ -4,7 +4,7 @@
 #include "link/Connect.h"
 #include "link/ConnectionList.h"
 #include "link/ConnectionOpener.h"
-#include "link/ConnectionSpec.h"
+#include "link/ConnectionUri.h"
 #include "link/EventRouter.h"
 #include "link/MbmasterLibrary.h"
 #include "scan/DocumentHost.h"
@@ -26,7 +26,13 @@
 
 namespace {
 
-enum ExitCode { AllPassed = 0, StepFailed = 1, BadCommandLine = 2, NoConnection = 3 };
+enum ExitCode
+{
+    AllPassed = 0,
+    StepFailed = 1,
+    BadCommandLine = 2,
+    NoConnection = 3
+};
 
 void fail(const QString& message)
 {
@@ -44,8 +50,9 @@ void print(const QString& line)
 QString failureDetail(const CScriptRunner& runner)
 {
     const CScriptEntry& e = runner.entry();
-    return QStringLiteral("Node = %1   Function = %2\nControl Code = %3\nCommand Data = %4\nExpected Data = %5\n"
-                          "Output Buffer = %6\nExpected Rcv Buffer = %7\nActual Rcv Buffer = %8\n")
+    return QStringLiteral(
+               "Node = %1   Function = %2\nControl Code = %3\nCommand Data = %4\nExpected Data = %5\n"
+               "Output Buffer = %6\nExpected Rcv Buffer = %7\nActual Rcv Buffer = %8\n")
         .arg(e.node)
         .arg(e.functionCode)
         .arg(e.controlCodeText(), e.commandText(), e.expectedText(), runner.outputText().trimmed(),
@@ -71,8 +78,8 @@ int runScriptCommand(int argc, char* argv[])
         std::fputs(CScriptOptions::usage(), stdout);
         return AllPassed;
     }
-    CConnectionSpec spec;
-    if (!CConnectionSpec::parse(options.connection, spec, error)) {
+    CConnectionUri uri;
+    if (!CConnectionUri::parse(options.connection, uri, error)) {
         fail(error);
         return BadCommandLine;
     }
@@ -99,7 +106,7 @@ int runScriptCommand(int argc, char* argv[])
         library.setPollDelay(options.pollDelayMs);
     CConnectionList connections(library);
     CConnectionOpener opener(connections);
-    CConnect* connection = opener.open(spec, error, 10000);
+    CConnect* connection = opener.open(uri, error, 10000);
     if (!connection) {
         fail(error);
         return NoConnection;
@@ -145,7 +152,8 @@ int runScriptCommand(int argc, char* argv[])
                 const qint32 code = r->lastCompletionCode();
                 if (step.result == CScriptFrames::Result::UnexpectedResponse && code != 0) {
                     const QString status = StatusText::text(code).trimmed();
-                    note = QStringLiteral(" - ") + (status.isEmpty() ? QStringLiteral("code %1").arg(code) : status);
+                    note = QStringLiteral(" - ") +
+                           (status.isEmpty() ? QStringLiteral("code %1").arg(code) : status);
                 }
                 print(QStringLiteral("#%1 %2: FAILED (%3)%4")
                           .arg(step.entryNumber)
@@ -153,7 +161,8 @@ int runScriptCommand(int argc, char* argv[])
             }
             junit.addCase(QStringLiteral("%1.pass%2").arg(suite).arg(r->passCount() + 1),
                           QStringLiteral("#%1 %2").arg(step.entryNumber).arg(step.description), seconds,
-                          step.passed() ? QString() : step.reason, step.passed() ? QString() : failureDetail(*r));
+                          step.passed() ? QString() : step.reason,
+                          step.passed() ? QString() : failureDetail(*r));
         });
         QObject::connect(r, &CScriptRunner::loopFinished, &app, [] { QCoreApplication::exit(0); });
         bool lost = false;

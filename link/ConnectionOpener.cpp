@@ -2,7 +2,7 @@
 
 #include "link/Connect.h"
 #include "link/ConnectionList.h"
-#include "link/ConnectionSpec.h"
+#include "link/ConnectionUri.h"
 #include "link/EventRouter.h"
 #include "link/LibraryEvent.h"
 #include "link/ModbusLibrary.h"
@@ -19,7 +19,10 @@ CConnectionOpener::CConnectionOpener(CConnectionList& list, QObject* parent)
     CEventRouter::registerWindow(m_window, this);
 }
 
-CConnectionOpener::~CConnectionOpener() { CEventRouter::unregisterWindow(m_window); }
+CConnectionOpener::~CConnectionOpener()
+{
+    CEventRouter::unregisterWindow(m_window);
+}
 
 MbHandle CConnectionOpener::startConnect(CModbusLibrary& library, const CConnectionSettings& s)
 {
@@ -55,14 +58,14 @@ int CConnectionOpener::freeComPort() const
     return 0;
 }
 
-CConnect* CConnectionOpener::open(const CConnectionSpec& spec, QString& error, int waitMs)
+CConnect* CConnectionOpener::open(const CConnectionUri& uri, QString& error, int waitMs)
 {
-    CConnectionSettings settings = spec.settings;
+    CConnectionSettings settings = uri.settings;
     settings.link.window = m_window;
     settings.link.message = MB_MSG_CONNECTION_EVENT;
     CModbusLibrary& library = m_list.library();
 
-    if (spec.isSerial()) {
+    if (uri.isSerial()) {
         // Headless connections name their device directly; lend it a COM number nobody else uses.
         const int port = freeComPort();
         if (port == 0) {
@@ -70,10 +73,10 @@ CConnect* CConnectionOpener::open(const CConnectionSpec& spec, QString& error, i
             return nullptr;
         }
         settings.portNumber = port;
-        library.setComPortPath(port, spec.devicePath.toLocal8Bit().constData());
+        library.setComPortPath(port, uri.devicePath.toLocal8Bit().constData());
         const MbHandle handle = startConnect(library, settings);
         if (handle == -1) {
-            error = QStringLiteral("cannot open serial device %1").arg(spec.devicePath);
+            error = QStringLiteral("cannot open serial device %1").arg(uri.devicePath);
             return nullptr;
         }
         CConnect* connection = m_list.add(settings, handle);

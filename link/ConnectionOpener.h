@@ -8,7 +8,7 @@
 class CConnect;
 class CConnectionList;
 class CConnectionSettings;
-class CConnectionSpec;
+class CConnectionUri;
 class CModbusLibrary;
 
 // Opens connections for the headless commands through the library and the connection list, and
@@ -24,7 +24,7 @@ public:
 
     // Opens the connection and waits (running the event loop) until it is usable, it fails, or
     // `waitMs` pass. Returns the connection, or nullptr with a one-line reason in `error`.
-    CConnect* open(const CConnectionSpec& spec, QString& error, int waitMs = 10000);
+    CConnect* open(const CConnectionUri& uri, QString& error, int waitMs = 10000);
 
     // Starts the library's connect call that matches the settings; -1 when the library refuses.
     static MbHandle startConnect(CModbusLibrary& library, const CConnectionSettings& settings);

@@ -9,11 +9,11 @@
 //   telnet://HOST[:PORT]   Telnet serial server; RTU framing inside (framing=ascii for ASCII)
 //   rtu:DEVICE  ascii:DEVICE  enron-rtu:DEVICE  enron-ascii:DEVICE   serial line, e.g. rtu:/dev/ttyUSB0
 // followed by options ?baud=&parity=none|odd|even&bits=7|8&stop=1|2&timeout=MS where they apply.
-class CConnectionSpec
+class CConnectionUri
 {
 public:
     // Fills `out` or returns false with a one-line reason in `error`.
-    static bool parse(const QString& text, CConnectionSpec& out, QString& error);
+    static bool parse(const QString& text, CConnectionUri& out, QString& error);
 
     bool isSerial() const { return !settings.isTcp && !settings.isTelnet; }
 

@@ -1,4 +1,4 @@
-#include "link/ConnectionSpec.h"
+#include "link/ConnectionUri.h"
 
 #include <QStringList>
 
@@ -28,7 +28,7 @@ bool parseInt(const QString& text, int low, int high, int& out)
     return true;
 }
 
-bool applyOptions(const QString& query, bool serial, bool telnet, CConnectionSpec& spec, QString& error)
+bool applyOptions(const QString& query, bool serial, bool telnet, CConnectionUri& uri, QString& error)
 {
     if (query.isEmpty())
         return true;
@@ -43,21 +43,22 @@ bool applyOptions(const QString& query, bool serial, bool telnet, CConnectionSpe
                 error = QStringLiteral("timeout must be 1 to 600000 ms, not \"%1\"").arg(value);
                 return false;
             }
-            spec.settings.timeoutMs = n;
-            spec.settings.link.timeoutMs = static_cast<quint32>(n);
+            uri.settings.timeoutMs = n;
+            uri.settings.link.timeoutMs = static_cast<quint32>(n);
         } else if (serial && key == QLatin1String("baud")) {
-            if (!parseInt(value, 1, 10000000, n) || !CConnectionSettings::isValidBaudRate(static_cast<quint32>(n))) {
+            if (!parseInt(value, 1, 10000000, n) ||
+                !CConnectionSettings::isValidBaudRate(static_cast<quint32>(n))) {
                 error = QStringLiteral("unsupported baud rate \"%1\"").arg(value);
                 return false;
             }
-            spec.settings.serial.baudRate = static_cast<quint32>(n);
+            uri.settings.serial.baudRate = static_cast<quint32>(n);
         } else if (serial && key == QLatin1String("parity")) {
             if (value == QLatin1String("none"))
-                spec.settings.serial.parity = 0;
+                uri.settings.serial.parity = 0;
             else if (value == QLatin1String("odd"))
-                spec.settings.serial.parity = 1;
+                uri.settings.serial.parity = 1;
             else if (value == QLatin1String("even"))
-                spec.settings.serial.parity = 2;
+                uri.settings.serial.parity = 2;
             else {
                 error = QStringLiteral("parity must be none, odd or even, not \"%1\"").arg(value);
                 return false;
@@ -67,23 +68,23 @@ bool applyOptions(const QString& query, bool serial, bool telnet, CConnectionSpe
                 error = QStringLiteral("bits must be 7 or 8, not \"%1\"").arg(value);
                 return false;
             }
-            spec.settings.serial.wordLength = static_cast<quint8>(n);
+            uri.settings.serial.wordLength = static_cast<quint8>(n);
         } else if (serial && key == QLatin1String("stop")) {
             if (!parseInt(value, 1, 2, n)) {
                 error = QStringLiteral("stop must be 1 or 2, not \"%1\"").arg(value);
                 return false;
             }
-            spec.settings.serial.stopBits = n == 2 ? 2 : 0;
+            uri.settings.serial.stopBits = n == 2 ? 2 : 0;
         } else if (telnet && key == QLatin1String("framing")) {
             if (value == QLatin1String("rtu"))
-                spec.settings.protocol = MB_PROTOCOL_RTU;
+                uri.settings.protocol = MB_PROTOCOL_RTU;
             else if (value == QLatin1String("ascii"))
-                spec.settings.protocol = MB_PROTOCOL_ASCII;
+                uri.settings.protocol = MB_PROTOCOL_ASCII;
             else {
                 error = QStringLiteral("framing must be rtu or ascii, not \"%1\"").arg(value);
                 return false;
             }
-            spec.settings.link.protocol = static_cast<quint16>(spec.settings.protocol);
+            uri.settings.link.protocol = static_cast<quint16>(uri.settings.protocol);
         } else {
             error = QStringLiteral("unknown option \"%1\" for this connection").arg(key);
             return false;
@@ -94,10 +95,10 @@ bool applyOptions(const QString& query, bool serial, bool telnet, CConnectionSpe
 
 } // namespace
 
-bool CConnectionSpec::parse(const QString& text, CConnectionSpec& out, QString& error)
+bool CConnectionUri::parse(const QString& text, CConnectionUri& out, QString& error)
 {
-    CConnectionSpec spec;
-    CConnectionSettings& s = spec.settings;
+    CConnectionUri uri;
+    CConnectionSettings& s = uri.settings;
     s.link.message = MB_MSG_CONNECTION_EVENT;
 
     QString body = text.trimmed();
@@ -174,9 +175,9 @@ bool CConnectionSpec::parse(const QString& text, CConnectionSpec& out, QString& 
         s.protocol = MB_PROTOCOL_RTU;
         s.link.protocol = MB_PROTOCOL_RTU;
         s.link.timeoutMs = static_cast<quint32>(s.timeoutMs);
-        if (!applyOptions(query, false, telnet, spec, error))
+        if (!applyOptions(query, false, telnet, uri, error))
             return false;
-        out = spec;
+        out = uri;
         return true;
     }
 
@@ -184,22 +185,23 @@ bool CConnectionSpec::parse(const QString& text, CConnectionSpec& out, QString& 
         const QLatin1String prefix(scheme.prefix);
         if (!body.startsWith(prefix))
             continue;
-        spec.devicePath = body.mid(prefix.size());
-        if (spec.devicePath.isEmpty()) {
+        uri.devicePath = body.mid(prefix.size());
+        if (uri.devicePath.isEmpty()) {
             error = QStringLiteral("missing device path in \"%1\"").arg(text);
             return false;
         }
-        s.name = spec.devicePath;
+        s.name = uri.devicePath;
         s.protocol = scheme.protocol;
         s.link.protocol = static_cast<quint16>(scheme.protocol);
         s.link.timeoutMs = static_cast<quint32>(s.timeoutMs);
-        if (!applyOptions(query, true, false, spec, error))
+        if (!applyOptions(query, true, false, uri, error))
             return false;
-        out = spec;
+        out = uri;
         return true;
     }
 
-    error = QStringLiteral("unknown connection \"%1\" (use tcp://, telnet://, rtu:, ascii:, enron-rtu: or enron-ascii:)")
+    error = QStringLiteral(
+                "unknown connection \"%1\" (use tcp://, telnet://, rtu:, ascii:, enron-rtu: or enron-ascii:)")
                 .arg(text);
     return false;
 }

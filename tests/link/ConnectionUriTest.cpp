@@ -1,4 +1,4 @@
-#include "link/ConnectionSpec.h"
+#include "link/ConnectionUri.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ struct GoodCase
     int timeout;
 };
 
-TEST(ConnectionSpec, AcceptedForms)
+TEST(ConnectionUri, AcceptedForms)
 {
     const std::vector<GoodCase> cases = {
         {"tcp://127.0.0.1", "127.0.0.1", 1, 0, 0, 502, 1, "", 19200, 0, 0, 8, 2000},
@@ -31,17 +31,17 @@ TEST(ConnectionSpec, AcceptedForms)
         {"telnet://10.1.2.3:2001", "10.1.2.3", 0, 1, 0, 2001, 1, "", 19200, 0, 0, 8, 2000},
         {"telnet://10.1.2.3?framing=ascii", "10.1.2.3", 0, 1, 0, 502, 0, "", 19200, 0, 0, 8, 2000},
         {"rtu:/dev/ttyUSB0", "/dev/ttyUSB0", 0, 0, 0, 502, 1, "/dev/ttyUSB0", 19200, 0, 0, 8, 2000},
-        {"ascii:/dev/ttyS1?baud=9600&parity=even&bits=7&stop=2", "/dev/ttyS1", 0, 0, 0, 502, 0, "/dev/ttyS1", 9600, 2,
-         2, 7, 2000},
+        {"ascii:/dev/ttyS1?baud=9600&parity=even&bits=7&stop=2", "/dev/ttyS1", 0, 0, 0, 502, 0, "/dev/ttyS1",
+         9600, 2, 2, 7, 2000},
         {"enron-rtu:/tmp/a?baud=256000&timeout=50", "/tmp/a", 0, 0, 0, 502, 3, "/tmp/a", 256000, 0, 0, 8, 50},
         {"enron-ascii:/tmp/b?parity=odd", "/tmp/b", 0, 0, 0, 502, 2, "/tmp/b", 19200, 1, 0, 8, 2000},
     };
     for (const GoodCase& c : cases) {
-        CConnectionSpec spec;
+        CConnectionUri uri;
         QString error;
-        ASSERT_TRUE(CConnectionSpec::parse(QString::fromLatin1(c.text), spec, error)) << c.text << ": "
-                                                                                     << error.toStdString();
-        const CConnectionSettings& s = spec.settings;
+        ASSERT_TRUE(CConnectionUri::parse(QString::fromLatin1(c.text), uri, error))
+            << c.text << ": " << error.toStdString();
+        const CConnectionSettings& s = uri.settings;
         EXPECT_EQ(s.name, QString::fromLatin1(c.name)) << c.text;
         EXPECT_EQ(s.isTcp, c.isTcp) << c.text;
         EXPECT_EQ(s.isTelnet, c.isTelnet) << c.text;
@@ -49,7 +49,7 @@ TEST(ConnectionSpec, AcceptedForms)
         EXPECT_EQ(s.servicePort, c.port) << c.text;
         EXPECT_EQ(s.protocol, c.protocol) << c.text;
         EXPECT_EQ(s.link.protocol, c.protocol) << c.text;
-        EXPECT_EQ(spec.devicePath, QString::fromLatin1(c.device)) << c.text;
+        EXPECT_EQ(uri.devicePath, QString::fromLatin1(c.device)) << c.text;
         EXPECT_EQ(s.serial.baudRate, c.baud) << c.text;
         EXPECT_EQ(s.serial.parity, c.parity) << c.text;
         EXPECT_EQ(s.serial.stopBits, c.stopBits) << c.text;
@@ -60,7 +60,7 @@ TEST(ConnectionSpec, AcceptedForms)
     }
 }
 
-TEST(ConnectionSpec, RejectedFormsSayWhy)
+TEST(ConnectionUri, RejectedFormsSayWhy)
 {
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"", "unknown connection"},
@@ -82,9 +82,9 @@ TEST(ConnectionSpec, RejectedFormsSayWhy)
         {"rtu:/dev/x?framing=ascii", "unknown option"},
     };
     for (const auto& [text, reason] : cases) {
-        CConnectionSpec spec;
+        CConnectionUri uri;
         QString error;
-        EXPECT_FALSE(CConnectionSpec::parse(QString::fromLatin1(text), spec, error)) << text;
+        EXPECT_FALSE(CConnectionUri::parse(QString::fromLatin1(text), uri, error)) << text;
         EXPECT_TRUE(error.contains(QString::fromLatin1(reason))) << text << ": " << error.toStdString();
     }
 }
