@@ -57,9 +57,9 @@ bool CChildFrame::queryClose()
 {
     if (!m_doc->isModified())
         return true;
-    const int answer = m_prompter.messageBox(QStringLiteral("Save changes to %1?").arg(m_doc->baseTitle),
-                                             QStringLiteral("Quorvel64"), CPrompter::Question,
-                                             CPrompter::YesNoCancel);
+    const int answer =
+        m_prompter.messageBox(QStringLiteral("Save changes to %1?").arg(m_doc->baseTitle),
+                              QStringLiteral("Quorvel64"), CPrompter::Question, CPrompter::YesNoCancel);
     if (answer == CPrompter::AnswerCancel)
         return false;
     if (answer == CPrompter::AnswerYes)

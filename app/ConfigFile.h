@@ -13,7 +13,8 @@ class CArchive;
 class CConfigFile
 {
 public:
-    enum class Outcome {
+    enum class Outcome
+    {
         Loaded,
         UnknownVersion, // marker not recognised: nothing is restored
         Failed,

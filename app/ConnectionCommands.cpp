@@ -33,14 +33,17 @@ const QString kModemName = QStringLiteral("MODEM");
 
 CConnectionCommands::CConnectionCommands(CConnectionList& list, CDocumentHost& host, CPrompter& prompter,
                                          QObject* parent)
-    : QObject(parent), m_list(list), m_host(host), m_prompter(prompter), m_window(CEventRouter::newWindowId()),
-      m_resolver(&CConnectionCommands::resolveHost)
+    : QObject(parent), m_list(list), m_host(host), m_prompter(prompter),
+      m_window(CEventRouter::newWindowId()), m_resolver(&CConnectionCommands::resolveHost)
 {
     m_last.link.window = m_window;
     CEventRouter::registerWindow(m_window, this);
 }
 
-CConnectionCommands::~CConnectionCommands() { CEventRouter::unregisterWindow(m_window); }
+CConnectionCommands::~CConnectionCommands()
+{
+    CEventRouter::unregisterWindow(m_window);
+}
 
 void CConnectionCommands::setConnectionCaption(const QString& caption)
 {
@@ -101,12 +104,15 @@ bool CConnectionCommands::connectWith(const CConnectDlg& dlg)
 {
     m_list.setForceMultipleWrites(dlg.forceMultipleWrites != 0);
     switch (dlg.choice()) {
-    case CConnectDlg::Choice::Tcp: return connectTcpOrTelnet(dlg, false);
-    case CConnectDlg::Choice::Telnet: return connectTcpOrTelnet(dlg, true);
+    case CConnectDlg::Choice::Tcp:
+        return connectTcpOrTelnet(dlg, false);
+    case CConnectDlg::Choice::Telnet:
+        return connectTcpOrTelnet(dlg, true);
     case CConnectDlg::Choice::Modem:
         m_last.name = dlg.address;
         return dial(dlg.lineNumber(), dlg.timeoutMs, dlg.protocol) != -1;
-    case CConnectDlg::Choice::Serial: return connectSerial(dlg);
+    case CConnectDlg::Choice::Serial:
+        return connectSerial(dlg);
     }
     return false;
 }
@@ -133,7 +139,8 @@ bool CConnectionCommands::connectTcpOrTelnet(const CConnectDlg& dlg, bool telnet
             return false;
         }
         const auto port = static_cast<quint16>(dlg.servicePort);
-        handle = telnet ? library.connectTelnet(address, port, s.link) : library.connectTcp(address, port, s.link);
+        handle =
+            telnet ? library.connectTelnet(address, port, s.link) : library.connectTcp(address, port, s.link);
     } else {
         const QByteArray host = dlg.address.left(200).toLatin1();
         const QByteArray port = QByteArray::number(dlg.servicePort);
@@ -199,7 +206,10 @@ bool CConnectionCommands::openSerial(CConnectionSettings s)
     return true;
 }
 
-bool CConnectionCommands::canQuickConnect() const { return m_list.count() == 0; }
+bool CConnectionCommands::canQuickConnect() const
+{
+    return m_list.count() == 0;
+}
 
 bool CConnectionCommands::quickConnect()
 {
@@ -226,7 +236,8 @@ bool CConnectionCommands::quickConnect()
                 return false;
             }
             const auto port = static_cast<quint16>(s.servicePort);
-            handle = s.isTcp ? library.connectTcp(address, port, s.link) : library.connectTelnet(address, port, s.link);
+            handle = s.isTcp ? library.connectTcp(address, port, s.link)
+                             : library.connectTelnet(address, port, s.link);
         }
         if (handle == -1) {
             m_prompter.messageBox(s.isTcp ? kTcpFailed : kTelnetFailed);
@@ -348,7 +359,8 @@ void CConnectionCommands::handleEvent(qint64 event, qint64 handle)
         m_prompter.messageBox(kTerminated);
         setConnectionCaption(QString());
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -360,7 +372,10 @@ bool CConnectionCommands::closeByName(const QString& name)
     return true;
 }
 
-void CConnectionCommands::prepareDisconnect(CDisconnectDlg& dlg) const { dlg.fill(m_list); }
+void CConnectionCommands::prepareDisconnect(CDisconnectDlg& dlg) const
+{
+    dlg.fill(m_list);
+}
 
 void CConnectionCommands::finishDisconnect(const QString* selected)
 {

@@ -25,14 +25,20 @@ class CConnectionCommands : public QObject
 
 public:
     // Result of resolving a host for an IPv4 connection.
-    enum class Resolve { Ok, NoResult, NoAddress };
+    enum class Resolve
+    {
+        Ok,
+        NoResult,
+        NoAddress
+    };
     // Text → IPv4 address in network order. The default converts a dotted address and otherwise asks
     // getaddrinfo.
     using Resolver = std::function<Resolve(const QString& text, quint32& address)>;
     // Shows the Connection Status dialog modally while a call is set up; returns when it closes.
     using StatusDialog = std::function<void(CConnStatus& status)>;
 
-    CConnectionCommands(CConnectionList& list, CDocumentHost& host, CPrompter& prompter, QObject* parent = nullptr);
+    CConnectionCommands(CConnectionList& list, CDocumentHost& host, CPrompter& prompter,
+                        QObject* parent = nullptr);
     ~CConnectionCommands() override;
 
     // The id under which connection events reach this object (the link and dial records carry it).

@@ -60,7 +60,8 @@ void CDemoSlave::timerEvent(QTimerEvent* event)
     m_server->setData(QModbusDataUnit::HoldingRegisters, 2, quint16(bits >> 16));
     m_server->setData(QModbusDataUnit::HoldingRegisters, 3, quint16(bits & 0xFFFF));
     for (int i = 4; i < kPoints; ++i)
-        m_server->setData(QModbusDataUnit::HoldingRegisters, quint16(i), quint16((i * 37 + m_tick * (i % 7)) % 1000));
+        m_server->setData(QModbusDataUnit::HoldingRegisters, quint16(i),
+                          quint16((i * 37 + m_tick * (i % 7)) % 1000));
     for (int i = 0; i < kPoints; ++i) {
         m_server->setData(QModbusDataUnit::Coils, quint16(i), quint16(((m_tick + i) / 2) % 2));
         m_server->setData(QModbusDataUnit::DiscreteInputs, quint16(i), quint16((m_tick + i) % 3 == 0));

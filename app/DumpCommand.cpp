@@ -93,8 +93,8 @@ Attempt readPattern(const QByteArray& bytes)
         json = QJsonObject{
             {QStringLiteral("kind"), QStringLiteral("pattern")},
             {QStringLiteral("version"), CPatternFile::signature(f.kind)},
-            {QStringLiteral("valueType"), f.kind == CPatternFile::Words ? QStringLiteral("uint16")
-                                                                        : QStringLiteral("float32")},
+            {QStringLiteral("valueType"),
+             f.kind == CPatternFile::Words ? QStringLiteral("uint16") : QStringLiteral("float32")},
             {QStringLiteral("values"), values},
         };
     }

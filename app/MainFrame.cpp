@@ -46,18 +46,20 @@ struct CommandText
 
 // Commands whose behaviour comes with later parts of the application stand in the menus, disabled.
 const int kNotYetAvailable[] = {
-    CMainFrame::CustomFormCreate, CMainFrame::CustomFormOpen, CMainFrame::Lock, CMainFrame::Unlock,
-    CMainFrame::Print, CMainFrame::PrintSetup, CMainFrame::ForceCoils, CMainFrame::PresetRegs,
-    CMainFrame::MaskWrite, CMainFrame::UserMsg, CMainFrame::RunScript, CMainFrame::TextCapture,
-    CMainFrame::CaptureOff, CMainFrame::ExportTraffic, CMainFrame::AutoStartEnable, CMainFrame::AutoStartDisable,
-    CMainFrame::SaveConfig, CMainFrame::RestoreNow, CMainFrame::HelpTopics,
+    CMainFrame::CustomFormCreate, CMainFrame::CustomFormOpen, CMainFrame::Lock,
+    CMainFrame::Unlock,           CMainFrame::Print,          CMainFrame::PrintSetup,
+    CMainFrame::ForceCoils,       CMainFrame::PresetRegs,     CMainFrame::MaskWrite,
+    CMainFrame::UserMsg,          CMainFrame::RunScript,      CMainFrame::TextCapture,
+    CMainFrame::CaptureOff,       CMainFrame::ExportTraffic,  CMainFrame::AutoStartEnable,
+    CMainFrame::AutoStartDisable, CMainFrame::SaveConfig,     CMainFrame::RestoreNow,
+    CMainFrame::HelpTopics,
 };
 
 const std::map<int, int> kFormatOfCommand = {
-    {CMainFrame::FormatBinary, 0},      {CMainFrame::FormatHex, 1},         {CMainFrame::FormatUnsigned, 2},
-    {CMainFrame::FormatInteger, 7},     {CMainFrame::FormatLongMsrf, 9},    {CMainFrame::FormatLongLsrf, 8},
-    {CMainFrame::FormatULongMsrf, 11},  {CMainFrame::FormatULongLsrf, 10},  {CMainFrame::FormatFloatMsrf, 4},
-    {CMainFrame::FormatFloatLsrf, 3},   {CMainFrame::FormatDoubleMsrf, 6},  {CMainFrame::FormatDoubleLsrf, 5},
+    {CMainFrame::FormatBinary, 0},     {CMainFrame::FormatHex, 1},        {CMainFrame::FormatUnsigned, 2},
+    {CMainFrame::FormatInteger, 7},    {CMainFrame::FormatLongMsrf, 9},   {CMainFrame::FormatLongLsrf, 8},
+    {CMainFrame::FormatULongMsrf, 11}, {CMainFrame::FormatULongLsrf, 10}, {CMainFrame::FormatFloatMsrf, 4},
+    {CMainFrame::FormatFloatLsrf, 3},  {CMainFrame::FormatDoubleMsrf, 6}, {CMainFrame::FormatDoubleLsrf, 5},
 };
 
 } // namespace
@@ -389,23 +391,48 @@ void CMainFrame::execute(int id)
     case Open:
     case OpenNoDocument: {
         m_host.setNextDocumentKind(CDocumentHost::ScanWindow);
-        const QString path = m_prompter.openFileName(QStringLiteral("Open"), QStringLiteral("All Files (*)"), QString());
+        const QString path =
+            m_prompter.openFileName(QStringLiteral("Open"), QStringLiteral("All Files (*)"), QString());
         if (!path.isEmpty())
             openDocument(path);
         break;
     }
-    case Connect: runConnect(); break;
-    case QuickConnect: m_connections->quickConnect(); break;
-    case Disconnect: runDisconnect(); break;
-    case ResetCounters: m_host.resetAllCounters(); break;
-    case Toolbar: m_mainBar->setVisible(m_mainBar->isHidden()); break;
-    case StatusBar: statusBar()->setVisible(statusBar()->isHidden()); break;
-    case DisplayBar: m_displayBar->setVisible(m_displayBar->isHidden()); break;
-    case Cascade: m_mdi->cascadeSubWindows(); break;
-    case Tile: m_mdi->tileSubWindows(); break;
-    case ArrangeIcons: m_mdi->tileSubWindows(); break;
-    case Exit: close(); break;
-    case About: showAbout(); break;
+    case Connect:
+        runConnect();
+        break;
+    case QuickConnect:
+        m_connections->quickConnect();
+        break;
+    case Disconnect:
+        runDisconnect();
+        break;
+    case ResetCounters:
+        m_host.resetAllCounters();
+        break;
+    case Toolbar:
+        m_mainBar->setVisible(m_mainBar->isHidden());
+        break;
+    case StatusBar:
+        statusBar()->setVisible(statusBar()->isHidden());
+        break;
+    case DisplayBar:
+        m_displayBar->setVisible(m_displayBar->isHidden());
+        break;
+    case Cascade:
+        m_mdi->cascadeSubWindows();
+        break;
+    case Tile:
+        m_mdi->tileSubWindows();
+        break;
+    case ArrangeIcons:
+        m_mdi->tileSubWindows();
+        break;
+    case Exit:
+        close();
+        break;
+    case About:
+        showAbout();
+        break;
     default:
         if (CChildFrame* frame = activeChildFrame())
             runDocumentCommand(id, *frame);
@@ -423,10 +450,18 @@ void CMainFrame::runDocumentCommand(int id, CChildFrame& frame)
         return;
     }
     switch (id) {
-    case ViewDefinition: runViewDefinition(frame); break;
-    case ShowData: doc.setShowTraffic(false); break;
-    case ShowTraffic: doc.setShowTraffic(true); break;
-    case HexAddresses: doc.toggleHexAddresses(); break;
+    case ViewDefinition:
+        runViewDefinition(frame);
+        break;
+    case ShowData:
+        doc.setShowTraffic(false);
+        break;
+    case ShowTraffic:
+        doc.setShowTraffic(true);
+        break;
+    case HexAddresses:
+        doc.toggleHexAddresses();
+        break;
     case ColourBackground:
     case ColourForeground:
     case ColourStatus: {
@@ -458,7 +493,8 @@ void CMainFrame::runDocumentCommand(int id, CChildFrame& frame)
         if (QMdiSubWindow* w = qobject_cast<QMdiSubWindow*>(frame.parentWidget()))
             w->close();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -553,7 +589,10 @@ void CMainFrame::rebuildRecentMenu()
         m_recentMenu->addAction(QStringLiteral("(none)"))->setEnabled(false);
 }
 
-QString CMainFrame::statusPaneText(int pane) const { return pane >= 0 && pane < 3 ? m_panes[pane]->text() : QString(); }
+QString CMainFrame::statusPaneText(int pane) const
+{
+    return pane >= 0 && pane < 3 ? m_panes[pane]->text() : QString();
+}
 
 void CMainFrame::updateCommandStates()
 {
@@ -575,8 +614,8 @@ void CMainFrame::updateCommandStates()
         action(id)->setEnabled(doc && doc->isFormatEnabled(format));
         action(id)->setChecked(doc && doc->isFormatChecked(format));
     }
-    for (int id : {ViewDefinition, FileClose, FileSave, FileSaveAs, ColourBackground, ColourForeground, ColourStatus,
-                   Font})
+    for (int id : {ViewDefinition, FileClose, FileSave, FileSaveAs, ColourBackground, ColourForeground,
+                   ColourStatus, Font})
         action(id)->setEnabled(doc != nullptr);
     action(ShowData)->setEnabled(scan);
     action(ShowTraffic)->setEnabled(scan);

@@ -10,9 +10,28 @@ class CFontRecord;
 class CPrompter
 {
 public:
-    enum Icon { NoIcon, Information, Warning, Critical, Question };
-    enum Buttons { Ok, OkCancel, YesNo, YesNoCancel };
-    enum Answer { AnswerOk = 1, AnswerCancel = 2, AnswerYes = 6, AnswerNo = 7 };
+    enum Icon
+    {
+        NoIcon,
+        Information,
+        Warning,
+        Critical,
+        Question
+    };
+    enum Buttons
+    {
+        Ok,
+        OkCancel,
+        YesNo,
+        YesNoCancel
+    };
+    enum Answer
+    {
+        AnswerOk = 1,
+        AnswerCancel = 2,
+        AnswerYes = 6,
+        AnswerNo = 7
+    };
 
     virtual ~CPrompter() = default;
 
@@ -20,7 +39,8 @@ public:
                            Buttons buttons = Ok) = 0;
     // Empty when cancelled.
     virtual QString openFileName(const QString& caption, const QString& filter, const QString& directory) = 0;
-    virtual QString saveFileName(const QString& caption, const QString& filter, const QString& suggestion) = 0;
+    virtual QString saveFileName(const QString& caption, const QString& filter,
+                                 const QString& suggestion) = 0;
     // True and the new value when confirmed.
     virtual bool chooseColour(quint32& colour) = 0;
     virtual bool chooseFont(CFontRecord& font) = 0;

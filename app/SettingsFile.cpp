@@ -31,8 +31,7 @@ QString CSettingsFile::defaultPath()
 
 CSettingsFile::CSettingsFile()
     : version(currentMarker()), lastSettings(CConnectionSettings::lastSettingsDefaults())
-{
-}
+{}
 
 void CSettingsFile::store(CArchive& ar) const
 {

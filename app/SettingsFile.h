@@ -14,7 +14,8 @@ class CArchive;
 class CSettingsFile
 {
 public:
-    enum class Outcome {
+    enum class Outcome
+    {
         Loaded,         // every field read
         UnknownVersion, // marker not recognised: the rest was ignored, defaults stay
         Failed,         // short or unreadable: defaults stay

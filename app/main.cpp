@@ -1,6 +1,6 @@
 #include "app/DumpCommand.h"
-#include "app/Quorvel64App.h"
 #include "app/PollCommand.h"
+#include "app/Quorvel64App.h"
 #include "app/ScriptCommand.h"
 
 #include <QApplication>

@@ -18,7 +18,10 @@ bool inRange(const QString& text, int low, int high, int& value)
     return true;
 }
 
-QString rangeMessage(int low, int high) { return QStringLiteral("Enter an integer between %1 and %2.").arg(low).arg(high); }
+QString rangeMessage(int low, int high)
+{
+    return QStringLiteral("Enter an integer between %1 and %2.").arg(low).arg(high);
+}
 
 } // namespace
 

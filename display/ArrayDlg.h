@@ -13,7 +13,14 @@ public:
     // Fills the fields from the document and the connection names from the list.
     void open(const CQuorvel64Doc& doc, const CConnectionList& list);
     // Range checks of OK; false with the message to show and the field to focus.
-    enum Field { None, Slave, Address, Length, ScanRate };
+    enum Field
+    {
+        None,
+        Slave,
+        Address,
+        Length,
+        ScanRate
+    };
     bool validate(QString& message, Field& field) const;
     // Writes a confirmed dialog into the document in the documented order, with hints 100 and 105.
     void apply(CQuorvel64Doc& doc) const;

@@ -7,7 +7,10 @@ int CDataLayout::dataRowsPerColumn() const
     return lineHeight > 0 ? (clientHeight - lineHeight) / lineHeight : 0;
 }
 
-int CDataLayout::rows() const { return lineHeight > 0 ? (clientHeight - topOffset) / lineHeight : 0; }
+int CDataLayout::rows() const
+{
+    return lineHeight > 0 ? (clientHeight - topOffset) / lineHeight : 0;
+}
 
 int CDataLayout::scrollMaximum(int quantity) const
 {
@@ -19,7 +22,8 @@ int CDataLayout::pointAt(int x, int y, int quantity) const
 {
     if (y <= topOffset || columnWidth <= 0 || lineHeight <= 0 || x < 0)
         return NoPoint;
-    const qint64 index = qint64(x / columnWidth) * rowsPerColumn + firstVisiblePoint + (y - topOffset) / lineHeight;
+    const qint64 index =
+        qint64(x / columnWidth) * rowsPerColumn + firstVisiblePoint + (y - topOffset) / lineHeight;
     return index < quantity ? int(index) : NoPoint;
 }
 
@@ -35,7 +39,10 @@ int CDataLayout::scrollByColumns(int columns, int quantity)
     return settleFirstVisible(firstVisiblePoint + columns * rows(), quantity);
 }
 
-int CDataLayout::thumbReleased(int position, int quantity) { return settleFirstVisible(position * rows(), quantity); }
+int CDataLayout::thumbReleased(int position, int quantity)
+{
+    return settleFirstVisible(position * rows(), quantity);
+}
 
 void CDataLayout::beginDataDrawing()
 {

@@ -23,8 +23,8 @@ CQuorvel64View::CQuorvel64View(CQuorvel64Doc& doc, QWidget* parent) : QAbstractS
     rebuildFont();
     connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, &CQuorvel64View::onScrollAction);
     connect(horizontalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
-        const int position = m_layout.thumbReleased(horizontalScrollBar()->sliderPosition(),
-                                                    m_doc.pollDefinition.quantity);
+        const int position =
+            m_layout.thumbReleased(horizontalScrollBar()->sliderPosition(), m_doc.pollDefinition.quantity);
         horizontalScrollBar()->setValue(position);
         refresh(true);
     });
@@ -43,7 +43,10 @@ CQuorvel64View::~CQuorvel64View()
         m_doc.scanDataView = nullptr;
 }
 
-void CQuorvel64View::restartScanTimer() { m_scanTimer.start(std::max(1, int(m_doc.scanRate)), this); }
+void CQuorvel64View::restartScanTimer()
+{
+    m_scanTimer.start(std::max(1, int(m_doc.scanRate)), this);
+}
 
 void CQuorvel64View::rebuildFont()
 {
@@ -66,10 +69,15 @@ void CQuorvel64View::onScrollAction(int action)
     int position = 0;
     switch (action) {
     case QAbstractSlider::SliderSingleStepSub:
-    case QAbstractSlider::SliderPageStepSub: position = m_layout.scrollByColumns(-1, quantity); break;
+    case QAbstractSlider::SliderPageStepSub:
+        position = m_layout.scrollByColumns(-1, quantity);
+        break;
     case QAbstractSlider::SliderSingleStepAdd:
-    case QAbstractSlider::SliderPageStepAdd: position = m_layout.scrollByColumns(1, quantity); break;
-    default: return; // dragging does nothing until the thumb is released
+    case QAbstractSlider::SliderPageStepAdd:
+        position = m_layout.scrollByColumns(1, quantity);
+        break;
+    default:
+        return; // dragging does nothing until the thumb is released
     }
     // Keep the slider where the layout put it, not where the step would have moved it.
     horizontalScrollBar()->setSliderPosition(position);
@@ -90,7 +98,10 @@ void CQuorvel64View::stopCapture()
     m_doc.captureOn = 0;
 }
 
-void CQuorvel64View::scanTick() { m_doc.scanTick(isVisible(), m_pollOutstanding); }
+void CQuorvel64View::scanTick()
+{
+    m_doc.scanTick(isVisible(), m_pollOutstanding);
+}
 
 void CQuorvel64View::timerEvent(QTimerEvent* event)
 {
@@ -123,7 +134,9 @@ void CQuorvel64View::onUpdate(int hint)
         updateScrollRange();
         refresh(true);
         return;
-    case CQuorvel64Doc::HintScanRate: restartScanTimer(); return;
+    case CQuorvel64Doc::HintScanRate:
+        restartScanTimer();
+        return;
     case CQuorvel64Doc::HintFont:
         rebuildFont();
         updateScrollRange();
@@ -133,12 +146,15 @@ void CQuorvel64View::onUpdate(int hint)
         if (m_doc.showTraffic)
             extendTraffic();
         return;
-    case CQuorvel64Doc::HintScriptCommandDone: return;
+    case CQuorvel64Doc::HintScriptCommandDone:
+        return;
     case CQuorvel64Doc::HintCountersReset:
         m_traffic.drop();
         refresh(true);
         return;
-    default: refresh(true); return;
+    default:
+        refresh(true);
+        return;
     }
 }
 
@@ -168,7 +184,8 @@ void CQuorvel64View::refresh(bool erase)
     const CModbusMsg& d = m_doc.pollDefinition;
     const QString oldStatus = m_layout.cachedStatus();
     if (m_layout.updateStatus(StatusText::text(d.completionCode))) {
-        const int width = std::max(metrics.horizontalAdvance(oldStatus), metrics.horizontalAdvance(m_layout.cachedStatus()));
+        const int width = std::max(metrics.horizontalAdvance(oldStatus),
+                                   metrics.horizontalAdvance(m_layout.cachedStatus()));
         surface->update(QRect(0, 0, width + 2, m_layout.lineHeight + 1));
     }
     m_layout.beginDataDrawing();
@@ -177,8 +194,9 @@ void CQuorvel64View::refresh(bool erase)
     int column = 0;
     const int rows = std::max(1, m_layout.rowsPerColumn);
     for (int i = m_layout.firstVisiblePoint; i < d.quantity; ++i) {
-        const QString text = ValueFormat::addressLabel(d.functionCode, d.address, i, m_doc.hexAddresses != 0)
-                             + ValueFormat::valueText(d, i, m_doc.displayFormat, protocol);
+        const QString text =
+            ValueFormat::addressLabel(d.functionCode, d.address, i, m_doc.hexAddresses != 0) +
+            ValueFormat::valueText(d, i, m_doc.displayFormat, protocol);
         if (i == 0)
             m_layout.columnWidth = metrics.horizontalAdvance(text) + 2 * m_layout.characterWidth;
         const QString old = m_layout.cachedLine(i);
@@ -202,17 +220,16 @@ void CQuorvel64View::extendTraffic()
 {
     const QFontMetrics metrics(m_font);
     const int linesThatFit = m_layout.lineHeight > 0 ? viewport()->height() / m_layout.lineHeight : 0;
-    const auto extension =
-        m_traffic.extend(m_doc.traffic, m_doc.connectionProtocol(), m_doc.displayFormat, viewport()->width(),
-                         linesThatFit, m_layout.lineHeight,
-                         [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
+    const auto extension = m_traffic.extend(
+        m_doc.traffic, m_doc.connectionProtocol(), m_doc.displayFormat, viewport()->width(), linesThatFit,
+        m_layout.lineHeight, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
     if (!extension.changed)
         return;
     if (extension.fullRepaint)
         viewport()->update();
     else
-        viewport()->update(QRect(0, extension.firstLine * m_layout.lineHeight, viewport()->width(),
-                                 viewport()->height()));
+        viewport()->update(
+            QRect(0, extension.firstLine * m_layout.lineHeight, viewport()->width(), viewport()->height()));
 }
 
 void CQuorvel64View::paintEvent(QPaintEvent* event)

@@ -31,8 +31,8 @@ bool scanNumber(const QString& input, bool hex, qint64& value)
         negative = text[i] == QLatin1Char('-');
         ++i;
     }
-    if (hex && i + 1 < text.size() && text[i] == QLatin1Char('0')
-        && (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X')))
+    if (hex && i + 1 < text.size() && text[i] == QLatin1Char('0') &&
+        (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X')))
         i += 2;
     qint64 v = 0;
     int digits = 0;
@@ -97,9 +97,15 @@ bool applyPointType(CQuorvel64Doc& doc, int selection)
     return true;
 }
 
-void resetCounters(CQuorvel64Doc& doc) { doc.resetCounters(); }
+void resetCounters(CQuorvel64Doc& doc)
+{
+    doc.resetCounters();
+}
 
-QString slaveText(const CQuorvel64Doc& doc) { return QString::asprintf("%3d", doc.pollDefinition.slave); }
+QString slaveText(const CQuorvel64Doc& doc)
+{
+    return QString::asprintf("%3d", doc.pollDefinition.slave);
+}
 
 QString addressText(const CQuorvel64Doc& doc)
 {
@@ -112,9 +118,15 @@ QString addressText(const CQuorvel64Doc& doc)
     return text;
 }
 
-QString lengthText(const CQuorvel64Doc& doc) { return QString::number(doc.pollDefinition.quantity); }
+QString lengthText(const CQuorvel64Doc& doc)
+{
+    return QString::number(doc.pollDefinition.quantity);
+}
 
-QString pollCounterText(const CQuorvel64Doc& doc) { return QStringLiteral("Number of Polls: %1").arg(doc.pollCount); }
+QString pollCounterText(const CQuorvel64Doc& doc)
+{
+    return QStringLiteral("Number of Polls: %1").arg(doc.pollCount);
+}
 
 QString responseCounterText(const CQuorvel64Doc& doc)
 {

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-CFontRecord::CFontRecord() : face(FaceNameSize, '\0') { setFaceName(QStringLiteral("Courier")); }
+CFontRecord::CFontRecord() : face(FaceNameSize, '\0')
+{
+    setFaceName(QStringLiteral("Courier"));
+}
 
 void CFontRecord::store(CArchive& ar) const
 {

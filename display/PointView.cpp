@@ -39,7 +39,8 @@ CPointView::CPointView(CQuorvel64Doc& doc, QWidget* parent) : QWidget(parent), m
     }
 
     showDefinition();
-    connect(m_slave, &QLineEdit::textEdited, this, [this](const QString& t) { DefinitionEdits::applySlave(m_doc, t); });
+    connect(m_slave, &QLineEdit::textEdited, this,
+            [this](const QString& t) { DefinitionEdits::applySlave(m_doc, t); });
     connect(m_address, &QLineEdit::textEdited, this,
             [this](const QString& t) { DefinitionEdits::applyAddress(m_doc, t); });
     connect(m_length, &QLineEdit::textEdited, this,
@@ -50,9 +51,15 @@ CPointView::CPointView(CQuorvel64Doc& doc, QWidget* parent) : QWidget(parent), m
     m_doc.addView(this);
 }
 
-CPointView::~CPointView() { m_doc.removeView(this); }
+CPointView::~CPointView()
+{
+    m_doc.removeView(this);
+}
 
-QSize CPointView::sizeHint() const { return QSize(78 * m_cw, 6 * m_ch); }
+QSize CPointView::sizeHint() const
+{
+    return QSize(78 * m_cw, 6 * m_ch);
+}
 
 void CPointView::showDefinition()
 {

@@ -30,7 +30,8 @@ bool CTextCapture::openFile()
     if (m_file.isOpen())
         m_file.close();
     m_file.setFileName(m_doc.capturePath);
-    const bool opened = !m_doc.capturePath.isEmpty() && m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    const bool opened =
+        !m_doc.capturePath.isEmpty() && m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     m_doc.captureOn = opened ? 1 : 0;
     return opened;
 }
@@ -41,7 +42,10 @@ bool CTextCapture::start()
     return openFile();
 }
 
-bool CTextCapture::reopen() { return openFile(); }
+bool CTextCapture::reopen()
+{
+    return openFile();
+}
 
 void CTextCapture::stop()
 {
@@ -67,7 +71,8 @@ QByteArray CTextCapture::captureLine(CQuorvel64Doc& doc, const CModbusMsg& r, qi
             const float samples = static_cast<float>(doc.captureSamples);
             for (int i = 0; i < CQuorvel64Doc::CapturePoints; ++i) {
                 float& average = doc.captureAverages[i];
-                average = (samples * average + r.pointValue(i, doc.displayFormat, protocol)) / (samples + 1.0f);
+                average =
+                    (samples * average + r.pointValue(i, doc.displayFormat, protocol)) / (samples + 1.0f);
             }
             ++doc.captureSamples;
         }
@@ -75,7 +80,8 @@ QByteArray CTextCapture::captureLine(CQuorvel64Doc& doc, const CModbusMsg& r, qi
     }
 
     doc.lastCaptureTime = now;
-    QByteArray line = CClock::current().localTime(now).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")).toLatin1();
+    QByteArray line =
+        CClock::current().localTime(now).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")).toLatin1();
     line += ValueFormat::captureLabel(r.functionCode, r.address).toLatin1();
     line += ": ";
     const int points = std::min<int>(r.quantity, CQuorvel64Doc::CapturePoints);

@@ -45,8 +45,8 @@ CTrafficLayout::Extension CTrafficLayout::extend(const CTrafficRing& ring, int p
             if (used + w > clientWidth && position > start)
                 break;
             const int direction = ring.directionAt(position);
-            if (line.segments.empty() || line.segments.back().direction != direction
-                || line.segments.back().text.size() > MaxSegmentText) {
+            if (line.segments.empty() || line.segments.back().direction != direction ||
+                line.segments.back().text.size() > MaxSegmentText) {
                 CDispSeg seg;
                 seg.direction = direction;
                 seg.firstPosition = position;

@@ -50,8 +50,8 @@ public:
 
     // Lays out the bytes held beyond the last line: the last line is laid out again (it may have room
     // for more), new lines follow, and lines that no longer fit are dropped from the top.
-    Extension extend(const CTrafficRing& ring, int protocol, int displayFormat, int clientWidth, int linesThatFit,
-                     int lineHeight, const TextWidth& textWidth);
+    Extension extend(const CTrafficRing& ring, int protocol, int displayFormat, int clientWidth,
+                     int linesThatFit, int lineHeight, const TextWidth& textWidth);
 
     // Bytes at the front of the ring were overwritten: every held position moves down.
     void shift(int by);

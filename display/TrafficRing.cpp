@@ -4,7 +4,10 @@
 
 namespace {
 
-bool decimalFormat(int displayFormat) { return displayFormat == 2 || displayFormat == 7; }
+bool decimalFormat(int displayFormat)
+{
+    return displayFormat == 2 || displayFormat == 7;
+}
 
 const char HexDigits[] = "0123456789abcdef";
 

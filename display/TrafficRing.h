@@ -22,7 +22,10 @@ public:
 
     // Number of bytes held: trafficNext before the ring has wrapped, 1024 after.
     int held() const { return trafficWrapped ? Capacity : trafficNext; }
-    int slotOf(int position) const { return trafficWrapped ? (trafficOldest + position) % Capacity : position; }
+    int slotOf(int position) const
+    {
+        return trafficWrapped ? (trafficOldest + position) % Capacity : position;
+    }
     quint8 byteAt(int position) const { return trafficBytes[slotOf(position)]; }
     quint8 directionAt(int position) const { return trafficDirections[slotOf(position)]; }
 

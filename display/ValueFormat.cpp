@@ -39,7 +39,10 @@ quint64 quad(const CModbusMsg& r, qint64 first, bool firstIsLowest)
     return v;
 }
 
-bool outOfDisplayRange(double f) { return f < -999999999.99 || f > 999999999.99; }
+bool outOfDisplayRange(double f)
+{
+    return f < -999999999.99 || f > 999999999.99;
+}
 
 // Small text builder for the hot paths: one line per point at every poll, so no format parsing.
 class Text
@@ -109,9 +112,15 @@ void appendSixteenBit(QByteArray& out, quint16 w, int displayFormat)
         out += '>';
         return;
     }
-    case 1: Text().put(" <").hex(w, 4).put("H>").appendTo(out); return;
-    case 7: Text().put(" <").number(qint16(w), 5, ' ').put('>').appendTo(out); return;
-    default: Text().put(" <").number(w, 5, '0').put('>').appendTo(out); return;
+    case 1:
+        Text().put(" <").hex(w, 4).put("H>").appendTo(out);
+        return;
+    case 7:
+        Text().put(" <").number(qint16(w), 5, ' ').put('>').appendTo(out);
+        return;
+    default:
+        Text().put(" <").number(w, 5, '0').put('>').appendTo(out);
+        return;
     }
 }
 
@@ -120,22 +129,32 @@ void appendSixteenBit(QByteArray& out, quint16 w, int displayFormat)
 int referencePrefix(int pointType)
 {
     switch (pointType) {
-    case 1: return 0;
-    case 2: return 1;
-    case 3: return 4;
-    case 4: return 3;
-    default: return 0;
+    case 1:
+        return 0;
+    case 2:
+        return 1;
+    case 3:
+        return 4;
+    case 4:
+        return 3;
+    default:
+        return 0;
     }
 }
 
 QString pointTypeName(int pointType)
 {
     switch (pointType) {
-    case 1: return QStringLiteral("01: COIL STATUS");
-    case 2: return QStringLiteral("02: INPUT STATUS");
-    case 3: return QStringLiteral("03: HOLDING REGISTER");
-    case 4: return QStringLiteral("04: INPUT REGISTER");
-    default: return QString();
+    case 1:
+        return QStringLiteral("01: COIL STATUS");
+    case 2:
+        return QStringLiteral("02: INPUT STATUS");
+    case 3:
+        return QStringLiteral("03: HOLDING REGISTER");
+    case 4:
+        return QStringLiteral("04: INPUT REGISTER");
+    default:
+        return QString();
     }
 }
 
@@ -159,8 +178,8 @@ QString addressLabel(int pointType, quint16 storedAddress, int i, bool hexAddres
 QString printLabel(int pointType, quint16 storedAddress, int i)
 {
     const qint64 address = qint64(storedAddress) + i;
-    return zeroBlanks(QString::asprintf("%d%4lld:", referencePrefix(pointType), static_cast<long long>(address)), 1,
-                      3);
+    return zeroBlanks(
+        QString::asprintf("%d%4lld:", referencePrefix(pointType), static_cast<long long>(address)), 1, 3);
 }
 
 QString captureLabel(int pointType, quint16 storedAddress)
@@ -219,7 +238,11 @@ void appendValueText(QByteArray& out, const CModbusMsg& r, int i, int displayFor
     case 8:
     case 9:
         if (pairStart)
-            Text().put(" <").number(qint32(pair(r, index, displayFormat == 8)), 10, ' ').put('>').appendTo(out);
+            Text()
+                .put(" <")
+                .number(qint32(pair(r, index, displayFormat == 8)), 10, ' ')
+                .put('>')
+                .appendTo(out);
         return;
     case 10:
     case 11:
@@ -234,9 +257,12 @@ void appendValueText(QByteArray& out, const CModbusMsg& r, int i, int displayFor
     case 5:
     case 6:
         if (index % 4 == 0 && index < qint64(r.quantity) - 3)
-            out += QString::asprintf("  %f", std::bit_cast<double>(quad(r, index, displayFormat == 5))).toLatin1();
+            out += QString::asprintf("  %f", std::bit_cast<double>(quad(r, index, displayFormat == 5)))
+                       .toLatin1();
         return;
-    default: appendSixteenBit(out, word(r, index), displayFormat); return;
+    default:
+        appendSixteenBit(out, word(r, index), displayFormat);
+        return;
     }
 }
 

@@ -63,7 +63,8 @@ void CFormItemList::load(CArchive& ar, int version)
     if (!ar.ok())
         return;
     if (count < 0 || qint64(count) * CMMI_Item::MinimumStoredSize > ar.remaining()) {
-        ar.fail(QStringLiteral("item count %1 at offset %2 does not fit the data").arg(count).arg(countOffset));
+        ar.fail(
+            QStringLiteral("item count %1 at offset %2 does not fit the data").arg(count).arg(countOffset));
         return;
     }
     for (qint32 i = 0; i < count; ++i) {

@@ -16,25 +16,53 @@
 #include "forms/MMI_TxtItem.h"
 #include "link/Archive.h"
 
-std::unique_ptr<CMMI_Item> CMMI_Item::create(qint32 kind) { return create(kind, CFontRecord()); }
+std::unique_ptr<CMMI_Item> CMMI_Item::create(qint32 kind)
+{
+    return create(kind, CFontRecord());
+}
 
 std::unique_ptr<CMMI_Item> CMMI_Item::create(qint32 kind, const CFontRecord& defaultFont)
 {
     std::unique_ptr<CMMI_Item> item;
     switch (kind) {
-    case TextKind: item = std::make_unique<CMMI_TxtItem>(defaultFont); break;
-    case DiscreteKind: item = std::make_unique<CMMI_DiscreteItem>(defaultFont); break;
-    case RegisterKind: item = std::make_unique<CMMI_RegisterItem>(defaultFont); break;
-    case RectKind: item = std::make_unique<CMMI_RectItem>(); break;
-    case BitmapKind: item = std::make_unique<CMMI_BmpItem>(); break;
-    case BarKind: item = std::make_unique<CMMI_BarItem>(defaultFont); break;
-    case TrendKind: item = std::make_unique<CMMI_TrendItem>(); break;
-    case DialKind: item = std::make_unique<CMMI_DialItem>(defaultFont); break;
-    case EllipseKind: item = std::make_unique<CMMI_EllipseItem>(); break;
-    case TextEnumKind: item = std::make_unique<CMMI_TextEnumItem>(defaultFont); break;
-    case RegisterBitKind: item = std::make_unique<CMMI_RegisterBitItem>(defaultFont); break;
-    case HotTextKind: item = std::make_unique<CMMI_HotTxtItem>(defaultFont); break;
-    default: return nullptr;
+    case TextKind:
+        item = std::make_unique<CMMI_TxtItem>(defaultFont);
+        break;
+    case DiscreteKind:
+        item = std::make_unique<CMMI_DiscreteItem>(defaultFont);
+        break;
+    case RegisterKind:
+        item = std::make_unique<CMMI_RegisterItem>(defaultFont);
+        break;
+    case RectKind:
+        item = std::make_unique<CMMI_RectItem>();
+        break;
+    case BitmapKind:
+        item = std::make_unique<CMMI_BmpItem>();
+        break;
+    case BarKind:
+        item = std::make_unique<CMMI_BarItem>(defaultFont);
+        break;
+    case TrendKind:
+        item = std::make_unique<CMMI_TrendItem>();
+        break;
+    case DialKind:
+        item = std::make_unique<CMMI_DialItem>(defaultFont);
+        break;
+    case EllipseKind:
+        item = std::make_unique<CMMI_EllipseItem>();
+        break;
+    case TextEnumKind:
+        item = std::make_unique<CMMI_TextEnumItem>(defaultFont);
+        break;
+    case RegisterBitKind:
+        item = std::make_unique<CMMI_RegisterBitItem>(defaultFont);
+        break;
+    case HotTextKind:
+        item = std::make_unique<CMMI_HotTxtItem>(defaultFont);
+        break;
+    default:
+        return nullptr;
     }
     item->itemType = kind;
     return item;
@@ -71,4 +99,7 @@ QJsonObject CMMI_Item::commonJson() const
     };
 }
 
-QJsonObject CMMI_Item::toJson(int /*version*/) const { return commonJson(); }
+QJsonObject CMMI_Item::toJson(int /*version*/) const
+{
+    return commonJson();
+}

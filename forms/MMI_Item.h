@@ -15,7 +15,8 @@ class CMMI_Item
 {
 public:
     // Item kind codes: positions in the editor's insert list and the codes stored before each record.
-    enum Kind : qint32 {
+    enum Kind : qint32
+    {
         TextKind = 1,
         DiscreteKind = 2,
         RegisterKind = 3,

@@ -4,7 +4,10 @@
 
 using ItemArchive::io;
 
-CMMI_RectItem::CMMI_RectItem() { itemType = RectKind; }
+CMMI_RectItem::CMMI_RectItem()
+{
+    itemType = RectKind;
+}
 
 void CMMI_RectItem::Archive(CArchive& ar, int /*version*/)
 {

@@ -8,7 +8,10 @@ class CMMI_RegisterBitItem : public CMMI_DiscreteItem
 public:
     explicit CMMI_RegisterBitItem(const CFontRecord& defaultFont = CFontRecord());
 
-    std::unique_ptr<CMMI_Item> clone() const override { return std::make_unique<CMMI_RegisterBitItem>(*this); }
+    std::unique_ptr<CMMI_Item> clone() const override
+    {
+        return std::make_unique<CMMI_RegisterBitItem>(*this);
+    }
     // As the discrete item, but the state texts and bitmap flag are in every version, followed by
     // the bit index.
     void Archive(CArchive& ar, int version) override;

@@ -28,8 +28,8 @@ qint32 CMMI_TrendItem::sampleInterval() const
     const qint64 unit = spanInSeconds ? 1000 : 60000;
     const qint64 points = std::max<qint64>(maxPoints, 1);
     const qint64 interval = qint64(timeSpan) * unit / points;
-    return static_cast<qint32>(std::clamp<qint64>(interval, std::numeric_limits<qint32>::min(),
-                                                  std::numeric_limits<qint32>::max()));
+    return static_cast<qint32>(
+        std::clamp<qint64>(interval, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
 }
 
 void CMMI_TrendItem::Archive(CArchive& ar, int version)

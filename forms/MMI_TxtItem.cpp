@@ -4,7 +4,10 @@
 
 using ItemArchive::io;
 
-CMMI_TxtItem::CMMI_TxtItem(const CFontRecord& defaultFont) : logFont(defaultFont) { itemType = TextKind; }
+CMMI_TxtItem::CMMI_TxtItem(const CFontRecord& defaultFont) : logFont(defaultFont)
+{
+    itemType = TextKind;
+}
 
 void CMMI_TxtItem::Archive(CArchive& ar, int /*version*/)
 {

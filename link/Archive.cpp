@@ -18,7 +18,9 @@ bool CArchive::take(qint64 n, const char* what)
     if (!ok())
         return false;
     if (n < 0 || n > remaining()) {
-        fail(QStringLiteral("unexpected end of data reading %1 at offset %2").arg(QLatin1String(what)).arg(m_pos));
+        fail(QStringLiteral("unexpected end of data reading %1 at offset %2")
+                 .arg(QLatin1String(what))
+                 .arg(m_pos));
         return false;
     }
     return true;
@@ -40,7 +42,10 @@ quint16 CArchive::readU16()
     return static_cast<quint16>(p[0] | (p[1] << 8));
 }
 
-qint16 CArchive::readI16() { return static_cast<qint16>(readU16()); }
+qint16 CArchive::readI16()
+{
+    return static_cast<qint16>(readU16());
+}
 
 quint32 CArchive::readU32()
 {
@@ -51,7 +56,10 @@ quint32 CArchive::readU32()
     return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
 }
 
-qint32 CArchive::readI32() { return static_cast<qint32>(readU32()); }
+qint32 CArchive::readI32()
+{
+    return static_cast<qint32>(readU32());
+}
 
 quint64 CArchive::readU64()
 {
@@ -60,9 +68,15 @@ quint64 CArchive::readU64()
     return low | (high << 32);
 }
 
-float CArchive::readFloat() { return std::bit_cast<float>(readU32()); }
+float CArchive::readFloat()
+{
+    return std::bit_cast<float>(readU32());
+}
 
-double CArchive::readDouble() { return std::bit_cast<double>(readU64()); }
+double CArchive::readDouble()
+{
+    return std::bit_cast<double>(readU64());
+}
 
 QByteArray CArchive::readBytes(qint64 n)
 {
@@ -100,9 +114,15 @@ QByteArray CArchive::readStringBytes()
     return readBytes(length);
 }
 
-QString CArchive::readString() { return QString::fromLatin1(readStringBytes()); }
+QString CArchive::readString()
+{
+    return QString::fromLatin1(readStringBytes());
+}
 
-void CArchive::writeU8(quint8 v) { m_data.append(static_cast<char>(v)); }
+void CArchive::writeU8(quint8 v)
+{
+    m_data.append(static_cast<char>(v));
+}
 
 void CArchive::writeU16(quint16 v)
 {
@@ -123,13 +143,25 @@ void CArchive::writeU64(quint64 v)
     writeU32(static_cast<quint32>(v >> 32));
 }
 
-void CArchive::writeFloat(float v) { writeU32(std::bit_cast<quint32>(v)); }
+void CArchive::writeFloat(float v)
+{
+    writeU32(std::bit_cast<quint32>(v));
+}
 
-void CArchive::writeDouble(double v) { writeU64(std::bit_cast<quint64>(v)); }
+void CArchive::writeDouble(double v)
+{
+    writeU64(std::bit_cast<quint64>(v));
+}
 
-void CArchive::writeBytes(const QByteArray& bytes) { m_data.append(bytes); }
+void CArchive::writeBytes(const QByteArray& bytes)
+{
+    m_data.append(bytes);
+}
 
-void CArchive::writeBytes(const void* bytes, qint64 n) { m_data.append(static_cast<const char*>(bytes), n); }
+void CArchive::writeBytes(const void* bytes, qint64 n)
+{
+    m_data.append(static_cast<const char*>(bytes), n);
+}
 
 void CArchive::writeStringBytes(const QByteArray& text)
 {
@@ -147,4 +179,7 @@ void CArchive::writeStringBytes(const QByteArray& text)
     m_data.append(text);
 }
 
-void CArchive::writeString(const QString& text) { writeStringBytes(text.toLatin1()); }
+void CArchive::writeString(const QString& text)
+{
+    writeStringBytes(text.toLatin1());
+}

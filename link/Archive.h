@@ -12,7 +12,11 @@
 class CArchive
 {
 public:
-    enum Mode { Storing, Loading };
+    enum Mode
+    {
+        Storing,
+        Loading
+    };
 
     CArchive();                                // storing
     explicit CArchive(const QByteArray& data); // loading

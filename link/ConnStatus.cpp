@@ -4,7 +4,9 @@
 
 #include <array>
 
-CConnStatus::CConnStatus(const QString& phoneNumber, QObject* parent) : QObject(parent), m_phoneNumber(phoneNumber) {}
+CConnStatus::CConnStatus(const QString& phoneNumber, QObject* parent)
+    : QObject(parent), m_phoneNumber(phoneNumber)
+{}
 
 void CConnStatus::tick(CModbusLibrary& library)
 {

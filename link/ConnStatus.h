@@ -12,7 +12,12 @@ class CConnStatus : public QObject
     Q_OBJECT
 
 public:
-    enum class Result { Open, Hangup, ClosedByEvent };
+    enum class Result
+    {
+        Open,
+        Hangup,
+        ClosedByEvent
+    };
 
     explicit CConnStatus(const QString& phoneNumber, QObject* parent = nullptr);
 

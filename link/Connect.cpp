@@ -28,8 +28,8 @@ private:
 
 bool sameRequest(const CModbusMsg& a, const CModbusMsg& b)
 {
-    return a.ownerId == b.ownerId && a.kind == b.kind && a.slave == b.slave && a.functionCode == b.functionCode
-           && a.address == b.address && a.quantity == b.quantity;
+    return a.ownerId == b.ownerId && a.kind == b.kind && a.slave == b.slave &&
+           a.functionCode == b.functionCode && a.address == b.address && a.quantity == b.quantity;
 }
 
 } // namespace
@@ -37,10 +37,12 @@ bool sameRequest(const CModbusMsg& a, const CModbusMsg& b)
 CConnect::CConnect(CConnectionList& list, CModbusLibrary& library, const CConnectionSettings& settings,
                    MbHandle handle)
     : m_list(list), m_library(library), m_settings(settings), m_handle(handle)
-{
-}
+{}
 
-CConnect::~CConnect() { shutdown(); }
+CConnect::~CConnect()
+{
+    shutdown();
+}
 
 void CConnect::invalidateHandle()
 {
@@ -52,7 +54,8 @@ void CConnect::invalidateHandle()
 
 bool CConnect::contains(quint64 serial) const
 {
-    return std::any_of(m_queue.begin(), m_queue.end(), [serial](const Entry& e) { return e.serial == serial; });
+    return std::any_of(m_queue.begin(), m_queue.end(),
+                       [serial](const Entry& e) { return e.serial == serial; });
 }
 
 void CConnect::enableCompletions()
@@ -94,7 +97,8 @@ void CConnect::submitHead()
         CModbusMsg* head = m_queue.front().record;
         int result = 0;
         if (head->transparent) {
-            if (!head->hasRawBlock() || head->requestLength < 0 || head->requestLength > CModbusMsg::RawAreaSize)
+            if (!head->hasRawBlock() || head->requestLength < 0 ||
+                head->requestLength > CModbusMsg::RawAreaSize)
                 result = MB_ERR_INVALID_LENGTH;
             else
                 result = m_library.writeTransparent(m_handle, static_cast<quint16>(head->requestLength),
@@ -137,8 +141,8 @@ void CConnect::requestDone(quint32 tag, quint32 count)
         MbRequestHeader answer{};
         std::array<quint16, CModbusMsg::ResponseWords> words{};
         result = m_library.response(m_handle, &answer, words.data(), CModbusMsg::ResponseWords);
-        if (answer.slave != head->slave || answer.function != head->functionCode || answer.address != head->address
-            || answer.quantity != head->quantity) {
+        if (answer.slave != head->slave || answer.function != head->functionCode ||
+            answer.address != head->address || answer.quantity != head->quantity) {
             // Every queued record fails, in order; requesters re-issue on their next cycle.
             std::deque<Entry> failed;
             failed.swap(m_queue);
@@ -150,8 +154,9 @@ void CConnect::requestDone(quint32 tag, quint32 count)
             return;
         }
         int n = head->quantity;
-        if ((m_settings.protocol == MB_PROTOCOL_DANIELS_ASCII || m_settings.protocol == MB_PROTOCOL_DANIELS_RTU)
-            && head->address >= 5001)
+        if ((m_settings.protocol == MB_PROTOCOL_DANIELS_ASCII ||
+             m_settings.protocol == MB_PROTOCOL_DANIELS_RTU) &&
+            head->address >= 5001)
             n = 2 * head->quantity;
         n = std::min(n, int(CModbusMsg::ResponseWords));
         std::copy_n(words.begin(), n, head->data.begin());

@@ -19,7 +19,8 @@ class CConnect : public QObject
     Q_OBJECT
 
 public:
-    CConnect(CConnectionList& list, CModbusLibrary& library, const CConnectionSettings& settings, MbHandle handle);
+    CConnect(CConnectionList& list, CModbusLibrary& library, const CConnectionSettings& settings,
+             MbHandle handle);
     ~CConnect() override;
 
     const QString& name() const { return m_settings.name; }

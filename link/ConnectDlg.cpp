@@ -6,16 +6,19 @@
 
 namespace {
 
-QString rangeMessage(int low, int high) { return QStringLiteral("Enter an integer between %1 and %2.").arg(low).arg(high); }
+QString rangeMessage(int low, int high)
+{
+    return QStringLiteral("Enter an integer between %1 and %2.").arg(low).arg(high);
+}
 
 } // namespace
 
 const QStringList& CConnectDlg::baudRateTexts()
 {
     static const QStringList texts = {
-        QStringLiteral("110"),   QStringLiteral("300"),   QStringLiteral("600"),    QStringLiteral("1200"),
-        QStringLiteral("2400"),  QStringLiteral("4800"),  QStringLiteral("9600"),   QStringLiteral("14400"),
-        QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("56000"),  QStringLiteral("57600"),
+        QStringLiteral("110"),    QStringLiteral("300"),    QStringLiteral("600"),    QStringLiteral("1200"),
+        QStringLiteral("2400"),   QStringLiteral("4800"),   QStringLiteral("9600"),   QStringLiteral("14400"),
+        QStringLiteral("19200"),  QStringLiteral("38400"),  QStringLiteral("56000"),  QStringLiteral("57600"),
         QStringLiteral("115200"), QStringLiteral("128000"), QStringLiteral("256000"),
     };
     return texts;
@@ -23,14 +26,16 @@ const QStringList& CConnectDlg::baudRateTexts()
 
 const QStringList& CConnectDlg::rtsControlTexts()
 {
-    static const QStringList texts = {QStringLiteral("Disable"), QStringLiteral("Enable"), QStringLiteral("Handshake"),
-                                      QStringLiteral("Toggle"), QStringLiteral("Manual")};
+    static const QStringList texts = {QStringLiteral("Disable"), QStringLiteral("Enable"),
+                                      QStringLiteral("Handshake"), QStringLiteral("Toggle"),
+                                      QStringLiteral("Manual")};
     return texts;
 }
 
 const QStringList& CConnectDlg::dtrControlTexts()
 {
-    static const QStringList texts = {QStringLiteral("Disable"), QStringLiteral("Enable"), QStringLiteral("Handshake")};
+    static const QStringList texts = {QStringLiteral("Disable"), QStringLiteral("Enable"),
+                                      QStringLiteral("Handshake")};
     return texts;
 }
 
@@ -101,9 +106,15 @@ CConnectDlg::Choice CConnectDlg::choice() const
     return Choice::Serial;
 }
 
-int CConnectDlg::comPort() const { return choice() == Choice::Serial ? selection - m_lineDevices - 1 : 0; }
+int CConnectDlg::comPort() const
+{
+    return choice() == Choice::Serial ? selection - m_lineDevices - 1 : 0;
+}
 
-int CConnectDlg::lineNumber() const { return choice() == Choice::Modem ? selection - 1 : 0; }
+int CConnectDlg::lineNumber() const
+{
+    return choice() == Choice::Modem ? selection - 1 : 0;
+}
 
 CConnectDlg::Visibility CConnectDlg::visibility() const
 {

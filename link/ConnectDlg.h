@@ -11,7 +11,13 @@ class CModbusLibrary;
 class CConnectDlg
 {
 public:
-    enum class Choice { Tcp, Telnet, Modem, Serial };
+    enum class Choice
+    {
+        Tcp,
+        Telnet,
+        Modem,
+        Serial
+    };
 
     struct Visibility
     {

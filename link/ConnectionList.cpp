@@ -8,7 +8,10 @@
 
 CConnectionList::CConnectionList(CModbusLibrary& library) : m_library(library) {}
 
-CConnectionList::~CConnectionList() { closeAll(); }
+CConnectionList::~CConnectionList()
+{
+    closeAll();
+}
 
 CConnect* CConnectionList::add(const CConnectionSettings& settings, MbHandle handle)
 {
@@ -95,7 +98,10 @@ void CConnectionList::addOwner(CRequestOwner* owner)
         m_owners.push_back(owner);
 }
 
-void CConnectionList::removeOwner(CRequestOwner* owner) { std::erase(m_owners, owner); }
+void CConnectionList::removeOwner(CRequestOwner* owner)
+{
+    std::erase(m_owners, owner);
+}
 
 CRequestOwner* CConnectionList::findOwner(qint32 ownerId) const
 {

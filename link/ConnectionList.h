@@ -15,7 +15,8 @@ class CRequestOwner;
 class CConnectionList
 {
 public:
-    enum class Outcome {
+    enum class Outcome
+    {
         Pending,         // queued or outstanding; the queue owns a queue-kind record from now on
         CompletedAtOnce, // the library refused it; it has been completed and handed to its owner
         Refused,         // duplicate (code 257) or no such connection; the caller keeps the record

@@ -37,8 +37,8 @@ CConnectionSettings CConnectionSettings::lastSettingsDefaults()
 
 bool CConnectionSettings::isValidBaudRate(quint32 baud)
 {
-    static constexpr std::array<quint32, 15> rates = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
-                                                      19200, 38400, 56000, 57600, 115200, 128000, 256000};
+    static constexpr std::array<quint32, 15> rates = {
+        110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000};
     return std::find(rates.begin(), rates.end(), baud) != rates.end();
 }
 

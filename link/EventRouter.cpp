@@ -27,7 +27,10 @@ Tables& tables()
 
 } // namespace
 
-quint64 CEventRouter::newWindowId() { return tables().nextWindow.fetch_add(1); }
+quint64 CEventRouter::newWindowId()
+{
+    return tables().nextWindow.fetch_add(1);
+}
 
 void CEventRouter::registerWindow(quint64 window, QObject* target)
 {

@@ -9,8 +9,7 @@ class CLibraryEvent : public QEvent
 public:
     CLibraryEvent(quint32 message, qint64 wparam, qint64 lparam)
         : QEvent(eventType()), m_message(message), m_wparam(wparam), m_lparam(lparam)
-    {
-    }
+    {}
 
     static QEvent::Type eventType()
     {

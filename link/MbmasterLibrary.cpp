@@ -1,15 +1,23 @@
 #include "link/MbmasterLibrary.h"
 
-void CMbmasterLibrary::setComPortPath(int port, const char* path) { MbSetComPortPath(port, path); }
+void CMbmasterLibrary::setComPortPath(int port, const char* path)
+{
+    MbSetComPortPath(port, path);
+}
 
 MbHandle CMbmasterLibrary::connectSerial(int protocol, int comPort, int timeoutMs, const MbSerialSettings& s)
 {
     switch (protocol) {
-    case MB_PROTOCOL_ASCII: return ConnectASCII(comPort, timeoutMs, &s);
-    case MB_PROTOCOL_RTU: return ConnectRTU(comPort, timeoutMs, &s);
-    case MB_PROTOCOL_DANIELS_ASCII: return ConnectDanielsASCII(comPort, timeoutMs, &s);
-    case MB_PROTOCOL_DANIELS_RTU: return ConnectDanielsRTU(comPort, timeoutMs, &s);
-    default: return -1;
+    case MB_PROTOCOL_ASCII:
+        return ConnectASCII(comPort, timeoutMs, &s);
+    case MB_PROTOCOL_RTU:
+        return ConnectRTU(comPort, timeoutMs, &s);
+    case MB_PROTOCOL_DANIELS_ASCII:
+        return ConnectDanielsASCII(comPort, timeoutMs, &s);
+    case MB_PROTOCOL_DANIELS_RTU:
+        return ConnectDanielsRTU(comPort, timeoutMs, &s);
+    default:
+        return -1;
     }
 }
 
@@ -33,25 +41,40 @@ MbHandle CMbmasterLibrary::connectTelnetIp6(const char* host, const char* port, 
     return ConnectTelNetIP6(host, port, &link);
 }
 
-int CMbmasterLibrary::numberOfLineDevices() { return NumberOfLineDevices(); }
+int CMbmasterLibrary::numberOfLineDevices()
+{
+    return NumberOfLineDevices();
+}
 
 int CMbmasterLibrary::lineDeviceName(int index, char* buffer, int size)
 {
     return GetLineDeviceName(index, buffer, size);
 }
 
-MbHandle CMbmasterLibrary::dialCall(int lineIndex, const MbDialRecord& dial) { return DialCall(lineIndex, &dial); }
+MbHandle CMbmasterLibrary::dialCall(int lineIndex, const MbDialRecord& dial)
+{
+    return DialCall(lineIndex, &dial);
+}
 
-int CMbmasterLibrary::callState(char* buffer, int room) { return GetCallState(buffer, room); }
+int CMbmasterLibrary::callState(char* buffer, int room)
+{
+    return GetCallState(buffer, room);
+}
 
-int CMbmasterLibrary::abortCall(MbHandle call) { return AbortTheCall(call); }
+int CMbmasterLibrary::abortCall(MbHandle call)
+{
+    return AbortTheCall(call);
+}
 
 int CMbmasterLibrary::enableCallback(MbHandle handle, MbCompletionCallback callback)
 {
     return EnableModbusCallback(handle, callback);
 }
 
-int CMbmasterLibrary::poll(MbHandle handle, const MbRequestHeader& header) { return PollMODBUS(handle, &header); }
+int CMbmasterLibrary::poll(MbHandle handle, const MbRequestHeader& header)
+{
+    return PollMODBUS(handle, &header);
+}
 
 int CMbmasterLibrary::write(MbHandle handle, const MbRequestHeader& header, const quint16* data)
 {
@@ -78,8 +101,17 @@ int CMbmasterLibrary::debugData(MbHandle handle, quint16* buffer, quint32 tag, q
     return ReadDebugData(handle, buffer, tag, count);
 }
 
-void CMbmasterLibrary::setPollDelay(int ms) { SetPollDelay(ms); }
+void CMbmasterLibrary::setPollDelay(int ms)
+{
+    SetPollDelay(ms);
+}
 
-int CMbmasterLibrary::pollDelay() { return GetPollDelay(); }
+int CMbmasterLibrary::pollDelay()
+{
+    return GetPollDelay();
+}
 
-int CMbmasterLibrary::closeConnection(MbHandle handle) { return CloseConnection(handle); }
+int CMbmasterLibrary::closeConnection(MbHandle handle)
+{
+    return CloseConnection(handle);
+}

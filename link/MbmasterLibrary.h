@@ -7,7 +7,8 @@ class CMbmasterLibrary final : public CModbusLibrary
 {
 public:
     void setComPortPath(int port, const char* path) override;
-    MbHandle connectSerial(int protocol, int comPort, int timeoutMs, const MbSerialSettings& settings) override;
+    MbHandle connectSerial(int protocol, int comPort, int timeoutMs,
+                           const MbSerialSettings& settings) override;
     MbHandle connectTcp(quint32 ipv4NetworkOrder, quint16 port, const MbLinkRecord& link) override;
     MbHandle connectTelnet(quint32 ipv4NetworkOrder, quint16 port, const MbLinkRecord& link) override;
     MbHandle connectIp6(const char* host, const char* port, const MbLinkRecord& link) override;

@@ -13,7 +13,8 @@ public:
 
     // Device path of COM port n (1-32).
     virtual void setComPortPath(int port, const char* path) = 0;
-    virtual MbHandle connectSerial(int protocol, int comPort, int timeoutMs, const MbSerialSettings& settings) = 0;
+    virtual MbHandle connectSerial(int protocol, int comPort, int timeoutMs,
+                                   const MbSerialSettings& settings) = 0;
     virtual MbHandle connectTcp(quint32 ipv4NetworkOrder, quint16 port, const MbLinkRecord& link) = 0;
     virtual MbHandle connectTelnet(quint32 ipv4NetworkOrder, quint16 port, const MbLinkRecord& link) = 0;
     virtual MbHandle connectIp6(const char* host, const char* port, const MbLinkRecord& link) = 0;

@@ -11,8 +11,8 @@ CModbusMsg::CModbusMsg(const CModbusMsg& other)
     : connectionName(other.connectionName), ownerId(other.ownerId), kind(other.kind),
       automationHandle(other.automationHandle), completionCode(other.completionCode), slave(other.slave),
       functionCode(other.functionCode), address(other.address), quantity(other.quantity), data(other.data),
-      transparent(other.transparent), responseLength(other.responseLength), requestLength(other.requestLength),
-      responseCapacity(other.responseCapacity)
+      transparent(other.transparent), responseLength(other.responseLength),
+      requestLength(other.requestLength), responseCapacity(other.responseCapacity)
 {
     if (other.m_raw)
         m_raw = std::make_unique<std::array<quint8, 2 * RawAreaSize>>(*other.m_raw);
@@ -80,7 +80,10 @@ void CModbusMsg::createRawBlock()
         m_raw = std::make_unique<std::array<quint8, 2 * RawAreaSize>>();
 }
 
-void CModbusMsg::releaseRawBlock() { m_raw.reset(); }
+void CModbusMsg::releaseRawBlock()
+{
+    m_raw.reset();
+}
 
 void CModbusMsg::store(CArchive& ar, int version) const
 {
@@ -108,7 +111,8 @@ void CModbusMsg::load(CArchive& ar, int version)
         return;
     if (version >= 8) {
         if (2 * qint64(newQuantity) > ar.remaining()) {
-            ar.fail(QStringLiteral("request record of %1 data words runs past the end of the data").arg(newQuantity));
+            ar.fail(QStringLiteral("request record of %1 data words runs past the end of the data")
+                        .arg(newQuantity));
             return;
         }
         for (int i = 0; i < newQuantity; ++i) {
@@ -183,17 +187,24 @@ float CModbusMsg::pointValue(int i, int displayFormat, int protocol) const
     const auto asUnsigned = [](quint32 v) { return static_cast<float>(v); };
 
     switch (displayFormat) {
-    case 3: return value32(true, asFloat);
-    case 4: return value32(false, asFloat);
-    case 8: return value32(true, asSigned);
-    case 9: return value32(false, asSigned);
-    case 10: return value32(true, asUnsigned);
-    case 11: return value32(false, asUnsigned);
+    case 3:
+        return value32(true, asFloat);
+    case 4:
+        return value32(false, asFloat);
+    case 8:
+        return value32(true, asSigned);
+    case 9:
+        return value32(false, asSigned);
+    case 10:
+        return value32(true, asUnsigned);
+    case 11:
+        return value32(false, asUnsigned);
     case 5:
     case 6:
         if (4 * index > quantity || 4 * index + 3 >= DataWords)
             return 0.0f;
         return static_cast<float>(std::bit_cast<double>(quad64(data, 4 * index, displayFormat == 5)));
-    default: return index < DataWords ? static_cast<float>(data[index]) : 0.0f;
+    default:
+        return index < DataWords ? static_cast<float>(data[index]) : 0.0f;
     }
 }

@@ -14,7 +14,8 @@ class CModbusMsg
 {
 public:
     // Who issued a record, who owns it and what its completion means.
-    enum Kind : quint16 {
+    enum Kind : quint16
+    {
         ScanPoll = 1,
         ScanWrite = 2,
         UserCommand = 3,
@@ -25,7 +26,8 @@ public:
     };
 
     // Completion codes the system assigns itself (library codes are stored unchanged).
-    enum : qint32 {
+    enum : qint32
+    {
         Success = 0,
         Overrun = 257,
         NotConnected = 266,

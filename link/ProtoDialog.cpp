@@ -41,8 +41,9 @@ CProtoDialog::CProtoDialog(CProtoDlg& model, QWidget* parent) : QDialog(parent),
     delayLayout->addWidget(new QLabel(QStringLiteral("(msecs)")));
     m_force = new QCheckBox(QStringLiteral("Force modbus command 15 and 16 for single-point writes."));
     m_force->setChecked(m_model.forceMultipleWrites != 0);
-    auto* note = new QLabel(QStringLiteral("(To be used in cases where the slave does not support the single-point "
-                                           "write functions 05 and 06.)"));
+    auto* note =
+        new QLabel(QStringLiteral("(To be used in cases where the slave does not support the single-point "
+                                  "write functions 05 and 06.)"));
     note->setWordWrap(true);
     if (m_model.protocol >= 0 && m_model.protocol < 4)
         m_radios[m_model.protocol]->setChecked(true);

@@ -7,12 +7,27 @@ const CClock* installed = nullptr;
 
 } // namespace
 
-qint64 CClock::now() const { return QDateTime::currentSecsSinceEpoch(); }
+qint64 CClock::now() const
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
 
-qint64 CClock::nowMs() const { return QDateTime::currentMSecsSinceEpoch(); }
+qint64 CClock::nowMs() const
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
 
-QDateTime CClock::localTime(qint64 seconds) const { return QDateTime::fromSecsSinceEpoch(seconds).toLocalTime(); }
+QDateTime CClock::localTime(qint64 seconds) const
+{
+    return QDateTime::fromSecsSinceEpoch(seconds).toLocalTime();
+}
 
-const CClock& CClock::current() { return installed ? *installed : SystemClock; }
+const CClock& CClock::current()
+{
+    return installed ? *installed : SystemClock;
+}
 
-void CClock::install(const CClock* clock) { installed = clock; }
+void CClock::install(const CClock* clock)
+{
+    installed = clock;
+}

@@ -9,7 +9,7 @@
 // there is no main frame yet.
 struct CDisplayDefaults
 {
-    CFontRecord font;                  // 13-pixel "Courier", fixed pitch
+    CFontRecord font;                    // 13-pixel "Courier", fixed pitch
     quint32 foregroundColour = 0x000000; // black
     quint32 backgroundColour = 0xC0C0C0; // light grey
     quint32 statusColour = 0x0000FF;     // red (0x00BBGGRR)

@@ -41,7 +41,8 @@ public:
         virtual bool reopenCapture(const QString& /*path*/) { return false; }
     };
 
-    enum class Outcome {
+    enum class Outcome
+    {
         Loaded,
         UnknownVersion, // the rest of the file is ignored and the document keeps its values
         Failed,

@@ -14,7 +14,10 @@ void CDocumentHost::addDocument(CQuorvel64Doc* doc)
         m_documents.push_back(doc);
 }
 
-void CDocumentHost::removeDocument(CQuorvel64Doc* doc) { std::erase(m_documents, doc); }
+void CDocumentHost::removeDocument(CQuorvel64Doc* doc)
+{
+    std::erase(m_documents, doc);
+}
 
 void CDocumentHost::adoptConnection(const QString& name)
 {

@@ -17,7 +17,11 @@ class CDocumentHost
 {
 public:
     // Document kinds for the next document made.
-    enum DocumentKind { ScanWindow = 0, CustomForm = 1 };
+    enum DocumentKind
+    {
+        ScanWindow = 0,
+        CustomForm = 1
+    };
 
     explicit CDocumentHost(CConnectionList* connections = nullptr);
     ~CDocumentHost();

@@ -7,7 +7,8 @@
 
 #include <QIODevice>
 
-CHeadlessPoller::CHeadlessPoller(CQuorvel64Doc& doc, QIODevice& out, int rateMs, qint64 count, QObject* parent)
+CHeadlessPoller::CHeadlessPoller(CQuorvel64Doc& doc, QIODevice& out, int rateMs, qint64 count,
+                                 QObject* parent)
     : QObject(parent), m_doc(doc), m_out(out), m_rateMs(rateMs), m_count(count)
 {
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -15,7 +16,10 @@ CHeadlessPoller::CHeadlessPoller(CQuorvel64Doc& doc, QIODevice& out, int rateMs,
     m_doc.addView(this);
 }
 
-CHeadlessPoller::~CHeadlessPoller() { m_doc.removeView(this); }
+CHeadlessPoller::~CHeadlessPoller()
+{
+    m_doc.removeView(this);
+}
 
 void CHeadlessPoller::start(int firstDelayMs)
 {

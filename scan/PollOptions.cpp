@@ -120,9 +120,9 @@ bool CPollOptions::parse(const QStringList& args, CPollOptions& out, QString& er
             continue;
         }
         static const QStringList withValue = {
-            QStringLiteral("--slave"), QStringLiteral("--type"),  QStringLiteral("--address"),
-            QStringLiteral("--length"), QStringLiteral("--format"), QStringLiteral("--rate"),
-            QStringLiteral("--count"), QStringLiteral("--poll-delay"), QStringLiteral("--capture"),
+            QStringLiteral("--slave"),  QStringLiteral("--type"),       QStringLiteral("--address"),
+            QStringLiteral("--length"), QStringLiteral("--format"),     QStringLiteral("--rate"),
+            QStringLiteral("--count"),  QStringLiteral("--poll-delay"), QStringLiteral("--capture"),
         };
         if (!withValue.contains(arg)) {
             error = QStringLiteral("unknown option \"%1\"").arg(arg);

@@ -17,13 +17,13 @@ public:
     bool help = false;
     QString connection;
     int slave = 1;
-    int pointType = 0;  // required: 1 coils, 2 inputs, 3 holding registers, 4 input registers
-    int address = 0;    // required: 1 … 65536
-    int length = 0;     // required: 1 … 2000
+    int pointType = 0; // required: 1 coils, 2 inputs, 3 holding registers, 4 input registers
+    int address = 0;   // required: 1 … 65536
+    int length = 0;    // required: 1 … 2000
     int displayFormat = 2;
     bool hexAddresses = false;
-    int rateMs = 1000;  // 0: the next poll starts when the previous one completes
-    qint64 count = 0;   // 0: poll until stopped
+    int rateMs = 1000;    // 0: the next poll starts when the previous one completes
+    qint64 count = 0;     // 0: poll until stopped
     int pollDelayMs = -1; // -1: leave the library's poll delay alone
     QString capturePath;
 };

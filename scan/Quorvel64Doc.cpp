@@ -44,7 +44,10 @@ void CQuorvel64Doc::addView(CDocumentView* view)
         m_views.push_back(view);
 }
 
-void CQuorvel64Doc::removeView(CDocumentView* view) { std::erase(m_views, view); }
+void CQuorvel64Doc::removeView(CDocumentView* view)
+{
+    std::erase(m_views, view);
+}
 
 void CQuorvel64Doc::notifyViews(int hint)
 {
@@ -219,9 +222,9 @@ void CQuorvel64Doc::requestCompleted(CModbusMsg& record)
     switch (record.kind) {
     case CModbusMsg::ScanPoll: {
         const CModbusMsg& d = pollDefinition;
-        const bool matches = record.ownerId == d.ownerId && record.kind == d.kind && record.slave == d.slave &&
-                             record.functionCode == d.functionCode && record.address == d.address &&
-                             record.quantity == d.quantity;
+        const bool matches = record.ownerId == d.ownerId && record.kind == d.kind &&
+                             record.slave == d.slave && record.functionCode == d.functionCode &&
+                             record.address == d.address && record.quantity == d.quantity;
         if (matches)
             pollDefinition.copyFrom(record);
         else
@@ -229,10 +232,18 @@ void CQuorvel64Doc::requestCompleted(CModbusMsg& record)
         notifyViews(HintNewData);
         break;
     }
-    case CModbusMsg::ScanWrite: notifyViews(HintWriteDone); break;
-    case CModbusMsg::UserCommand: notifyViews(HintUserCommandDone); break;
-    case CModbusMsg::ScriptCommand: notifyViews(HintScriptCommandDone); break;
-    case CModbusMsg::AutomationRequest: Q_EMIT automationRequestCompleted(record); break;
+    case CModbusMsg::ScanWrite:
+        notifyViews(HintWriteDone);
+        break;
+    case CModbusMsg::UserCommand:
+        notifyViews(HintUserCommandDone);
+        break;
+    case CModbusMsg::ScriptCommand:
+        notifyViews(HintScriptCommandDone);
+        break;
+    case CModbusMsg::AutomationRequest:
+        Q_EMIT automationRequestCompleted(record);
+        break;
     case CModbusMsg::FormItemPoll:
         Q_EMIT formItemPollCompleted(record);
         notifyViews(HintNewData);
@@ -241,7 +252,8 @@ void CQuorvel64Doc::requestCompleted(CModbusMsg& record)
         Q_EMIT trendPollCompleted(record);
         notifyViews(HintNewData);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -30,14 +30,15 @@ class CQuorvel64Doc : public QObject, public CRequestOwner
 
 public:
     // Update hints sent to the views.
-    enum Hint {
-        HintNewData = 1,         // a poll completed or the connection was closed
-        HintDefinition = 100,    // the whole definition may have changed
+    enum Hint
+    {
+        HintNewData = 1,      // a poll completed or the connection was closed
+        HintDefinition = 100, // the whole definition may have changed
         HintSlave = 101,
         HintAddress = 102,
         HintLength = 103,
         HintPointType = 104,
-        HintScanRate = 105,      // restart the scan timer with scanRate
+        HintScanRate = 105, // restart the scan timer with scanRate
         HintColour = 106,
         HintFont = 107,
         HintDisplayOption = 108, // show data/traffic, display format, hex addresses
@@ -48,7 +49,8 @@ public:
     };
 
     // Display format codes.
-    enum Format {
+    enum Format
+    {
         Binary = 0,
         Hex = 1,
         UnsignedDecimal = 2,
@@ -160,7 +162,7 @@ public:
     CModbusMsg pollDefinition;
     CFormItemList formItems;          // a custom form's items, in drawing order
     CWindowPlacement windowPlacement; // as read from the document file; saved back when there is no frame
-    qint32 scanRate = 1000; // ms
+    qint32 scanRate = 1000;           // ms
     qint32 pollCount = 0;
     qint32 responseCount = 0;
     qint32 showTraffic = 0;

@@ -30,7 +30,7 @@ public:
 
     int resultLoopCount() const { return m_loopCount; } // 0: without end
     int resultDelayMs() const { return m_delayMs; }
-    QString resultLogPath() const { return m_logPath; }  // empty: no log
+    QString resultLogPath() const { return m_logPath; } // empty: no log
 
     // The edits, as typed.
     bool logErrors = false;

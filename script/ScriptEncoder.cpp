@@ -120,7 +120,8 @@ QByteArray expectedBytes(const CScriptEntry& entry, const QByteArray& request, b
     case 2:
     case 3:
     case 4: {
-        const qint64 count = function <= 2 ? (qint64(entry.quantity) + 7) / 8 : (2 * qint64(entry.quantity)) & 0xFF;
+        const qint64 count =
+            function <= 2 ? (qint64(entry.quantity) + 7) / 8 : (2 * qint64(entry.quantity)) & 0xFF;
         if (count < 0 || count > CScriptFrames::MaxFrameLength) {
             ok = false;
             return {};
@@ -333,7 +334,8 @@ QString CScriptEncoder::formatFrame(const QByteArray& frame, bool byteList, bool
     parts.reserve(frame.size());
     for (char c : frame) {
         const auto byte = static_cast<quint8>(c);
-        parts.append(hex ? QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper() : QString::number(byte));
+        parts.append(hex ? QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper()
+                         : QString::number(byte));
     }
     return parts.join(QLatin1Char(','));
 }

@@ -21,8 +21,8 @@ public:
     static void corruptChecksum(QByteArray& request, bool rtuFraming, bool tcp);
 
     // The verdict on `frames.actual`; a parse error stays one.
-    static CScriptFrames::Result judge(const CScriptEntry& entry, const CScriptFrames& frames, bool rtuFraming,
-                                       bool tcp);
+    static CScriptFrames::Result judge(const CScriptEntry& entry, const CScriptFrames& frames,
+                                       bool rtuFraming, bool tcp);
 
     // Byte list ("05,03,00,64" or "5,3,0,100") or, for ASCII frames, the text itself.
     static QString formatFrame(const QByteArray& frame, bool byteList, bool hex);

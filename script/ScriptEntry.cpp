@@ -54,7 +54,8 @@ QString CScriptEntry::expectedText() const
     case ControlKind::Unset:
         return expectedData.join(QLatin1Char(','));
     default:
-        return QStringLiteral("Exception %1 Response").arg(exceptionCode(controlKind), 2, 10, QLatin1Char('0'));
+        return QStringLiteral("Exception %1 Response")
+            .arg(exceptionCode(controlKind), 2, 10, QLatin1Char('0'));
     }
 }
 

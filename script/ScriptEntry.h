@@ -7,7 +7,8 @@
 class CScriptEntry
 {
 public:
-    enum class ControlKind {
+    enum class ControlKind
+    {
         Unset,        // nothing parsed yet (a line that failed before its control field was read)
         Normal,       // the answer must equal the expected frame (or lie within the tolerance)
         NoResponse,   // R: no answer expected
@@ -39,8 +40,8 @@ public:
     qint32 node = 0;
     qint32 functionCode = 0;
     qint32 subFunction = 0;
-    quint16 address = 0;      // low 16 bits of the address field (function 67: the start unchanged)
-    qint32 addressValue = 0;  // the address field's full value, kept across entries
+    quint16 address = 0;     // low 16 bits of the address field (function 67: the start unchanged)
+    qint32 addressValue = 0; // the address field's full value, kept across entries
     qint32 quantity = 0;
     ControlKind controlKind = ControlKind::Unset;
     qint32 tolerance = 0;     // percent, functions 3 and 4 only

@@ -9,7 +9,8 @@ class CScriptFrames
 public:
     static constexpr int MaxFrameLength = 512;
 
-    enum class Result {
+    enum class Result
+    {
         Passed,
         ParseError,         // the entry could not be read, parsed or encoded
         UnexpectedResponse, // the answer did not match

@@ -35,9 +35,8 @@ void CScriptJunitReport::addCase(const QString& className, const QString& name, 
 
 int CScriptJunitReport::failures() const
 {
-    return static_cast<int>(std::count_if(m_cases.begin(), m_cases.end(), [](const Case& c) {
-        return !c.failure.isEmpty();
-    }));
+    return static_cast<int>(
+        std::count_if(m_cases.begin(), m_cases.end(), [](const Case& c) { return !c.failure.isEmpty(); }));
 }
 
 bool CScriptJunitReport::write(QIODevice& out) const

@@ -41,7 +41,10 @@ QByteArray CScriptLog::format(const Record& r)
     QByteArray out;
     out += r.time.toString(QStringLiteral("HH:mm:ss")).toLatin1();
     out += r.resultText.toLatin1() + crlf;
-    out += QStringLiteral("Script Entry: Node = %1   Function = %2  ").arg(r.node).arg(r.functionCode).toLatin1();
+    out += QStringLiteral("Script Entry: Node = %1   Function = %2  ")
+               .arg(r.node)
+               .arg(r.functionCode)
+               .toLatin1();
     if (r.functionCode == 8)
         out += QStringLiteral("SubFunction = %1   ").arg(r.subFunction).toLatin1();
     else

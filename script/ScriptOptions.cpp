@@ -66,7 +66,8 @@ bool CScriptOptions::parse(const QStringList& args, CScriptOptions& out, QString
                 }
             } else if (a == QLatin1String("--loops")) {
                 if (!number(value, 1, 100, out.loops)) {
-                    error = QStringLiteral("--loops must be from 1 to 100 (a run without end is not possible here)");
+                    error = QStringLiteral(
+                        "--loops must be from 1 to 100 (a run without end is not possible here)");
                     return false;
                 }
             } else if (a == QLatin1String("--delay")) {

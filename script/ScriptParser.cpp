@@ -143,7 +143,8 @@ CScriptEntry::ControlKind controlKindOf(const QByteArray& field, qint32& toleran
 
 bool isSupportedFunction(qint32 function)
 {
-    return (function >= 0 && function <= 8) || function == 15 || function == 16 || function == 17 || function == 67;
+    return (function >= 0 && function <= 8) || function == 15 || function == 16 || function == 17 ||
+           function == 67;
 }
 
 bool isSupportedLoopback(qint32 sub)

@@ -15,7 +15,8 @@ class CScriptReader
 public:
     static constexpr int MaxLineLength = 1023;
 
-    enum class Outcome {
+    enum class Outcome
+    {
         Entry,      // an entry was parsed without error
         ParseError, // no entry: `entry().parseError` says why
         EndOfPass,  // an end marker (or, when asked for, the end of the file) with stop at end marker
@@ -46,7 +47,12 @@ public:
     void setEndOfFileEndsPass(bool on) { m_endOfFileEndsPass = on; }
 
 private:
-    enum class LineResult { Ok, ReadError, Overrun };
+    enum class LineResult
+    {
+        Ok,
+        ReadError,
+        Overrun
+    };
     LineResult readLine(QByteArray& line);
     Outcome fail(const char* text);
 

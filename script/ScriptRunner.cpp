@@ -31,7 +31,8 @@ QString reasonFor(Result result, const QString& error)
 
 } // namespace
 
-CScriptRunner::CScriptRunner(QIODevice& script, CScriptRequestSink& sink, CScriptClock& clock, QObject* parent)
+CScriptRunner::CScriptRunner(QIODevice& script, CScriptRequestSink& sink, CScriptClock& clock,
+                             QObject* parent)
     : QObject(parent), m_script(script), m_sink(sink), m_clock(clock), m_reader(script)
 {
     m_clock.setHandler([this](int id) { timerFired(id); });
@@ -61,14 +62,16 @@ QString CScriptRunner::resultTextFor(const QString& description, Result result, 
     QString text = QStringLiteral("\r\n") + description + QStringLiteral("\r\n");
     if (result == Result::Passed)
         return text + QStringLiteral("     TEST -- PASSED!");
-    return text + QStringLiteral("     TEST -- FAILED!\r\n     (") + reasonFor(result, error) + QLatin1Char(')');
+    return text + QStringLiteral("     TEST -- FAILED!\r\n     (") + reasonFor(result, error) +
+           QLatin1Char(')');
 }
 
 bool CScriptRunner::hasOutstandingRecords() const
 {
     if (m_waiting && m_record)
         return true;
-    return std::any_of(m_abandoned.begin(), m_abandoned.end(), [](const Outstanding& o) { return !o.completed; });
+    return std::any_of(m_abandoned.begin(), m_abandoned.end(),
+                       [](const Outstanding& o) { return !o.completed; });
 }
 
 QString CScriptRunner::caption() const
@@ -157,7 +160,8 @@ void CScriptRunner::sendStep()
     m_record = std::make_unique<CModbusMsg>();
     CModbusMsg& record = *m_record;
     record.createRawBlock();
-    std::memcpy(record.rawRequest(), m_frames.request.constData(), static_cast<size_t>(m_frames.request.size()));
+    std::memcpy(record.rawRequest(), m_frames.request.constData(),
+                static_cast<size_t>(m_frames.request.size()));
     record.requestLength = static_cast<qint32>(m_frames.request.size());
     record.responseLength = 0;
     record.responseCapacity = CModbusMsg::RawAreaSize;
@@ -200,8 +204,9 @@ void CScriptRunner::responseArrived(const CModbusMsg& record)
     const int length = std::clamp(record.responseLength, 0, static_cast<int>(CModbusMsg::RawAreaSize));
     const bool tooLong = length > CScriptFrames::MaxFrameLength;
     const int kept = std::min(length, static_cast<int>(CScriptFrames::MaxFrameLength));
-    m_frames.actual = record.rawResponse() ? QByteArray(reinterpret_cast<const char*>(record.rawResponse()), kept)
-                                           : QByteArray();
+    m_frames.actual = record.rawResponse()
+                          ? QByteArray(reinterpret_cast<const char*>(record.rawResponse()), kept)
+                          : QByteArray();
     if (tooLong && m_frames.result != Result::ParseError)
         recordResult(Result::UnexpectedResponse);
     else

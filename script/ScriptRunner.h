@@ -30,7 +30,8 @@ class CScriptRunner : public QObject
     Q_OBJECT
 
 public:
-    enum TimerId {
+    enum TimerId
+    {
         DelayTimer = 1,   // the pause between loop steps, and the hand-off to the next one
         TimeoutTimer = 2, // the way out for a step whose answer never comes
     };
@@ -38,7 +39,8 @@ public:
     // The script device must be open for reading and seekable; device, sink and clock must outlive the
     // runner. Records handed to the sink must be out of every queue before the runner is destroyed
     // (close the connections first).
-    CScriptRunner(QIODevice& script, CScriptRequestSink& sink, CScriptClock& clock, QObject* parent = nullptr);
+    CScriptRunner(QIODevice& script, CScriptRequestSink& sink, CScriptClock& clock,
+                  QObject* parent = nullptr);
     ~CScriptRunner() override;
 
     // Framing of the connection: binary frames for RTU or TCP, ASCII otherwise.
@@ -108,11 +110,13 @@ public:
     static QString scriptFileName() { return QStringLiteral("*.csv"); }
     static QString scriptFileFilter()
     {
-        return QStringLiteral("Comma Delimited (*.csv) | *.csv | Text Files (*.txt) | *.txt | All Files (*.*) | *.* ||");
+        return QStringLiteral(
+            "Comma Delimited (*.csv) | *.csv | Text Files (*.txt) | *.txt | All Files (*.*) | *.* ||");
     }
 
     // The result text of a step, as the result box shows it.
-    static QString resultTextFor(const QString& description, CScriptFrames::Result result, const QString& error);
+    static QString resultTextFor(const QString& description, CScriptFrames::Result result,
+                                 const QString& error);
 
 Q_SIGNALS:
     // The entry on display changed (or its frames did).

@@ -12,7 +12,11 @@ class CArchive;
 class CPatternFile
 {
 public:
-    enum Kind { Words, Floats };
+    enum Kind
+    {
+        Words,
+        Floats
+    };
     static constexpr int ValueCount = 60;
 
     static QString signature(Kind kind);

@@ -11,8 +11,8 @@ bool frameLogEnabled()
 {
     static const bool enabled = [] {
         const char* rules = std::getenv("QT_LOGGING_RULES");
-        return rules
-               && (std::strstr(rules, "mbmaster.frame=true") || std::strstr(rules, "mbmaster.frame.debug=true"));
+        return rules &&
+               (std::strstr(rules, "mbmaster.frame=true") || std::strstr(rules, "mbmaster.frame.debug=true"));
     }();
     return enabled;
 }

@@ -48,7 +48,8 @@ TEST(AppPeer, ScanWindowPollsAPymodbusSlaveOverTcp)
         dlg.address = QString::fromStdString(slave.host());
         dlg.servicePort = slave.port();
         dlg.timeoutMs = 1000;
-        ASSERT_TRUE(frame.connectionCommands().connectWith(dlg)) << prompter.messages.join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(frame.connectionCommands().connectWith(dlg))
+            << prompter.messages.join(QLatin1Char('|')).toStdString();
 
         CChildFrame* child = frame.newDocument();
         CQuorvel64Doc& doc = child->document();
@@ -69,11 +70,13 @@ TEST(AppPeer, ScanWindowPollsAPymodbusSlaveOverTcp)
         EXPECT_EQ(doc.pollDefinition.data[9], 9);
         frame.updateCommandStates();
         EXPECT_EQ(frame.statusPaneText(0), QStringLiteral("Quorvel64 - (127.0.0.1)"));
-        EXPECT_TRUE(waitFor([&] { return child->dataView()->layout().cachedLine(9) == QLatin1String("40010: <00009>"); },
-                            3000));
+        EXPECT_TRUE(waitFor(
+            [&] { return child->dataView()->layout().cachedLine(9) == QLatin1String("40010: <00009>"); },
+            3000));
 
         const int seen = doc.responseCount;
-        ASSERT_TRUE(waitFor([&] { return doc.responseCount > seen + 2; }, 5000)) << "the counters keep moving";
+        ASSERT_TRUE(waitFor([&] { return doc.responseCount > seen + 2; }, 5000))
+            << "the counters keep moving";
 
         // The server goes away: the link ends, the document is detached and says so.
         slave.stop();

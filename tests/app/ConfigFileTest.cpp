@@ -126,11 +126,13 @@ TEST(ConfigFile, BadFilesFailWithAReasonAndChangeNothing)
         const char* reason;
     };
     const std::vector<Case> cases = {
-        {"65535 documents in a short file", GoldenBytes().str("5.00").u16(65535).i32(0).str("x"), "document count 65535"},
-        {"65535 connections in a short file", GoldenBytes().str("5.00").u16(0).u16(65535).raw(QByteArray(90, 0)),
-         "connection count 65535"},
+        {"65535 documents in a short file", GoldenBytes().str("5.00").u16(65535).i32(0).str("x"),
+         "document count 65535"},
+        {"65535 connections in a short file",
+         GoldenBytes().str("5.00").u16(0).u16(65535).raw(QByteArray(90, 0)), "connection count 65535"},
         {"connection record with an unknown marker",
-         GoldenBytes().str("5.00").u16(0).u16(1).str("9.99").raw(QByteArray(120, 0)), "unknown connection record"},
+         GoldenBytes().str("5.00").u16(0).u16(1).str("9.99").raw(QByteArray(120, 0)),
+         "unknown connection record"},
         {"path longer than the file", GoldenBytes().str("5.00").u16(1).i32(0).u8(255).u16(1000).raw("abc"),
          "runs past the end"},
     };
@@ -138,7 +140,8 @@ TEST(ConfigFile, BadFilesFailWithAReasonAndChangeNothing)
         CConfigFile f = sample();
         CArchive ar(c.bytes);
         EXPECT_EQ(f.load(ar), CConfigFile::Outcome::Failed) << c.name;
-        EXPECT_TRUE(ar.error().contains(QLatin1String(c.reason))) << c.name << ": " << ar.error().toStdString();
+        EXPECT_TRUE(ar.error().contains(QLatin1String(c.reason)))
+            << c.name << ": " << ar.error().toStdString();
         EXPECT_EQ(store(f), store(sample())) << c.name;
     }
     const QByteArray bytes = sampleFile();
@@ -160,7 +163,8 @@ TEST(ConfigFile, SavedFileReadsBack)
     ASSERT_EQ(f.loadFile(path, &error), CConfigFile::Outcome::Loaded) << error.toStdString();
     EXPECT_EQ(f.documents, sample().documents);
     EXPECT_EQ(store(f), sampleFile());
-    EXPECT_EQ(CConfigFile().loadFile(dir.filePath(QStringLiteral("none.tst")), &error), CConfigFile::Outcome::Failed);
+    EXPECT_EQ(CConfigFile().loadFile(dir.filePath(QStringLiteral("none.tst")), &error),
+              CConfigFile::Outcome::Failed);
     EXPECT_FALSE(error.isEmpty());
 }
 

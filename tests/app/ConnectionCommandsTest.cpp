@@ -87,8 +87,12 @@ TEST_F(Commands, PrefillFollowsTheLastSettings)
         int isTcp, isTelnet, isModem, port;
         int selection;
     };
-    for (const Case& c : std::vector<Case>{{1, 0, 0, 1, 0}, {0, 1, 0, 1, 1}, {0, 0, 1, 1, 2}, {0, 0, 0, 1, 3},
-                                           {0, 0, 0, 32, 34}, {0, 0, 0, 40, 34}}) {
+    for (const Case& c : std::vector<Case>{{1, 0, 0, 1, 0},
+                                           {0, 1, 0, 1, 1},
+                                           {0, 0, 1, 1, 2},
+                                           {0, 0, 0, 1, 3},
+                                           {0, 0, 0, 32, 34},
+                                           {0, 0, 0, 40, 34}}) {
         CConnectionSettings& last = commands.lastSettings();
         last.isTcp = c.isTcp;
         last.isTelnet = c.isTelnet;
@@ -444,7 +448,8 @@ TEST(ResolveHost, DottedAddressesAreConvertedWithoutLookup)
     EXPECT_EQ(CConnectionCommands::resolveHost(QStringLiteral("192.168.1.20"), address),
               CConnectionCommands::Resolve::Ok);
     EXPECT_EQ(address, htonl(0xC0A80114));
-    EXPECT_EQ(CConnectionCommands::resolveHost(QStringLiteral("localhost"), address), CConnectionCommands::Resolve::Ok);
+    EXPECT_EQ(CConnectionCommands::resolveHost(QStringLiteral("localhost"), address),
+              CConnectionCommands::Resolve::Ok);
     EXPECT_EQ(address, htonl(0x7F000001));
 }
 

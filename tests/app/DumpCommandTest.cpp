@@ -59,7 +59,8 @@ protected:
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
-        EXPECT_TRUE(r.err.startsWith(("quorvel64 dump: " + path + ": ").toLocal8Bit())) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(("quorvel64 dump: " + path + ": ").toLocal8Bit()))
+            << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(reason)) << r.err.toStdString();
     }
 
@@ -147,7 +148,8 @@ TEST_F(DumpCommand, SettingsFile)
     const QJsonObject o = r.json();
     EXPECT_EQ(o[QStringLiteral("kind")].toString(), QStringLiteral("settings"));
     EXPECT_EQ(o[QStringLiteral("version")].toString(), QStringLiteral("5.00"));
-    EXPECT_EQ(o[QStringLiteral("lastSettings")].toObject()[QStringLiteral("name")].toString(), QStringLiteral("Boiler"));
+    EXPECT_EQ(o[QStringLiteral("lastSettings")].toObject()[QStringLiteral("name")].toString(),
+              QStringLiteral("Boiler"));
     EXPECT_EQ(o[QStringLiteral("pollDelay")].toInt(), 75);
     EXPECT_EQ(o[QStringLiteral("displayFormat")].toInt(), 2);
 }
@@ -221,7 +223,8 @@ TEST_F(DumpCommand, SharedVersionStringIsToldApartByTheLayout)
     r = dump({write("old.q64", doc)});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.json()[QStringLiteral("kind")].toString(), QStringLiteral("document"));
-    EXPECT_EQ(r.json()[QStringLiteral("pollDefinition")].toObject()[QStringLiteral("data")].toArray(), QJsonArray{7});
+    EXPECT_EQ(r.json()[QStringLiteral("pollDefinition")].toObject()[QStringLiteral("data")].toArray(),
+              QJsonArray{7});
 
     const QString path = write("forced", doc);
     expectOneLineError(dump({QStringLiteral("--kind"), QStringLiteral("settings"), path}), path, "");
@@ -248,7 +251,8 @@ TEST_F(DumpCommand, UnreadableFilesGiveOneLineNamingTheFileAndTheReason)
          "unknown item kind code 40"},
         {"long-prefix", GoldenBytes().u8(255).u16(65535).u32(0xFFFFFFFF).raw("1.13"), "runs past the end"},
         {"empty", QByteArray(), "unexpected end of data"},
-        {"line-break-in-version", GoldenBytes().str("1.1\n3").raw(doc.mid(6)), "unknown version string \"1.1?3\""},
+        {"line-break-in-version", GoldenBytes().str("1.1\n3").raw(doc.mid(6)),
+         "unknown version string \"1.1?3\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -69,14 +69,14 @@ TEST_F(Frame, QuickConnectIsGreyedAsSoonAsOneConnectionIsOpen)
 
 TEST_F(Frame, DocumentCommandsNeedADocument)
 {
-    for (int id : {CMainFrame::FormatBinary, CMainFrame::ShowTraffic, CMainFrame::HexAddresses, CMainFrame::Font,
-                   CMainFrame::ViewDefinition, CMainFrame::FileSave})
+    for (int id : {CMainFrame::FormatBinary, CMainFrame::ShowTraffic, CMainFrame::HexAddresses,
+                   CMainFrame::Font, CMainFrame::ViewDefinition, CMainFrame::FileSave})
         EXPECT_FALSE(frame.action(id)->isEnabled()) << id;
     EXPECT_FALSE(frame.action(CMainFrame::SaveConfig)->isEnabled());
     CChildFrame* child = newScanWindow();
     ASSERT_NE(child, nullptr);
-    for (int id : {CMainFrame::FormatBinary, CMainFrame::ShowTraffic, CMainFrame::HexAddresses, CMainFrame::Font,
-                   CMainFrame::ViewDefinition, CMainFrame::FileSave})
+    for (int id : {CMainFrame::FormatBinary, CMainFrame::ShowTraffic, CMainFrame::HexAddresses,
+                   CMainFrame::Font, CMainFrame::ViewDefinition, CMainFrame::FileSave})
         EXPECT_TRUE(frame.action(id)->isEnabled()) << id;
     EXPECT_TRUE(frame.action(CMainFrame::FormatUnsigned)->isChecked());
     EXPECT_TRUE(frame.action(CMainFrame::ShowData)->isChecked());
@@ -169,7 +169,9 @@ TEST_F(Frame, SavedDocumentOpensAgainAndJoinsTheRecentFiles)
 
     QFile bad(profile.dir.filePath(QStringLiteral("bad.qv")));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("\x04" "1.13" "\x01");
+    bad.write("\x04"
+              "1.13"
+              "\x01");
     bad.close();
     EXPECT_EQ(frame.openDocument(bad.fileName()), nullptr);
     EXPECT_TRUE(prompter.messages.last().startsWith(QStringLiteral("File Read Error")));

@@ -62,7 +62,8 @@ TEST(DataLayout, PointAtFollowsColumnsTopToBottomThenLeftToRight)
     };
     for (const Case& c : cases) {
         layout.firstVisiblePoint = c.first;
-        EXPECT_EQ(layout.pointAt(c.x, c.y, c.quantity), c.expected) << c.x << "," << c.y << " first " << c.first;
+        EXPECT_EQ(layout.pointAt(c.x, c.y, c.quantity), c.expected)
+            << c.x << "," << c.y << " first " << c.first;
     }
 }
 

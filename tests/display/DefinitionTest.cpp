@@ -146,10 +146,8 @@ TEST_F(Definition, ScanRateUnits)
         bool reopenedSeconds;
     };
     const std::vector<Case> cases = {
-        {"5", true, 5000, "5000", false},
-        {"6", true, 6000, "6", true},
-        {"10000", true, 10000000, "10000", true},
-        {"5500", false, 5500, "5", true},
+        {"5", true, 5000, "5000", false},         {"6", true, 6000, "6", true},
+        {"10000", true, 10000000, "10000", true}, {"5500", false, 5500, "5", true},
         {"5000", false, 5000, "5000", false},
     };
     for (const Case& c : cases) {

@@ -54,7 +54,10 @@ protected:
         CClock::install(nullptr);
     }
 
-    QByteArray lineAt(qint64 offset) { return CTextCapture::captureLine(*doc, doc->pollDefinition, May6th + offset); }
+    QByteArray lineAt(qint64 offset)
+    {
+        return CTextCapture::captureLine(*doc, doc->pollDefinition, May6th + offset);
+    }
 
     FixedClock clock;
     FakeLibrary library;

@@ -9,7 +9,10 @@
 namespace {
 
 // Ten pixels per character: "[0a]" is 40 pixels wide.
-int tenPerCharacter(const QString& text) { return 10 * int(text.size()); }
+int tenPerCharacter(const QString& text)
+{
+    return 10 * int(text.size());
+}
 
 void appendBytes(CTrafficRing& ring, int count, int direction, int firstValue = 0)
 {

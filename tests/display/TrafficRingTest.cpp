@@ -35,7 +35,8 @@ TEST(TrafficRing, ExportOfOneRtuExchangeInHex)
     append(ring, exchange(rtuRequest, rtuAnswer));
     EXPECT_EQ(ring.held(), 15);
     // No header before the first (sent) byte; seven bits of each byte.
-    EXPECT_EQ(ring.exportText(1), QByteArray("[01][03][00][00][00][0a][45][4d]\r\nRCV: [01][03][02][00][03][39][65]"));
+    EXPECT_EQ(ring.exportText(1),
+              QByteArray("[01][03][00][00][00][0a][45][4d]\r\nRCV: [01][03][02][00][03][39][65]"));
 }
 
 TEST(TrafficRing, ExportKeepsSevenBitsInDecimalAndHex)
@@ -167,11 +168,11 @@ TEST(TrafficRing, ScreenByteTexts)
         const char* text;
     };
     const std::vector<Case> cases = {
-        {0x83, 1, 1, "[83]"},  {0x83, 1, 2, "[131]"}, {0x03, 1, 7, "[003]"}, {0xff, 1, 4, "[ff]"},
-        {0x0a, 1, 1, "[0a]"},  {':', 0, 1, ":"},      {'0', 0, 2, "0"},      {'A', 2, 1, "A"},
-        {'[', 0, 1, "[5b]"},   {']', 0, 2, "[093]"},  {0x0d, 0, 1, "[0d]"},  {0x0a, 0, 2, "[010]"},
-        {' ', 0, 1, "[20]"},   {0x7f, 0, 1, "[7f]"},  {'~', 0, 1, "~"},      {':', 1, 1, "[3a]"},
-        {':', 3, 1, "[3a]"},   {'!', 2, 1, "!"},
+        {0x83, 1, 1, "[83]"}, {0x83, 1, 2, "[131]"}, {0x03, 1, 7, "[003]"}, {0xff, 1, 4, "[ff]"},
+        {0x0a, 1, 1, "[0a]"}, {':', 0, 1, ":"},      {'0', 0, 2, "0"},      {'A', 2, 1, "A"},
+        {'[', 0, 1, "[5b]"},  {']', 0, 2, "[093]"},  {0x0d, 0, 1, "[0d]"},  {0x0a, 0, 2, "[010]"},
+        {' ', 0, 1, "[20]"},  {0x7f, 0, 1, "[7f]"},  {'~', 0, 1, "~"},      {':', 1, 1, "[3a]"},
+        {':', 3, 1, "[3a]"},  {'!', 2, 1, "!"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CTrafficRing::byteText(c.byte, c.protocol, c.format).toStdString(), c.text)

@@ -100,7 +100,15 @@ const std::vector<ValueCase> longRegisterCases = {
     {"long_range_point0", 3, 2, 3, 5001, 2, {0x0001, 0x0000, 0xFFFF, 0xFFFF}, 0, " <00000001>"},
     {"long_range_hex", 3, 1, 3, 5001, 2, {0x0001, 0x0000}, 0, " <00000001H>"},
     {"long_range_low_word_first", 3, 1, 2, 5001, 1, {0x5678, 0x1234}, 0, " <12345678H>"},
-    {"long_range_point1_uses_words_2_3", 3, 2, 3, 5001, 2, {0x0001, 0x0000, 0x000C, 0x0000}, 1, " <00000012>"},
+    {"long_range_point1_uses_words_2_3",
+     3,
+     2,
+     3,
+     5001,
+     2,
+     {0x0001, 0x0000, 0x000C, 0x0000},
+     1,
+     " <00000012>"},
     {"long_range_negative", 3, 2, 3, 5001, 1, {0xFFFF, 0xFFFF}, 0, " <000000-1>"},
     {"long_range_format_ignored", 4, 4, 3, 5999, 1, {12, 0}, 0, " <00000012>"},
     {"long_range_eight_digits", 3, 7, 2, 5500, 1, {0x967F, 0x0098}, 0, " <09999999>"},
@@ -118,8 +126,7 @@ const std::vector<ValueCase> longRegisterCases = {
 };
 
 class ValueTextTest : public ::testing::TestWithParam<ValueCase>
-{
-};
+{};
 
 TEST_P(ValueTextTest, MatchesDataViewText)
 {
@@ -127,7 +134,10 @@ TEST_P(ValueTextTest, MatchesDataViewText)
     EXPECT_EQ(ValueFormat::valueText(recordOf(c), c.point, c.format, c.protocol).toStdString(), c.expected);
 }
 
-std::string caseName(const ::testing::TestParamInfo<ValueCase>& info) { return info.param.name; }
+std::string caseName(const ::testing::TestParamInfo<ValueCase>& info)
+{
+    return info.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Standard, ValueTextTest, ::testing::ValuesIn(standardCases), caseName);
 INSTANTIATE_TEST_SUITE_P(LongRegisters, ValueTextTest, ::testing::ValuesIn(longRegisterCases), caseName);
@@ -167,10 +177,10 @@ struct LabelCase
 TEST(AddressLabel, DecimalAndHexForms)
 {
     const std::vector<LabelCase> cases = {
-        {3, 1, 0, false, "40001:"},     {1, 123, 0, false, "00123:"},  {3, 0, 0, false, "465536:"},
-        {4, 0, 0, false, "365536:"},    {2, 10, 5, false, "10015:"},   {3, 65535, 1, false, "465536:"},
-        {4, 9999, 0, false, "39999:"},  {4, 10000, 0, false, "310000:"}, {1, 1, 99, false, "00100:"},
-        {3, 1, 0, true, " 0001H:"},     {3, 0x1A2B, 0, true, " 1A2BH:"}, {3, 0, 0, true, " 10000H:"},
+        {3, 1, 0, false, "40001:"},      {1, 123, 0, false, "00123:"},       {3, 0, 0, false, "465536:"},
+        {4, 0, 0, false, "365536:"},     {2, 10, 5, false, "10015:"},        {3, 65535, 1, false, "465536:"},
+        {4, 9999, 0, false, "39999:"},   {4, 10000, 0, false, "310000:"},    {1, 1, 99, false, "00100:"},
+        {3, 1, 0, true, " 0001H:"},      {3, 0x1A2B, 0, true, " 1A2BH:"},    {3, 0, 0, true, " 10000H:"},
         {1, 0xFFFF, 0, true, " FFFFH:"}, {4, 0x00F0, 0x0F, true, " 00FFH:"},
     };
     for (const LabelCase& c : cases) {

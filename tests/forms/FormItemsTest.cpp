@@ -46,7 +46,10 @@ void sampleRequest(CModbusMsg& m)
     m.connectionName = QStringLiteral("PLC");
 }
 
-GoldenBytes& sampleRequestBytes(GoldenBytes& b, int v) { return b.request(v, 7, 3, 40, {0x1234, 0xBEEF}, "PLC"); }
+GoldenBytes& sampleRequestBytes(GoldenBytes& b, int v)
+{
+    return b.request(v, 7, 3, 40, {0x1234, 0xBEEF}, "PLC");
+}
 
 GoldenBytes common(qint32 code)
 {
@@ -81,8 +84,16 @@ void setRegisterFields(CMMI_RegisterItem& r)
 // useDefaultFont .. decimalPlaces of the register layout.
 GoldenBytes& registerHead(GoldenBytes& b)
 {
-    return b.i32(0).i32(0).i32(3).f32(-5.5f).f32(250.25f).u32(0x010203).u32(0x040506)
-        .font(-20, 700, 1, "Arial").i32(1).i32(3);
+    return b.i32(0)
+        .i32(0)
+        .i32(3)
+        .f32(-5.5f)
+        .f32(250.25f)
+        .u32(0x010203)
+        .u32(0x040506)
+        .font(-20, 700, 1, "Arial")
+        .i32(1)
+        .i32(3);
 }
 
 void setDiscreteFields(CMMI_DiscreteItem& d)
@@ -241,7 +252,8 @@ const std::vector<KindCase>& kindCases()
          },
          [](int v) {
              GoldenBytes b = common(8);
-             b.i32(0).i32(0).i32(3).f32(225.0f).f32(-45.0f).f32(-5.5f).f32(250.25f).u32(0x010203).u32(0x040506);
+             b.i32(0).i32(0).i32(3).f32(225.0f).f32(-45.0f).f32(-5.5f).f32(250.25f).u32(0x010203).u32(
+                 0x040506);
              b.font(-20, 700, 1, "Arial").i32(1).i32(3).i32(6).i32(40).i32(5).i32(7).f32(1.5f).f32(99.5f);
              b.i32(0).u32(0x445566).str("face.bmp");
              if (v >= 9)
@@ -365,7 +377,8 @@ std::string itemRecordName(const ::testing::TestParamInfo<std::tuple<int, int>>&
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKindsAndVersions, ItemRecord,
-                         ::testing::Combine(::testing::Range(0, 12), ::testing::Values(1, 3, 4, 5, 7, 8, 9, 10)),
+                         ::testing::Combine(::testing::Range(0, 12),
+                                            ::testing::Values(1, 3, 4, 5, 7, 8, 9, 10)),
                          itemRecordName);
 
 TEST(FormItem, LoadedSampleOfEveryKindEqualsTheOriginalFieldByField)
@@ -408,8 +421,9 @@ TEST(FormItem, TextBearingItemsCopyTheDisplayFont)
     for (qint32 code : {1, 2, 3, 6, 8, 10, 11, 12}) {
         const auto item = CMMI_Item::create(code, font);
         const QJsonObject json = item->toJson(10);
-        EXPECT_EQ(json.value(QStringLiteral("logFont")).toObject().value(QStringLiteral("faceName")).toString(),
-                  QStringLiteral("Arial"))
+        EXPECT_EQ(
+            json.value(QStringLiteral("logFont")).toObject().value(QStringLiteral("faceName")).toString(),
+            QStringLiteral("Arial"))
             << code;
     }
 }
@@ -501,8 +515,7 @@ TEST(FormItem, ClassDefaults)
 // ---------------------------------------------------------------------------------------------------
 // Older versions: absent fields keep their defaults.
 
-template <typename Item>
-std::unique_ptr<Item> loadRecord(qint32 code, const QByteArray& bytes, int version)
+template <typename Item> std::unique_ptr<Item> loadRecord(qint32 code, const QByteArray& bytes, int version)
 {
     auto item = CMMI_Item::create(code);
     CArchive ar(bytes);
@@ -699,14 +712,30 @@ TEST(FormItemList, BadListsFailWithAReasonAndLeaveNoItems)
         {"second item missing", GoldenBytes().i32(2).i32(1).raw(validText), "unexpected end of data"},
         {"kind code 0", GoldenBytes().i32(1).i32(0).raw(validText), "unknown item kind code 0"},
         {"kind code 13", GoldenBytes().i32(1).i32(13).raw(validText), "unknown item kind code 13"},
-        {"second item unknown",
-         GoldenBytes().i32(2).i32(1).raw(validText).i32(99).raw(validText), "unknown item kind code 99"},
+        {"second item unknown", GoldenBytes().i32(2).i32(1).raw(validText).i32(99).raw(validText),
+         "unknown item kind code 99"},
         {"text enumeration of two billion entries",
-         GoldenBytes().i32(1).i32(10).raw(common(10)).i32(0).i32(0).i32(0).f32(0).f32(100).u32(0).u32(0)
-             .defaultFont().i32(0).i32(0).i32(0).i32(65535).i32(2000000000).raw(QByteArray(64, 'x')),
+         GoldenBytes()
+             .i32(1)
+             .i32(10)
+             .raw(common(10))
+             .i32(0)
+             .i32(0)
+             .i32(0)
+             .f32(0)
+             .f32(100)
+             .u32(0)
+             .u32(0)
+             .defaultFont()
+             .i32(0)
+             .i32(0)
+             .i32(0)
+             .i32(65535)
+             .i32(2000000000)
+             .raw(QByteArray(64, 'x')),
          "text enumeration count 2000000000"},
-        {"string longer than the file", GoldenBytes().i32(1).i32(5).raw(common(5)).u8(255).u16(60000).raw("ab"),
-         "runs past the end"},
+        {"string longer than the file",
+         GoldenBytes().i32(1).i32(5).raw(common(5)).u8(255).u16(60000).raw("ab"), "runs past the end"},
     };
     for (const BadList& c : cases) {
         CFormItemList list;
@@ -714,7 +743,8 @@ TEST(FormItemList, BadListsFailWithAReasonAndLeaveNoItems)
         CArchive ar(c.bytes);
         list.load(ar, 10);
         EXPECT_FALSE(ar.ok()) << c.name;
-        EXPECT_TRUE(ar.error().contains(QLatin1String(c.reason))) << c.name << ": " << ar.error().toStdString();
+        EXPECT_TRUE(ar.error().contains(QLatin1String(c.reason)))
+            << c.name << ": " << ar.error().toStdString();
         EXPECT_EQ(list.size(), 0) << c.name;
     }
 }

@@ -4,7 +4,10 @@
 
 namespace {
 
-QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(text);
+}
 
 struct StringCase
 {
@@ -85,7 +88,11 @@ TEST(Archive, IntegersAreLittleEndian)
     out.writeI32(-2);
     out.writeU64(0x0102030405060708ull);
     out.writeFloat(12.5f);
-    EXPECT_EQ(out.data(), hex("12" "5634" "feffffff" "0807060504030201" "00004841"));
+    EXPECT_EQ(out.data(), hex("12"
+                              "5634"
+                              "feffffff"
+                              "0807060504030201"
+                              "00004841"));
     CArchive in(out.data());
     EXPECT_EQ(in.readU8(), 0x12);
     EXPECT_EQ(in.readU16(), 0x3456);

@@ -6,7 +6,10 @@
 
 namespace {
 
-QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(text);
+}
 
 CConnectionSettings sample()
 {
@@ -38,8 +41,24 @@ CConnectionSettings sample()
     return s;
 }
 
-const QByteArray kLink = hex("0807060504030201" "00000000" "01040000" "0300" "0000" "dc050000");
-const QByteArray kSerial = hex("80250000" "02" "02" "07" "00" "01000000" "00000000" "03000000" "01000000" "05" "fa" "0000");
+const QByteArray kLink = hex("0807060504030201"
+                             "00000000"
+                             "01040000"
+                             "0300"
+                             "0000"
+                             "dc050000");
+const QByteArray kSerial = hex("80250000"
+                               "02"
+                               "02"
+                               "07"
+                               "00"
+                               "01000000"
+                               "00000000"
+                               "03000000"
+                               "01000000"
+                               "05"
+                               "fa"
+                               "0000");
 
 TEST(ConnectionSettings, LinkRecordAndSerialBlockAreByteExact)
 {
@@ -77,8 +96,8 @@ TEST(ConnectionSettings, WritesMarker500InFieldOrder)
 {
     CArchive out;
     sample().store(out);
-    const QByteArray expected = archived("5.00") + archived("Meter") + archived("10.0.0.7") + kLink + kSerial
-                                + i32(0) + i32(1) + i32(1) + i32(0) + i32(1502) + i32(3) + i32(1500);
+    const QByteArray expected = archived("5.00") + archived("Meter") + archived("10.0.0.7") + kLink +
+                                kSerial + i32(0) + i32(1) + i32(1) + i32(0) + i32(1502) + i32(3) + i32(1500);
     EXPECT_EQ(out.data().toHex(), expected.toHex());
 
     CConnectionSettings back;
@@ -97,11 +116,11 @@ TEST(ConnectionSettings, WritesMarker500InFieldOrder)
 TEST(ConnectionSettings, OlderMarkersLoadWithTheirDefaults)
 {
     // "4.00": host address present, no IPv6 flag.
-    const QByteArray v400 = archived("4.00") + archived("Meter") + archived("meter.local") + kLink + kSerial
-                            + i32(0) + i32(1) + i32(1) + i32(502) + i32(1) + i32(900);
+    const QByteArray v400 = archived("4.00") + archived("Meter") + archived("meter.local") + kLink + kSerial +
+                            i32(0) + i32(1) + i32(1) + i32(502) + i32(1) + i32(900);
     // "1.11": no host address (it becomes the name), no IPv6 flag.
-    const QByteArray v111 = archived("1.11") + archived("192.168.1.9") + kLink + kSerial + i32(0) + i32(1)
-                            + i32(0) + i32(503) + i32(0) + i32(800);
+    const QByteArray v111 = archived("1.11") + archived("192.168.1.9") + kLink + kSerial + i32(0) + i32(1) +
+                            i32(0) + i32(503) + i32(0) + i32(800);
 
     CConnectionSettings a;
     a.ipv6 = 1;
@@ -135,8 +154,8 @@ TEST(ConnectionSettings, UnknownMarkerOrShortRecordFailsAndKeepsTheOldValues)
         sample().store(out);
         full = out.data();
     }
-    const std::vector<QByteArray> bad = {archived("6.00") + full.mid(5), full.left(full.size() - 1), full.left(30),
-                                         QByteArray()};
+    const std::vector<QByteArray> bad = {archived("6.00") + full.mid(5), full.left(full.size() - 1),
+                                         full.left(30), QByteArray()};
     for (const QByteArray& bytes : bad) {
         CConnectionSettings s;
         CArchive in(bytes);

@@ -9,7 +9,10 @@
 
 namespace {
 
-QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(text);
+}
 
 TEST(ModbusMsg, ConstructedRecordHasTheDefaults)
 {
@@ -54,11 +57,36 @@ struct ArchiveCase
 TEST(ModbusMsg, ArchiveFormForEachVersion)
 {
     const std::vector<ArchiveCase> cases = {
-        {7, hex("11" "03" "3412" "0200")},
-        {8, hex("11" "03" "3412" "0200" "b2a1" "0201")},
-        {9, hex("11" "03" "3412" "0200" "b2a1" "0201")},
-        {10, hex("11" "03" "3412" "0200" "b2a1" "0201" "03504c43")},
-        {13, hex("11" "03" "3412" "0200" "b2a1" "0201" "03504c43")},
+        {7, hex("11"
+                "03"
+                "3412"
+                "0200")},
+        {8, hex("11"
+                "03"
+                "3412"
+                "0200"
+                "b2a1"
+                "0201")},
+        {9, hex("11"
+                "03"
+                "3412"
+                "0200"
+                "b2a1"
+                "0201")},
+        {10, hex("11"
+                 "03"
+                 "3412"
+                 "0200"
+                 "b2a1"
+                 "0201"
+                 "03504c43")},
+        {13, hex("11"
+                 "03"
+                 "3412"
+                 "0200"
+                 "b2a1"
+                 "0201"
+                 "03504c43")},
     };
     for (const ArchiveCase& c : cases) {
         CArchive out;
@@ -89,16 +117,24 @@ TEST(ModbusMsg, EmptyNameIsOneZeroByte)
     m.quantity = 0;
     CArchive out;
     m.store(out, 10);
-    EXPECT_EQ(out.data(), hex("0101" "0100" "0000" "00"));
+    EXPECT_EQ(out.data(), hex("0101"
+                              "0100"
+                              "0000"
+                              "00"));
 }
 
 TEST(ModbusMsg, TruncatedOrOversizedArchiveFails)
 {
     const std::vector<std::pair<int, QByteArray>> bad = {
-        {7, hex("1103341202")},              // short header
-        {8, hex("11033412" "0300" "b2a10201")}, // 3 words announced, 2 present
-        {8, hex("11033412" "ffff")},         // 65535 words announced, none present
-        {10, hex("11033412" "0000" "05504c")}, // name runs past the end
+        {7, hex("1103341202")}, // short header
+        {8, hex("11033412"
+                "0300"
+                "b2a10201")}, // 3 words announced, 2 present
+        {8, hex("11033412"
+                "ffff")}, // 65535 words announced, none present
+        {10, hex("11033412"
+                 "0000"
+                 "05504c")}, // name runs past the end
     };
     for (const auto& [version, bytes] : bad) {
         CModbusMsg m;

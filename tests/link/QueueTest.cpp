@@ -332,8 +332,8 @@ TEST_F(Queue, ForcingOptionSendsSingleWritesAsMultiple)
 TEST_F(Queue, ReadsAndWritesGoThroughTheirCalls)
 {
     const std::vector<std::pair<quint8, const char*>> cases = {
-        {1, "poll"}, {2, "poll"}, {3, "poll"}, {4, "poll"}, {65, "poll"},
-        {5, "write"}, {6, "write"}, {15, "write"}, {16, "write"}, {22, "write"}, {23, "write"},
+        {1, "poll"},  {2, "poll"},   {3, "poll"},   {4, "poll"},   {65, "poll"},  {5, "write"},
+        {6, "write"}, {15, "write"}, {16, "write"}, {22, "write"}, {23, "write"},
     };
     for (const auto& [function, op] : cases) {
         lib.submitResults = {300};
@@ -355,8 +355,8 @@ struct CopyCase
 TEST(QueueCopy, DataWordsCopiedByProtocolAndRange)
 {
     const std::vector<CopyCase> cases = {
-        {1, 5001, 10, 10},   {3, 5001, 10, 20},   {2, 5001, 10, 20}, {3, 5000, 10, 10},
-        {3, 7001, 10, 20},   {1, 1, 2000, 2000},  {3, 5001, 1500, 2000}, {1, 1, 4000, 2000},
+        {1, 5001, 10, 10}, {3, 5001, 10, 20},  {2, 5001, 10, 20},     {3, 5000, 10, 10},
+        {3, 7001, 10, 20}, {1, 1, 2000, 2000}, {3, 5001, 1500, 2000}, {1, 1, 4000, 2000},
     };
     for (const CopyCase& c : cases) {
         FakeLibrary lib;

@@ -33,7 +33,8 @@ public:
     }
     void itemsLoaded(CFormItemList& items) override
     {
-        events.push_back("items " + std::to_string(items.size()) + " scanRate " + std::to_string(m_doc.scanRate));
+        events.push_back("items " + std::to_string(items.size()) + " scanRate " +
+                         std::to_string(m_doc.scanRate));
     }
     bool hasDataView() const override { return dataView; }
     void closeCapture() override { events.push_back("close capture"); }
@@ -129,8 +130,8 @@ QByteArray storeDoc(const CQuorvel64Doc& doc, const CDocumentFile::Views* views 
     return ar.data();
 }
 
-CDocumentFile::Outcome loadBytes(CQuorvel64Doc& doc, const QByteArray& bytes, CDocumentFile::Views* views = nullptr,
-                                 QString* error = nullptr)
+CDocumentFile::Outcome loadBytes(CQuorvel64Doc& doc, const QByteArray& bytes,
+                                 CDocumentFile::Views* views = nullptr, QString* error = nullptr)
 {
     CArchive ar(bytes);
     CDocumentFile record = CDocumentFile::fromDocument(doc, views);
@@ -253,7 +254,8 @@ TEST_P(DocumentFileVersions, LoadsThePresentFieldsAndDefaultsTheRest)
     EXPECT_EQ(doc.pollDefinition.slave, 17);
     EXPECT_EQ(doc.pollDefinition.quantity, 3);
     EXPECT_EQ(doc.pollDefinition.data[0], c.words ? 0xA1A2 : 0x5555);
-    EXPECT_EQ(doc.pollDefinition.connectionName, c.name ? QStringLiteral("Line 1") : QStringLiteral("before"));
+    EXPECT_EQ(doc.pollDefinition.connectionName,
+              c.name ? QStringLiteral("Line 1") : QStringLiteral("before"));
     EXPECT_EQ(views.events.back(), "hint 105 scanRate 250");
 }
 
@@ -295,10 +297,7 @@ TEST_F(DocumentFileTest, LoadingFollowsTheOrderOfEffects)
     const std::vector<std::string> expected = {
         "placement 5",
         "items 2 scanRate 1000", // the scan rate is taken after the items
-        "close capture",
-        "reopen /tmp/cap.txt",
-        "hint 100 scanRate 250",
-        "hint 105 scanRate 250",
+        "close capture",         "reopen /tmp/cap.txt", "hint 100 scanRate 250", "hint 105 scanRate 250",
     };
     EXPECT_EQ(views.events, expected);
     EXPECT_EQ(doc.captureOn, 1);
@@ -362,7 +361,8 @@ TEST_F(DocumentFileTest, CorruptFilesGiveAReason)
         QByteArray bytes;
         const char* reason;
     };
-    const QByteArray head = sampleFile(10).left(sampleFile(10).indexOf(QByteArray::fromHex("02000000010000000100")));
+    const QByteArray head =
+        sampleFile(10).left(sampleFile(10).indexOf(QByteArray::fromHex("02000000010000000100")));
     ASSERT_GT(head.size(), 100);
     const std::vector<Case> cases = {
         {"two billion items", head + GoldenBytes().i32(2000000000).bytes(), "item count 2000000000"},

@@ -57,7 +57,10 @@ protected:
         c->requestDone(0, trafficCount);
     }
 
-    static MbRequestHeader headerOf(const CModbusMsg& r) { return {r.slave, r.functionCode, r.address, r.quantity}; }
+    static MbRequestHeader headerOf(const CModbusMsg& r)
+    {
+        return {r.slave, r.functionCode, r.address, r.quantity};
+    }
 
     FakeLibrary library;
     CConnectionList list{library};
@@ -416,12 +419,15 @@ TEST_F(PollCycleTest, IssuerHeldKindsSendTheirHints)
 TEST_F(PollCycleTest, QueueKindsGoToTheirReceivers)
 {
     std::vector<std::pair<const char*, qint32>> received;
-    QObject::connect(doc.get(), &CQuorvel64Doc::automationRequestCompleted,
-                     [&](CModbusMsg& r) { received.push_back({"automation", r.completionCode}); });
-    QObject::connect(doc.get(), &CQuorvel64Doc::formItemPollCompleted,
-                     [&](CModbusMsg& r) { received.push_back({"form", r.completionCode}); });
-    QObject::connect(doc.get(), &CQuorvel64Doc::trendPollCompleted,
-                     [&](CModbusMsg& r) { received.push_back({"trend", r.completionCode}); });
+    QObject::connect(doc.get(), &CQuorvel64Doc::automationRequestCompleted, [&](CModbusMsg& r) {
+        received.push_back({"automation", r.completionCode});
+    });
+    QObject::connect(doc.get(), &CQuorvel64Doc::formItemPollCompleted, [&](CModbusMsg& r) {
+        received.push_back({"form", r.completionCode});
+    });
+    QObject::connect(doc.get(), &CQuorvel64Doc::trendPollCompleted, [&](CModbusMsg& r) {
+        received.push_back({"trend", r.completionCode});
+    });
 
     CModbusMsg item;
     item.connectionName = QStringLiteral("line");
@@ -437,7 +443,8 @@ TEST_F(PollCycleTest, QueueKindsGoToTheirReceivers)
     ASSERT_TRUE(doc->submitCopy(item, CModbusMsg::TrendPoll));
     answer(line, 0, headerOf(item), {3});
 
-    EXPECT_EQ(received, (std::vector<std::pair<const char*, qint32>>{{"automation", 0}, {"form", 2}, {"trend", 0}}));
+    EXPECT_EQ(received,
+              (std::vector<std::pair<const char*, qint32>>{{"automation", 0}, {"form", 2}, {"trend", 0}}));
     EXPECT_EQ(view->hints, (std::vector<int>{1, 1}));
     EXPECT_EQ(doc->pollCount, 3);
     EXPECT_EQ(doc->responseCount, 2);
@@ -449,7 +456,8 @@ TEST_F(PollCycleTest, SubmitWithoutOpenConnectionSets266)
     doc->setConnectionName(QString());
     CModbusMsg record;
     record.kind = CModbusMsg::ScanWrite;
-    record.connectionName = QStringLiteral("line"); // the item's own connection is open, the document's is not
+    record.connectionName =
+        QStringLiteral("line"); // the item's own connection is open, the document's is not
     EXPECT_FALSE(doc->submit(&record));
     EXPECT_EQ(record.completionCode, 266);
     EXPECT_FALSE(doc->submitCopy(record, CModbusMsg::FormItemPoll));

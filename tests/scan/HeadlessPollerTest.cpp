@@ -39,7 +39,8 @@ protected:
     void answer(int result, std::vector<quint16> words = {})
     {
         const CModbusMsg& d = doc->pollDefinition;
-        library.answers.push_back({result, {d.slave, d.functionCode, d.address, d.quantity}, std::move(words), {}});
+        library.answers.push_back(
+            {result, {d.slave, d.functionCode, d.address, d.quantity}, std::move(words), {}});
         line->requestDone(0, 0);
     }
 

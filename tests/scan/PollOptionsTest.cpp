@@ -6,16 +6,20 @@
 
 namespace {
 
-QStringList split(const char* line) { return QString::fromLatin1(line).split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+QStringList split(const char* line)
+{
+    return QString::fromLatin1(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
 
 TEST(PollOptions, FullCommandLine)
 {
     CPollOptions o;
     QString error;
-    ASSERT_TRUE(CPollOptions::parse(split("tcp://127.0.0.1:1502 --slave 17 --type 3 --address=65536 --length 125 "
-                                          "--format float-msrf --hex-addresses --rate 0 --count 5 --poll-delay 0 "
-                                          "--capture /tmp/c.txt"),
-                                    o, error))
+    ASSERT_TRUE(
+        CPollOptions::parse(split("tcp://127.0.0.1:1502 --slave 17 --type 3 --address=65536 --length 125 "
+                                  "--format float-msrf --hex-addresses --rate 0 --count 5 --poll-delay 0 "
+                                  "--capture /tmp/c.txt"),
+                            o, error))
         << error.toStdString();
     EXPECT_EQ(o.connection, QStringLiteral("tcp://127.0.0.1:1502"));
     EXPECT_EQ(o.slave, 17);
@@ -88,10 +92,10 @@ TEST(PollOptions, BadCommandLinesGiveOneLineErrors)
 TEST(PollOptions, FormatsByCodeAndName)
 {
     const std::vector<std::pair<const char*, int>> cases = {
-        {"0", 0},           {"11", 11},          {"binary", 0},       {"hex", 1},           {"unsigned", 2},
-        {"integer", 7},     {"long-msrf", 9},    {"long-lsrf", 8},    {"ulong-msrf", 11},   {"ulong-lsrf", 10},
-        {"float-msrf", 4},  {"FLOAT-LSRF", 3},   {"double-msrf", 6},  {"double-lsrf", 5},   {"-1", -1},
-        {"", -1},
+        {"0", 0},           {"11", 11},         {"binary", 0},     {"hex", 1},
+        {"unsigned", 2},    {"integer", 7},     {"long-msrf", 9},  {"long-lsrf", 8},
+        {"ulong-msrf", 11}, {"ulong-lsrf", 10}, {"float-msrf", 4}, {"FLOAT-LSRF", 3},
+        {"double-msrf", 6}, {"double-lsrf", 5}, {"-1", -1},        {"", -1},
     };
     for (const auto& [text, code] : cases)
         EXPECT_EQ(CPollOptions::formatCode(QString::fromLatin1(text)), code) << text;

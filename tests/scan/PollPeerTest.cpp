@@ -58,10 +58,11 @@ TEST_F(PollPeerTest, HoldingRegistersAsFloatInBothRegisterOrders)
         {"hex", "416713: <4148H>\n416714: <4149H>\n416715: <414AH>\n416716: <414BH>\n"},
     };
     for (const Case& c : cases) {
-        const PollRun run = poll({tcp(slave), QStringLiteral("--type"), QStringLiteral("3"), QStringLiteral("--address"),
-                              QStringLiteral("16713"), QStringLiteral("--length"), QStringLiteral("4"),
-                              QStringLiteral("--format"), QLatin1String(c.format), QStringLiteral("--count"),
-                              QStringLiteral("2"), QStringLiteral("--rate"), QStringLiteral("0")});
+        const PollRun run =
+            poll({tcp(slave), QStringLiteral("--type"), QStringLiteral("3"), QStringLiteral("--address"),
+                  QStringLiteral("16713"), QStringLiteral("--length"), QStringLiteral("4"),
+                  QStringLiteral("--format"), QLatin1String(c.format), QStringLiteral("--count"),
+                  QStringLiteral("2"), QStringLiteral("--rate"), QStringLiteral("0")});
         EXPECT_EQ(run.exitCode, 0) << c.format << ": " << run.err.toStdString();
         EXPECT_EQ(run.out.toStdString(), std::string(c.expected) + c.expected) << c.format;
     }
@@ -69,14 +70,15 @@ TEST_F(PollPeerTest, HoldingRegistersAsFloatInBothRegisterOrders)
 
 TEST_F(PollPeerTest, CoilsAndInputRegistersWithHexAddresses)
 {
-    PollRun run = poll({tcp(slave), QStringLiteral("--type=1"), QStringLiteral("--address=1"), QStringLiteral("--length=4"),
-                    QStringLiteral("--count=1")});
+    PollRun run = poll({tcp(slave), QStringLiteral("--type=1"), QStringLiteral("--address=1"),
+                        QStringLiteral("--length=4"), QStringLiteral("--count=1")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.toStdString(), "00001: <0>\n00002: <1>\n00003: <0>\n00004: <1>\n");
 
     // Input register n holds 7n: the block from register 10 (frame address 9) shows 63, 70.
-    run = poll({tcp(slave), QStringLiteral("--type=4"), QStringLiteral("--address=10"), QStringLiteral("--length=2"),
-                QStringLiteral("--hex-addresses"), QStringLiteral("--count=1")});
+    run =
+        poll({tcp(slave), QStringLiteral("--type=4"), QStringLiteral("--address=10"),
+              QStringLiteral("--length=2"), QStringLiteral("--hex-addresses"), QStringLiteral("--count=1")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.toStdString(), " 000AH: <00063>\n 000BH: <00070>\n");
 }
@@ -84,8 +86,9 @@ TEST_F(PollPeerTest, CoilsAndInputRegistersWithHexAddresses)
 TEST_F(PollPeerTest, SilentSlaveTimesOut)
 {
     slave.pause();
-    const PollRun run = poll({tcp(slave, "?timeout=300"), QStringLiteral("--type=3"), QStringLiteral("--address=1"),
-                          QStringLiteral("--length=2"), QStringLiteral("--count=2"), QStringLiteral("--rate=10")});
+    const PollRun run =
+        poll({tcp(slave, "?timeout=300"), QStringLiteral("--type=3"), QStringLiteral("--address=1"),
+              QStringLiteral("--length=2"), QStringLiteral("--count=2"), QStringLiteral("--rate=10")});
     slave.resume();
     EXPECT_EQ(run.exitCode, 1);
     const std::string timeout = "** MODBUS Message TIME-OUT **\n40001: <00000>\n40002: <00000>\n";
@@ -99,13 +102,14 @@ TEST_F(PollPeerTest, CaptureFileGetsOneLinePerScan)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("capture.txt"));
     const PollRun run = poll({tcp(slave), QStringLiteral("--type=3"), QStringLiteral("--address=1"),
-                              QStringLiteral("--length=3"), QStringLiteral("--count=2"), QStringLiteral("--rate=0"),
-                              QStringLiteral("--capture"), path});
+                              QStringLiteral("--length=3"), QStringLiteral("--count=2"),
+                              QStringLiteral("--rate=0"), QStringLiteral("--capture"), path});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromLatin1(f.readAll());
-    const QRegularExpression line(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d 40001:  00000 00001 00002\r\n"));
+    const QRegularExpression line(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d 40001:  00000 00001 00002\r\n"));
     const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << text.toStdString();
     for (const QString& l : lines)
@@ -129,9 +133,10 @@ TEST(PollCommand, RtuSlaveOnASerialLine)
 {
     peers::PtyPair line;
     peers::PymodbusSlave slave(peers::PymodbusSlave::Rtu, line.slavePath());
-    const PollRun run = poll({QStringLiteral("rtu:%1?baud=115200&timeout=1000").arg(QString::fromStdString(line.masterPath())),
-                              QStringLiteral("--slave=5"), QStringLiteral("--type=2"), QStringLiteral("--address=1"),
-                              QStringLiteral("--length=4"), QStringLiteral("--count=1")});
+    const PollRun run = poll(
+        {QStringLiteral("rtu:%1?baud=115200&timeout=1000").arg(QString::fromStdString(line.masterPath())),
+         QStringLiteral("--slave=5"), QStringLiteral("--type=2"), QStringLiteral("--address=1"),
+         QStringLiteral("--length=4"), QStringLiteral("--count=1")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     // Input n is on when n is a multiple of 3.
     EXPECT_EQ(run.out.toStdString(), "10001: <1>\n10002: <0>\n10003: <0>\n10004: <1>\n");
@@ -141,8 +146,9 @@ TEST(PollCommand, NoServerGivesOneLineErrorAndExit3)
 {
     const int port = peers::freeTcpPort();
     ASSERT_NE(port, 0);
-    const PollRun run = poll({QStringLiteral("tcp://127.0.0.1:%1?timeout=500").arg(port), QStringLiteral("--type=3"),
-                          QStringLiteral("--address=1"), QStringLiteral("--length=1"), QStringLiteral("--count=1")});
+    const PollRun run =
+        poll({QStringLiteral("tcp://127.0.0.1:%1?timeout=500").arg(port), QStringLiteral("--type=3"),
+              QStringLiteral("--address=1"), QStringLiteral("--length=1"), QStringLiteral("--count=1")});
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_TRUE(run.out.isEmpty());
     EXPECT_TRUE(run.err.startsWith("quorvel64 poll: cannot connect to 127.0.0.1:")) << run.err.toStdString();

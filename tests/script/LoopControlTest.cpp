@@ -50,7 +50,8 @@ TEST(LoopControl, OkChecksRangesAndWritesTheSettings)
         {false, false, "-1", false, "0", false, "Enter an integer between 0 and 100.", 0, 0, false},
         {false, false, "x", false, "0", false, "Enter an integer between 0 and 100.", 0, 0, false},
         {false, true, "7", true, "5001", false, "Enter an integer between 0 and 5000.", 0, 0, false},
-        {false, true, "999", false, "0", false, "Enter an integer between 0 and 100.", 0, 0, false}, // disabled too
+        {false, true, "999", false, "0", false, "Enter an integer between 0 and 100.", 0, 0,
+         false}, // disabled too
         {false, true, "7", false, "99", true, "", 0, 0, false},
     };
     for (const auto& c : cases) {

@@ -17,7 +17,8 @@ TEST(ScriptOptions, Accepted)
 {
     CScriptOptions o;
     QString error;
-    ASSERT_TRUE(CScriptOptions::parse(split("t.csv --connect tcp://127.0.0.1:502"), o, error)) << error.toStdString();
+    ASSERT_TRUE(CScriptOptions::parse(split("t.csv --connect tcp://127.0.0.1:502"), o, error))
+        << error.toStdString();
     EXPECT_EQ(o.scriptPath, QStringLiteral("t.csv"));
     EXPECT_EQ(o.connection, QStringLiteral("tcp://127.0.0.1:502"));
     EXPECT_EQ(o.displayFormat, 2);
@@ -26,9 +27,9 @@ TEST(ScriptOptions, Accepted)
     EXPECT_TRUE(o.logPath.isEmpty());
     EXPECT_TRUE(o.junitPath.isEmpty());
 
-    ASSERT_TRUE(CScriptOptions::parse(
-        split("--connect rtu:/dev/x --format 1 --loops 100 --delay 5000 --log l.txt --junit j.xml s.txt --poll-delay 0"),
-        o, error));
+    ASSERT_TRUE(CScriptOptions::parse(split("--connect rtu:/dev/x --format 1 --loops 100 --delay 5000 --log "
+                                            "l.txt --junit j.xml s.txt --poll-delay 0"),
+                                      o, error));
     EXPECT_EQ(o.pollDelayMs, 0);
     EXPECT_EQ(o.scriptPath, QStringLiteral("s.txt"));
     EXPECT_EQ(o.displayFormat, 1);
@@ -69,8 +70,10 @@ TEST(ScriptOptions, Refused)
 TEST(ScriptJunitReport, WellFormedWithCountsAndFailures)
 {
     CScriptJunitReport report(QStringLiteral("pump & <station>.csv"));
-    report.addCase(QStringLiteral("pump.pass1"), QStringLiteral("#1 Read \"setpoints\""), 0.012, QString(), QString());
-    report.addCase(QStringLiteral("pump.pass1"), QStringLiteral("#2 Bad"), 0.5, QStringLiteral("UNEXPECTED RESPONSE"),
+    report.addCase(QStringLiteral("pump.pass1"), QStringLiteral("#1 Read \"setpoints\""), 0.012, QString(),
+                   QString());
+    report.addCase(QStringLiteral("pump.pass1"), QStringLiteral("#2 Bad"), 0.5,
+                   QStringLiteral("UNEXPECTED RESPONSE"),
                    QStringLiteral("Actual Rcv Buffer = :01\x01\x02<&>\r\n"));
     QByteArray xml;
     QBuffer out(&xml);

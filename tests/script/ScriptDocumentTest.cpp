@@ -45,10 +45,7 @@ protected:
         connection = list.add(settings, 100);
         doc.setConnectionName(QStringLiteral("line"));
     }
-    void TearDown() override
-    {
-        runner.reset();
-    }
+    void TearDown() override { runner.reset(); }
 
     CScriptRunner& load(const QByteArray& text)
     {

@@ -8,7 +8,12 @@
 
 namespace {
 
-enum Framing { Rtu, Tcp, Ascii };
+enum Framing
+{
+    Rtu,
+    Tcp,
+    Ascii
+};
 
 CScriptEntry parsed(const char* line)
 {
@@ -230,7 +235,8 @@ TEST(ScriptEncoder, JudgeByControlKind)
         {"a,1,6,1,,1000,%10", Rtu, QByteArray::fromHex("0106000003E8"), Result::UnexpectedResponse},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(judge(c.line, c.framing, c.actual), c.result) << c.line << " " << c.actual.toHex().toStdString();
+        EXPECT_EQ(judge(c.line, c.framing, c.actual), c.result)
+            << c.line << " " << c.actual.toHex().toStdString();
 }
 
 TEST(ScriptEncoder, JudgeWithTolerance)
@@ -241,15 +247,20 @@ TEST(ScriptEncoder, JudgeWithTolerance)
         quint16 actual;
         Result result;
     } cases[] = {
-        {900, Result::Passed},  {1000, Result::Passed}, {1100, Result::Passed},
-        {899, Result::UnexpectedResponse}, {1101, Result::UnexpectedResponse}, {0, Result::UnexpectedResponse},
+        {900, Result::Passed},
+        {1000, Result::Passed},
+        {1100, Result::Passed},
+        {899, Result::UnexpectedResponse},
+        {1101, Result::UnexpectedResponse},
+        {0, Result::UnexpectedResponse},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(judge("a,1,3,1,1,1000,%10", Rtu, rtuRead(c.actual)), c.result) << c.actual;
         QByteArray tcp = rtuRead(c.actual);
         tcp.chop(2);
         EXPECT_EQ(judge("a,1,4,1,1,1000,%10", Tcp, tcp), c.result) << c.actual;
-        const QByteArray ascii = ":010302" + QByteArray::number(c.actual, 16).rightJustified(4, '0').toUpper() + "00\r\n";
+        const QByteArray ascii =
+            ":010302" + QByteArray::number(c.actual, 16).rightJustified(4, '0').toUpper() + "00\r\n";
         EXPECT_EQ(judge("a,1,3,1,1,1000,%10", Ascii, ascii), c.result) << ascii.toStdString();
     }
     // Expected 0: only 0 passes.

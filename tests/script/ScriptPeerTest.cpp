@@ -70,7 +70,8 @@ protected:
         p.setProcessChannelMode(QProcess::MergedChannels);
         // No pause before each request: the steps follow each other as fast as the slave answers.
         p.start(QStringLiteral(QV_BINARY_DIR "/app/quorvel64"),
-                QStringList{QStringLiteral("script")} + args + QStringList{QStringLiteral("--poll-delay"), QStringLiteral("0")});
+                QStringList{QStringLiteral("script")} + args +
+                    QStringList{QStringLiteral("--poll-delay"), QStringLiteral("0")});
         RunResult run;
         if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
             p.kill();
@@ -104,12 +105,14 @@ protected:
     void expectPassingRun(const QString& connection)
     {
         writeFile("pass.csv", passingScript);
-        const RunResult run = runScript({path("pass.csv"), QStringLiteral("--connect"), connection, QStringLiteral("--loops"),
-                                   QStringLiteral("2"), QStringLiteral("--junit"), path("pass.xml"),
-                                   QStringLiteral("--log"), path("pass.log")});
+        const RunResult run =
+            runScript({path("pass.csv"), QStringLiteral("--connect"), connection, QStringLiteral("--loops"),
+                       QStringLiteral("2"), QStringLiteral("--junit"), path("pass.xml"),
+                       QStringLiteral("--log"), path("pass.log")});
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
         EXPECT_EQ(run.output.count(QStringLiteral(": PASSED")), 26) << run.output.toStdString();
-        EXPECT_TRUE(run.output.contains(QStringLiteral("#2 Read holding: PASSED"))) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("#2 Read holding: PASSED")))
+            << run.output.toStdString();
         EXPECT_TRUE(run.output.contains(QStringLiteral("26 passed, 0 failed"))) << run.output.toStdString();
         EXPECT_EQ(junitCounts(readFile("pass.xml")), std::make_pair(26, 0));
         EXPECT_EQ(readFile("pass.log"), QByteArray()); // passed steps are never logged
@@ -119,15 +122,19 @@ protected:
     QByteArray expectFailingRun(const QString& connection)
     {
         writeFile("fail.csv", failingScript);
-        const RunResult run = runScript({path("fail.csv"), QStringLiteral("--connect"), connection, QStringLiteral("--log"),
-                                   path("fail.log"), QStringLiteral("--junit"), path("fail.xml")});
+        const RunResult run =
+            runScript({path("fail.csv"), QStringLiteral("--connect"), connection, QStringLiteral("--log"),
+                       path("fail.log"), QStringLiteral("--junit"), path("fail.xml")});
         EXPECT_EQ(run.exitCode, 1) << run.output.toStdString();
         const std::string out = run.output.toStdString();
-        EXPECT_TRUE(run.output.contains(QStringLiteral("#1 Wrong value: FAILED (UNEXPECTED RESPONSE)"))) << out;
-        EXPECT_TRUE(run.output.contains(QStringLiteral("#2 Unsupported: FAILED (PARSING ERROR--Unsupported Function)")))
+        EXPECT_TRUE(run.output.contains(QStringLiteral("#1 Wrong value: FAILED (UNEXPECTED RESPONSE)")))
+            << out;
+        EXPECT_TRUE(run.output.contains(
+            QStringLiteral("#2 Unsupported: FAILED (PARSING ERROR--Unsupported Function)")))
             << out;
         EXPECT_TRUE(run.output.contains(QStringLiteral("#3 Right value: PASSED"))) << out;
-        EXPECT_TRUE(run.output.contains(QStringLiteral("#4 Wrong exception: FAILED (UNEXPECTED RESPONSE)"))) << out;
+        EXPECT_TRUE(run.output.contains(QStringLiteral("#4 Wrong exception: FAILED (UNEXPECTED RESPONSE)")))
+            << out;
         EXPECT_EQ(junitCounts(readFile("fail.xml")), std::make_pair(4, 3));
 
         QByteArray log = readFile("fail.log");
@@ -162,8 +169,12 @@ QByteArray failureRecords(bool tcp)
            "Command Data = \r\n"
            "Expected Data = x0063\r\n"
            "Output Buffer = 1,3,0,10,0,1,164,8\r\n"
-           "Expected Rcv Buffer = " + wrongExpected + "\r\n"
-           "  Actual Rcv Buffer = " + wrongActual + "\r\n"
+           "Expected Rcv Buffer = " +
+           wrongExpected +
+           "\r\n"
+           "  Actual Rcv Buffer = " +
+           wrongActual +
+           "\r\n"
            "\n"
            "Unsupported\r\n"
            "     TEST -- FAILED!\r\n"
@@ -184,8 +195,12 @@ QByteArray failureRecords(bool tcp)
            "Command Data = \r\n"
            "Expected Data = Exception 02 Response\r\n"
            "Output Buffer = 1,3,0,0,0,1,132,10\r\n"
-           "Expected Rcv Buffer = " + excExpected + "\r\n"
-           "  Actual Rcv Buffer = " + excActual + "\r\n"
+           "Expected Rcv Buffer = " +
+           excExpected +
+           "\r\n"
+           "  Actual Rcv Buffer = " +
+           excActual +
+           "\r\n"
            "\n";
 }
 
@@ -232,7 +247,8 @@ TEST_F(ScriptPeerTest, RtuBadChecksumGetsNoAnswer)
     writeFile("crc.csv", "Spoilt checksum,1,3,1,1,,C\r\nStill answering,1,3,11,1,x000A,\r\n");
     const RunResult run = runScript({path("crc.csv"), QStringLiteral("--connect"), rtuConnection(line)});
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains(QStringLiteral("#1 Spoilt checksum: PASSED"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("#1 Spoilt checksum: PASSED")))
+        << run.output.toStdString();
 }
 
 TEST_F(ScriptPeerTest, AsciiScriptPassesWhole)
@@ -240,7 +256,8 @@ TEST_F(ScriptPeerTest, AsciiScriptPassesWhole)
     // Frames in ASCII form; no bad-checksum entry, which would leave this slave deaf for good.
     peers::PtyPair line;
     peers::PymodbusSlave slave(peers::PymodbusSlave::Ascii, line.slavePath());
-    expectPassingRun(QStringLiteral("ascii:%1?baud=115200&timeout=1000").arg(QString::fromStdString(line.masterPath())));
+    expectPassingRun(
+        QStringLiteral("ascii:%1?baud=115200&timeout=1000").arg(QString::fromStdString(line.masterPath())));
 }
 
 TEST_F(ScriptPeerTest, CommandLineErrors)
@@ -250,7 +267,8 @@ TEST_F(ScriptPeerTest, CommandLineErrors)
                          QStringLiteral("--loops"), QStringLiteral("0")})
                   .exitCode,
               2);
-    const RunResult missing = runScript({path("none.csv"), QStringLiteral("--connect"), QStringLiteral("tcp://127.0.0.1:1")});
+    const RunResult missing =
+        runScript({path("none.csv"), QStringLiteral("--connect"), QStringLiteral("tcp://127.0.0.1:1")});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_TRUE(missing.output.contains(QStringLiteral("FILE OPEN ERROR"))) << missing.output.toStdString();
 }

@@ -30,7 +30,8 @@ protected:
         const Outcome outcome = m_reader->readNext(stopAtEnd);
         switch (outcome) {
         case Outcome::Entry:
-            return "#" + std::to_string(m_reader->entryNumber()) + " " + m_reader->entry().description.toStdString();
+            return "#" + std::to_string(m_reader->entryNumber()) + " " +
+                   m_reader->entry().description.toStdString();
         case Outcome::ParseError:
             return "!" + m_reader->entry().parseError.toStdString();
         case Outcome::EndOfPass:

@@ -46,7 +46,8 @@ public:
     bool submitScriptRequest(CModbusMsg& record) override
     {
         records.push_back(&record);
-        frames.push_back(QByteArray(reinterpret_cast<const char*>(record.rawRequest()), record.requestLength));
+        frames.push_back(
+            QByteArray(reinterpret_cast<const char*>(record.rawRequest()), record.requestLength));
         if (answerAtOnce)
             answerAtOnce(record);
         return accept;
@@ -265,7 +266,8 @@ TEST_F(ScriptRunnerTest, RefusedRequestFailsAtOnceAndTheLoopGoesOn)
     EXPECT_FALSE(runner.isWaiting());
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].result, CScriptFrames::Result::NotSent);
-    EXPECT_EQ(runner.resultText(), QStringLiteral("\r\ntwo\r\n     TEST -- FAILED!\r\n     (REQUEST NOT SENT)"));
+    EXPECT_EQ(runner.resultText(),
+              QStringLiteral("\r\ntwo\r\n     TEST -- FAILED!\r\n     (REQUEST NOT SENT)"));
     ASSERT_TRUE(m_clock.trigger(CScriptRunner::DelayTimer));
     EXPECT_EQ(sentNodes(), (std::vector<int>{2, 3}));
     EXPECT_EQ(runner.failed(), 2);
@@ -321,8 +323,9 @@ TEST_F(ScriptRunnerTest, ParseErrorsAreRecordedAndSteppingGoesOn)
     runner.step();
     answerAsExpected();
     runner.step();
-    EXPECT_EQ(runner.resultText(),
-              QStringLiteral("\r\nbad\r\n     TEST -- FAILED!\r\n     (PARSING ERROR--Unsupported Function)"));
+    EXPECT_EQ(
+        runner.resultText(),
+        QStringLiteral("\r\nbad\r\n     TEST -- FAILED!\r\n     (PARSING ERROR--Unsupported Function)"));
     EXPECT_FALSE(runner.isWaiting());
     runner.step();
     EXPECT_EQ(results.back().reason, QStringLiteral("PARSING ERROR--Empty Script Entry"));
@@ -439,7 +442,7 @@ TEST_F(ScriptLogTest, RecordsOfOtherFunctionsAndParseErrors)
     CScriptRunner& runner = load("Loop,7,8,4,,9,2\nbad,1,10,1,1,,\n");
     m_clock.now = QTime(9, 5, 3);
     const QString path = dir.filePath(QStringLiteral("log.txt"));
-    ASSERT_TRUE(runner.startLoop(0, 0, path)); // starts after the entry on display: the bad one
+    ASSERT_TRUE(runner.startLoop(0, 0, path));  // starts after the entry on display: the bad one
     m_clock.trigger(CScriptRunner::DelayTimer); // then the loopback entry
     answer(QByteArray());
     runner.stop();

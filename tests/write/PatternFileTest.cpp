@@ -74,7 +74,8 @@ TEST(PatternFile, RefusesTheOtherKindAForeignFileAndAShortFileWithoutChangingVal
         const char* reason;
     };
     const std::vector<Case> cases = {
-        {"floating-point file into the 16-bit list", floatsFile(), CPatternFile::Words, "not a 16-bit pattern file"},
+        {"floating-point file into the 16-bit list", floatsFile(), CPatternFile::Words,
+         "not a 16-bit pattern file"},
         {"16-bit file into the floating-point list", wordsFile(), CPatternFile::Floats,
          "not a floating-point pattern file"},
         {"foreign file", QByteArray("Hello, world, this is text"), CPatternFile::Words, ""},
@@ -88,7 +89,8 @@ TEST(PatternFile, RefusesTheOtherKindAForeignFileAndAShortFileWithoutChangingVal
         p.values = floatsSample().values;
         CArchive ar(c.bytes);
         EXPECT_FALSE(p.load(ar, c.expected)) << c.name;
-        EXPECT_TRUE(ar.error().contains(QLatin1String(c.reason))) << c.name << ": " << ar.error().toStdString();
+        EXPECT_TRUE(ar.error().contains(QLatin1String(c.reason)))
+            << c.name << ": " << ar.error().toStdString();
         EXPECT_EQ(p.words, wordsSample().words) << c.name;
         EXPECT_EQ(p.values, floatsSample().values) << c.name;
     }

@@ -23,7 +23,8 @@ struct MbRequestHeader
 static_assert(sizeof(MbRequestHeader) == 6);
 
 /// Protocol numbers of the link record, the dial record and the serial connect calls.
-enum MbProtocol : uint16_t {
+enum MbProtocol : uint16_t
+{
     MB_PROTOCOL_ASCII = 0,
     MB_PROTOCOL_RTU = 1,
     MB_PROTOCOL_DANIELS_ASCII = 2,
@@ -33,22 +34,22 @@ enum MbProtocol : uint16_t {
 /// Link record, 24 bytes, as passed to the TCP and Telnet connect calls and kept in files.
 struct MbLinkRecord
 {
-    uint64_t window;     ///< window id that receives connection events
-    uint32_t reserved;   ///< 0
-    uint32_t message;    ///< event message number, 0x401
-    uint16_t protocol;   ///< MbProtocol (Telnet: the framing inside the stream)
+    uint64_t window;   ///< window id that receives connection events
+    uint32_t reserved; ///< 0
+    uint32_t message;  ///< event message number, 0x401
+    uint16_t protocol; ///< MbProtocol (Telnet: the framing inside the stream)
     uint16_t padding;
-    uint32_t timeoutMs;  ///< slave response time-out
+    uint32_t timeoutMs; ///< slave response time-out
 };
 static_assert(sizeof(MbLinkRecord) == 24);
 
 /// Serial settings block, 28 bytes, as passed to the four serial connect calls and kept in files.
 struct MbSerialSettings
 {
-    uint32_t baudRate;     ///< 110 ... 256000
-    uint8_t parity;        ///< 0 none, 1 odd, 2 even
-    uint8_t stopBits;      ///< 0 one, 2 two
-    uint8_t wordLength;    ///< 7 or 8
+    uint32_t baudRate;  ///< 110 ... 256000
+    uint8_t parity;     ///< 0 none, 1 odd, 2 even
+    uint8_t stopBits;   ///< 0 one, 2 two
+    uint8_t wordLength; ///< 7 or 8
     uint8_t padding1;
     uint32_t waitForDsr;   ///< 0 or 1
     uint32_t waitForCts;   ///< 0 or 1
@@ -75,21 +76,24 @@ struct MbDialRecord
 static_assert(sizeof(MbDialRecord) == 76);
 
 /// Connection events posted through the poster hook (message 0x401).
-enum MbEvent : int {
-    MB_EVENT_CALL_CONNECTED = 1,    ///< lparam: handle of the new link
-    MB_EVENT_CALL_FAILED = 2,       ///< call failed or dropped
-    MB_EVENT_LINK_ESTABLISHED = 3,  ///< lparam: handle
-    MB_EVENT_LINK_TERMINATED = 4,   ///< lparam: handle
+enum MbEvent : int
+{
+    MB_EVENT_CALL_CONNECTED = 1,   ///< lparam: handle of the new link
+    MB_EVENT_CALL_FAILED = 2,      ///< call failed or dropped
+    MB_EVENT_LINK_ESTABLISHED = 3, ///< lparam: handle
+    MB_EVENT_LINK_TERMINATED = 4,  ///< lparam: handle
 };
 
 /// Message numbers: connection events and request completions.
-enum : uint32_t {
+enum : uint32_t
+{
     MB_MSG_CONNECTION_EVENT = 0x401,
     MB_MSG_REQUEST_DONE = 0x402,
 };
 
 /// Completion codes the library reports (besides 0 and the slave's exception codes 1-255).
-enum : int {
+enum : int
+{
     MB_OK = 0,
     MB_ERR_INVALID_ADDRESS = 258,
     MB_ERR_INVALID_SLAVE = 259,
@@ -106,7 +110,8 @@ enum : int {
 };
 
 /// Sizes the callers rely on.
-enum : int {
+enum : int
+{
     MB_MAX_RESPONSE_WORDS = 2000,
     MB_MAX_RAW_FRAME = 540,
     MB_MAX_TRAFFIC_ENTRIES = 1024,

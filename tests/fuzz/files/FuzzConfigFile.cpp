@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (config.load(ar) != CConfigFile::Outcome::Loaded)
         return 0;
     (void)QJsonDocument(config.toJson()).toJson();
-    checkStableRoundTrip(config, [](CConfigFile& c, CArchive& in) {
-        return c.load(in) == CConfigFile::Outcome::Loaded;
-    });
+    checkStableRoundTrip(
+        config, [](CConfigFile& c, CArchive& in) { return c.load(in) == CConfigFile::Outcome::Loaded; });
     return 0;
 }

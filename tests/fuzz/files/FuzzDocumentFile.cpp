@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (record.load(ar) != CDocumentFile::Outcome::Loaded)
         return 0;
     (void)QJsonDocument(record.toJson()).toJson();
-    checkStableRoundTrip(record, [](CDocumentFile& r, CArchive& in) {
-        return r.load(in) == CDocumentFile::Outcome::Loaded;
-    });
+    checkStableRoundTrip(
+        record, [](CDocumentFile& r, CArchive& in) { return r.load(in) == CDocumentFile::Outcome::Loaded; });
     return 0;
 }

@@ -10,8 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-template <typename Record, typename Load>
-void checkStableRoundTrip(const Record& loaded, Load load)
+template <typename Record, typename Load> void checkStableRoundTrip(const Record& loaded, Load load)
 {
     CArchive first;
     loaded.store(first);
