@@ -38,7 +38,7 @@ bool CChildFrame::save(bool askForName)
     QString path = m_path;
     if (path.isEmpty() || askForName) {
         path = m_prompter.saveFileName(QStringLiteral("Save As"), QStringLiteral("All Files (*)"),
-                                       path.isEmpty() ? m_doc->baseTitle : path);
+                                       path.isEmpty() ? m_doc->baseTitle() : path);
         if (path.isEmpty())
             return false;
     }
@@ -58,7 +58,7 @@ bool CChildFrame::queryClose()
     if (!m_doc->isModified())
         return true;
     const int answer =
-        m_prompter.messageBox(QStringLiteral("Save changes to %1?").arg(m_doc->baseTitle),
+        m_prompter.messageBox(QStringLiteral("Save changes to %1?").arg(m_doc->baseTitle()),
                               QStringLiteral("Quorvel64"), CPrompter::Question, CPrompter::YesNoCancel);
     if (answer == CPrompter::AnswerCancel)
         return false;

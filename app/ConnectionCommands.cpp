@@ -6,8 +6,6 @@
 #include "link/ConnectDlg.h"
 #include "link/ConnectionList.h"
 #include "link/DisconnectDlg.h"
-#include "link/EventRouter.h"
-#include "link/LibraryEvent.h"
 #include "link/ModbusLibrary.h"
 #include "link/ProtoDlg.h"
 #include "scan/DocumentHost.h"
@@ -15,10 +13,6 @@
 
 #include <array>
 #include <cstring>
-
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <sys/socket.h>
 
 namespace {
 
@@ -33,17 +27,28 @@ const QString kModemName = QStringLiteral("MODEM");
 
 CConnectionCommands::CConnectionCommands(CConnectionList& list, CDocumentHost& host, CPrompter& prompter,
                                          QObject* parent)
-    : QObject(parent), m_list(list), m_host(host), m_prompter(prompter),
-      m_window(CEventRouter::newWindowId()), m_resolver(&CConnectionCommands::resolveHost)
+    : QObject(parent), m_list(list), m_host(host), m_prompter(prompter), m_connector(list)
 {
-    m_last.link.window = m_window;
-    CEventRouter::registerWindow(m_window, this);
+    m_last.link.window = m_connector.windowId();
+    m_host.watch(m_connector);
+    connect(&m_connector, &CConnector::connectionEvent, this, [this] { endStatusDialog(); });
+    connect(&m_connector, &CConnector::callConnected, this, [this](const QString& name) {
+        m_call = -1;
+        if (const CConnect* connection = m_list.find(name))
+            m_last = connection->settings();
+    });
+    connect(&m_connector, &CConnector::callFailed, this, [this] {
+        m_call = -1;
+        m_prompter.messageBox(kCallFailed + callStateText());
+        setConnectionCaption(QString());
+    });
+    connect(&m_connector, &CConnector::linkTerminated, this, [this] {
+        m_prompter.messageBox(kTerminated);
+        setConnectionCaption(QString());
+    });
 }
 
-CConnectionCommands::~CConnectionCommands()
-{
-    CEventRouter::unregisterWindow(m_window);
-}
+CConnectionCommands::~CConnectionCommands() = default;
 
 void CConnectionCommands::setConnectionCaption(const QString& caption)
 {
@@ -51,29 +56,6 @@ void CConnectionCommands::setConnectionCaption(const QString& caption)
         return;
     m_caption = caption;
     Q_EMIT captionChanged(m_caption);
-}
-
-CConnectionCommands::Resolve CConnectionCommands::resolveHost(const QString& text, quint32& address)
-{
-    const QByteArray host = text.toLatin1();
-    in_addr dotted{};
-    if (inet_pton(AF_INET, host.constData(), &dotted) == 1) {
-        address = dotted.s_addr;
-        return Resolve::Ok;
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* result = nullptr;
-    if (getaddrinfo(host.constData(), nullptr, &hints, &result) != 0 || !result)
-        return Resolve::NoResult;
-    Resolve outcome = Resolve::NoAddress;
-    if (result->ai_addr && result->ai_family == AF_INET) {
-        address = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr.s_addr;
-        outcome = Resolve::Ok;
-    }
-    freeaddrinfo(result);
-    return outcome;
 }
 
 void CConnectionCommands::prepareConnectDialog(CConnectDlg& dlg)
@@ -117,53 +99,51 @@ bool CConnectionCommands::connectWith(const CConnectDlg& dlg)
     return false;
 }
 
+CConnect* CConnectionCommands::open(const CConnectionSettings& settings, const QString& failedText)
+{
+    Failure failure = Failure::None;
+    if (CConnect* connection = m_connector.open(settings, &failure))
+        return connection;
+    switch (failure) {
+    case Failure::InvalidAddress:
+        m_prompter.messageBox(QStringLiteral("Invalid IP Address"));
+        break;
+    case Failure::InvalidName:
+        m_prompter.messageBox(QStringLiteral("Invalid Machine Name"));
+        break;
+    default:
+        m_prompter.messageBox(failedText);
+        break;
+    }
+    return nullptr;
+}
+
 bool CConnectionCommands::connectTcpOrTelnet(const CConnectDlg& dlg, bool telnet)
 {
-    const QString& failed = telnet ? kTelnetFailed : kTcpFailed;
     CConnectionSettings s;
-    s.link.window = m_window;
     s.link.reserved = 0;
-    s.link.message = MB_MSG_CONNECTION_EVENT;
     s.link.timeoutMs = static_cast<quint32>(dlg.timeoutMs);
-    // modbus/TCP over IPv4 always speaks protocol 1; the others carry the protocol chosen.
-    s.link.protocol = static_cast<quint16>(!telnet && !dlg.ipv6 ? MB_PROTOCOL_RTU : dlg.protocol);
-
-    CModbusLibrary& library = m_list.library();
-    MbHandle handle = -1;
-    if (!dlg.ipv6) {
-        quint32 address = 0;
-        const Resolve r = m_resolver(dlg.address, address);
-        if (r != Resolve::Ok) {
-            m_prompter.messageBox(r == Resolve::NoResult ? QStringLiteral("Invalid IP Address")
-                                                         : QStringLiteral("Invalid Machine Name"));
-            return false;
-        }
-        const auto port = static_cast<quint16>(dlg.servicePort);
-        handle =
-            telnet ? library.connectTelnet(address, port, s.link) : library.connectTcp(address, port, s.link);
-    } else {
-        const QByteArray host = dlg.address.left(200).toLatin1();
-        const QByteArray port = QByteArray::number(dlg.servicePort);
-        handle = telnet ? library.connectTelnetIp6(host.constData(), port.constData(), s.link)
-                        : library.connectIp6(host.constData(), port.constData(), s.link);
-    }
-    if (handle == -1) {
-        m_prompter.messageBox(failed);
-        return false;
-    }
+    // modbus/TCP over IPv4 always speaks RTU framing's protocol number; the others carry the one chosen.
+    s.link.protocol = static_cast<quint16>(!telnet && !dlg.ipv6 ? Protocol::Rtu : dlg.protocol);
     s.name = dlg.alias.isEmpty() ? dlg.address : dlg.alias;
-    s.hostAddress = dlg.address;
+    s.hostAddress = dlg.ipv6 ? dlg.address.left(200) : dlg.address;
     s.isTcp = telnet ? 0 : 1;
     s.isTelnet = telnet ? 1 : 0;
     s.isModem = 0;
-    s.ipv6 = telnet ? 0 : dlg.ipv6;
+    s.ipv6 = dlg.ipv6;
     s.servicePort = dlg.servicePort;
     s.protocol = s.link.protocol;
     s.timeoutMs = dlg.timeoutMs;
     s.serial = m_last.serial;
     s.portNumber = m_last.portNumber;
-    m_last = s;
-    m_list.add(s, handle);
+    CConnect* connection = open(s, telnet ? kTelnetFailed : kTcpFailed);
+    if (!connection)
+        return false;
+    // A Telnet connection is made by text like an IPv6 one, but its record carries no IPv6 flag.
+    if (telnet)
+        connection->settings().ipv6 = 0;
+    connection->settings().hostAddress = dlg.address;
+    m_last = connection->settings();
     setConnectionCaption(dlg.address);
     return true;
 }
@@ -184,25 +164,16 @@ bool CConnectionCommands::connectSerial(const CConnectDlg& dlg)
 
 bool CConnectionCommands::openSerial(CConnectionSettings s)
 {
-    if (s.protocol < MB_PROTOCOL_ASCII || s.protocol > MB_PROTOCOL_DANIELS_RTU) {
-        m_prompter.messageBox(kSerialFailed);
-        return false;
-    }
-    const MbHandle handle = m_list.library().connectSerial(s.protocol, s.portNumber, s.timeoutMs, s.serial);
-    if (handle == -1) {
-        m_prompter.messageBox(kSerialFailed);
-        return false;
-    }
     const QString comm = QStringLiteral("COMM%1").arg(s.portNumber);
-    setConnectionCaption(comm);
     if (s.name.isEmpty())
         s.name = comm;
     s.hostAddress.clear();
     s.isTcp = s.isTelnet = s.isModem = s.ipv6 = 0;
-    m_last = s;
-    CConnect* connection = m_list.add(s, handle);
-    connection->enableCompletions();
-    m_host.adoptConnection(s.name);
+    CConnect* connection = open(s, kSerialFailed);
+    if (!connection)
+        return false;
+    m_last = connection->settings();
+    setConnectionCaption(comm);
     return true;
 }
 
@@ -217,34 +188,11 @@ bool CConnectionCommands::quickConnect()
         return false;
     CConnectionSettings s = m_last;
     if (s.isTcp || s.isTelnet) {
-        s.link.window = m_window;
-        CModbusLibrary& library = m_list.library();
-        MbHandle handle = -1;
-        if (s.ipv6) {
-            const QByteArray host = s.hostAddress.left(200).toLatin1();
-            const QByteArray port = QByteArray::number(s.servicePort);
-            handle = s.isTcp ? library.connectIp6(host.constData(), port.constData(), s.link)
-                             : library.connectTelnetIp6(host.constData(), port.constData(), s.link);
-        } else {
-            // The first start's record names 127.0.0.1 but has no host address: connect to the name then.
-            const QString host = s.hostAddress.isEmpty() ? s.name : s.hostAddress;
-            quint32 address = 0;
-            const Resolve r = m_resolver(host, address);
-            if (r != Resolve::Ok) {
-                m_prompter.messageBox(r == Resolve::NoResult ? QStringLiteral("Invalid IP Address")
-                                                             : QStringLiteral("Invalid Machine Name"));
-                return false;
-            }
-            const auto port = static_cast<quint16>(s.servicePort);
-            handle = s.isTcp ? library.connectTcp(address, port, s.link)
-                             : library.connectTelnet(address, port, s.link);
-        }
-        if (handle == -1) {
-            m_prompter.messageBox(s.isTcp ? kTcpFailed : kTelnetFailed);
+        // The first start's record names 127.0.0.1 but has no host address: the connector connects to
+        // the name then.
+        if (!open(s, s.isTcp ? kTcpFailed : kTelnetFailed))
             return false;
-        }
-        m_last.link.window = m_window;
-        m_list.add(s, handle);
+        m_last.link.window = m_connector.windowId();
         setConnectionCaption(s.name);
         return true;
     }
@@ -276,7 +224,7 @@ qint64 CConnectionCommands::dial(int lineNumber, int timeoutMs, int protocol)
     MbDialRecord record{};
     const QByteArray number = m_dialledNumber.toLatin1().left(50);
     std::memcpy(record.phoneNumber, number.constData(), size_t(number.size()));
-    record.window = m_window;
+    record.window = m_connector.windowId();
     record.message = MB_MSG_CONNECTION_EVENT;
     record.protocol = static_cast<quint16>(protocol);
     record.timeoutMs = static_cast<quint32>(timeoutMs);
@@ -287,6 +235,11 @@ qint64 CConnectionCommands::dial(int lineNumber, int timeoutMs, int protocol)
         return -1;
     }
     m_call = call;
+    CConnectionSettings pending;
+    pending.portNumber = lineNumber;
+    pending.timeoutMs = timeoutMs;
+    pending.protocol = protocol;
+    m_connector.setPendingCall(pending);
     setConnectionCaption(QString::fromLatin1(number));
     m_status = std::make_unique<CConnStatus>(QString::fromLatin1(number));
     if (m_statusDialog) {
@@ -320,56 +273,9 @@ void CConnectionCommands::endStatusDialog()
         m_status.reset();
 }
 
-void CConnectionCommands::handleEvent(qint64 event, qint64 handle)
-{
-    endStatusDialog();
-    switch (event) {
-    case MB_EVENT_CALL_CONNECTED: {
-        m_call = -1;
-        CConnectionSettings s;
-        s.name = kModemName;
-        s.isModem = 1;
-        s.portNumber = m_last.portNumber;
-        s.timeoutMs = m_last.timeoutMs;
-        s.protocol = m_last.protocol;
-        m_last = s;
-        CConnect* connection = m_list.add(s, handle);
-        connection->enableCompletions();
-        m_host.adoptConnection(kModemName);
-        break;
-    }
-    case MB_EVENT_CALL_FAILED:
-        m_call = -1;
-        closeByName(kModemName);
-        m_prompter.messageBox(kCallFailed + callStateText());
-        setConnectionCaption(QString());
-        break;
-    case MB_EVENT_LINK_ESTABLISHED:
-        if (CConnect* connection = m_list.findByHandle(handle)) {
-            connection->enableCompletions();
-            m_host.adoptConnection(connection->name());
-        }
-        break;
-    case MB_EVENT_LINK_TERMINATED:
-        if (CConnect* connection = m_list.findByHandle(handle)) {
-            const QString name = connection->name();
-            connection->invalidateHandle();
-            closeByName(name);
-        }
-        m_prompter.messageBox(kTerminated);
-        setConnectionCaption(QString());
-        break;
-    default:
-        break;
-    }
-}
-
 bool CConnectionCommands::closeByName(const QString& name)
 {
-    if (!m_list.closeByName(name))
-        return false;
-    m_host.loseConnection(name);
-    return true;
+    return m_connector.closeByName(name);
 }
 
 void CConnectionCommands::prepareDisconnect(CDisconnectDlg& dlg) const
@@ -381,20 +287,6 @@ void CConnectionCommands::finishDisconnect(const QString* selected)
 {
     if (selected)
         closeByName(*selected);
-    for (CQuorvel64Doc* doc : m_host.documents()) {
-        doc->pollDefinition.completionCode = CModbusMsg::NotConnected;
-        doc->notifyViews(CQuorvel64Doc::HintNewData);
-    }
+    m_host.markAllNotConnected();
     setConnectionCaption(QString());
-}
-
-bool CConnectionCommands::event(QEvent* e)
-{
-    if (e->type() == CLibraryEvent::eventType()) {
-        const auto* le = static_cast<CLibraryEvent*>(e);
-        if (le->message() == MB_MSG_CONNECTION_EVENT)
-            handleEvent(le->wparam(), le->lparam());
-        return true;
-    }
-    return QObject::event(e);
 }

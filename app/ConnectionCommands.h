@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/ConnectionSettings.h"
+#include "link/Connector.h"
 
 #include <QObject>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <memory>
 
 class CConnStatus;
+class CConnect;
 class CConnectDlg;
 class CConnectionList;
 class CDisconnectDlg;
@@ -17,23 +19,16 @@ class CPrompter;
 class CProtoDlg;
 
 // The main frame's connection commands without their windows: Connect and QuickConnect, modem dialling
-// with its status dialog, the library's connection events, closing by name and Disconnect. Failures go
-// to the prompter; documents adopt and lose connections through the document host.
+// with its status dialog, the reports of connection events, closing by name and Disconnect. Connections
+// are made through the connector; failures go to the prompter; documents adopt and lose connections
+// through the document host, which watches the connector.
 class CConnectionCommands : public QObject
 {
     Q_OBJECT
 
 public:
-    // Result of resolving a host for an IPv4 connection.
-    enum class Resolve
-    {
-        Ok,
-        NoResult,
-        NoAddress
-    };
-    // Text → IPv4 address in network order. The default converts a dotted address and otherwise asks
-    // getaddrinfo.
-    using Resolver = std::function<Resolve(const QString& text, quint32& address)>;
+    using Failure = CConnector::Failure;
+    using Resolver = CConnector::Resolver;
     // Shows the Connection Status dialog modally while a call is set up; returns when it closes.
     using StatusDialog = std::function<void(CConnStatus& status)>;
 
@@ -41,16 +36,16 @@ public:
                         QObject* parent = nullptr);
     ~CConnectionCommands() override;
 
-    // The id under which connection events reach this object (the link and dial records carry it).
-    quint64 windowId() const { return m_window; }
+    CConnector& connector() { return m_connector; }
+    // The id under which connection events reach the connector (the link and dial records carry it).
+    quint64 windowId() const { return m_connector.windowId(); }
 
     CConnectionSettings& lastSettings() { return m_last; }
     const QString& connectionCaption() const { return m_caption; }
     void setConnectionCaption(const QString& caption);
 
-    void setResolver(Resolver resolver) { m_resolver = std::move(resolver); }
+    void setResolver(Resolver resolver) { m_connector.setResolver(std::move(resolver)); }
     void setStatusDialog(StatusDialog dialog) { m_statusDialog = std::move(dialog); }
-    static Resolve resolveHost(const QString& text, quint32& address);
 
     // Connect: fill the dialog, let the user edit it, then connect with it.
     void prepareConnectDialog(CConnectDlg& dlg);
@@ -71,7 +66,7 @@ public:
     void hangUp();
 
     // A connection event (message 0x401).
-    void handleEvent(qint64 event, qint64 handle);
+    void handleEvent(qint64 event, qint64 handle) { m_connector.handleEvent(event, handle); }
 
     // Closes the first connection of that name and detaches its documents; false when there is none.
     bool closeByName(const QString& name);
@@ -83,10 +78,9 @@ public:
 Q_SIGNALS:
     void captionChanged(const QString& caption);
 
-protected:
-    bool event(QEvent* e) override;
-
 private:
+    // Opens through the connector and shows why it failed; `failedText` names the kind of link.
+    CConnect* open(const CConnectionSettings& settings, const QString& failedText);
     bool connectTcpOrTelnet(const CConnectDlg& dlg, bool telnet);
     bool connectSerial(const CConnectDlg& dlg);
     bool openSerial(CConnectionSettings settings);
@@ -96,10 +90,9 @@ private:
     CConnectionList& m_list;
     CDocumentHost& m_host;
     CPrompter& m_prompter;
-    quint64 m_window;
+    CConnector m_connector;
     CConnectionSettings m_last = CConnectionSettings::lastSettingsDefaults();
     QString m_caption;
-    Resolver m_resolver;
     StatusDialog m_statusDialog;
     std::unique_ptr<CConnStatus> m_status;
     qint64 m_call = -1;

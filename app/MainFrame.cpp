@@ -56,10 +56,18 @@ const int kNotYetAvailable[] = {
 };
 
 const std::map<int, int> kFormatOfCommand = {
-    {CMainFrame::FormatBinary, 0},     {CMainFrame::FormatHex, 1},        {CMainFrame::FormatUnsigned, 2},
-    {CMainFrame::FormatInteger, 7},    {CMainFrame::FormatLongMsrf, 9},   {CMainFrame::FormatLongLsrf, 8},
-    {CMainFrame::FormatULongMsrf, 11}, {CMainFrame::FormatULongLsrf, 10}, {CMainFrame::FormatFloatMsrf, 4},
-    {CMainFrame::FormatFloatLsrf, 3},  {CMainFrame::FormatDoubleMsrf, 6}, {CMainFrame::FormatDoubleLsrf, 5},
+    {CMainFrame::FormatBinary, DisplayFormat::Binary},
+    {CMainFrame::FormatHex, DisplayFormat::Hex},
+    {CMainFrame::FormatUnsigned, DisplayFormat::UnsignedDecimal},
+    {CMainFrame::FormatInteger, DisplayFormat::Integer},
+    {CMainFrame::FormatLongMsrf, DisplayFormat::LongMsrf},
+    {CMainFrame::FormatLongLsrf, DisplayFormat::LongLsrf},
+    {CMainFrame::FormatULongMsrf, DisplayFormat::UnsignedLongMsrf},
+    {CMainFrame::FormatULongLsrf, DisplayFormat::UnsignedLongLsrf},
+    {CMainFrame::FormatFloatMsrf, DisplayFormat::FloatMsrf},
+    {CMainFrame::FormatFloatLsrf, DisplayFormat::FloatLsrf},
+    {CMainFrame::FormatDoubleMsrf, DisplayFormat::DoubleMsrf},
+    {CMainFrame::FormatDoubleLsrf, DisplayFormat::DoubleLsrf},
 };
 
 } // namespace
@@ -354,16 +362,22 @@ CChildFrame* CMainFrame::addChildFrame(std::unique_ptr<CQuorvel64Doc> doc)
     return frame;
 }
 
+CQuorvel64Doc::Kind CMainFrame::nextDocumentKind() const
+{
+    return m_host.nextDocumentKind() == CDocumentHost::CustomForm ? CQuorvel64Doc::Kind::CustomForm
+                                                                  : CQuorvel64Doc::Kind::ScanWindow;
+}
+
 CChildFrame* CMainFrame::newDocument()
 {
-    auto doc = std::make_unique<CQuorvel64Doc>(m_host);
+    auto doc = std::make_unique<CQuorvel64Doc>(m_host, nextDocumentKind());
     doc->onNewDocument(QStringLiteral("Quorvel64%1").arg(++m_untitled));
     return addChildFrame(std::move(doc));
 }
 
 CChildFrame* CMainFrame::openDocument(const QString& path)
 {
-    auto doc = std::make_unique<CQuorvel64Doc>(m_host);
+    auto doc = std::make_unique<CQuorvel64Doc>(m_host, nextDocumentKind());
     QString error;
     const CDocumentFile::Outcome outcome = CDocumentFile::loadDocument(path, *doc, nullptr, &error);
     if (outcome == CDocumentFile::Outcome::Failed) {
@@ -465,9 +479,10 @@ void CMainFrame::runDocumentCommand(int id, CChildFrame& frame)
     case ColourBackground:
     case ColourForeground:
     case ColourStatus: {
-        quint32 colour = id == ColourBackground   ? doc.backgroundColour
-                         : id == ColourForeground ? doc.foregroundColour
-                                                  : doc.statusColour;
+        const CDisplayOptions& display = doc.display();
+        quint32 colour = id == ColourBackground   ? display.backgroundColour
+                         : id == ColourForeground ? display.foregroundColour
+                                                  : display.statusColour;
         if (!m_prompter.chooseColour(colour))
             break;
         if (id == ColourBackground)
@@ -479,7 +494,7 @@ void CMainFrame::runDocumentCommand(int id, CChildFrame& frame)
         break;
     }
     case Font: {
-        CFontRecord font = doc.displayFont;
+        CFontRecord font = doc.display().font;
         if (m_prompter.chooseFont(font))
             doc.setDisplayFont(font);
         break;
@@ -609,7 +624,7 @@ void CMainFrame::updateCommandStates()
 
     CChildFrame* frame = activeChildFrame();
     const CQuorvel64Doc* doc = frame ? &frame->document() : nullptr;
-    const bool scan = doc && !doc->isCustomForm;
+    const bool scan = doc && !doc->isCustomForm();
     for (const auto& [id, format] : kFormatOfCommand) {
         action(id)->setEnabled(doc && doc->isFormatEnabled(format));
         action(id)->setChecked(doc && doc->isFormatChecked(format));
@@ -620,9 +635,9 @@ void CMainFrame::updateCommandStates()
     action(ShowData)->setEnabled(scan);
     action(ShowTraffic)->setEnabled(scan);
     action(HexAddresses)->setEnabled(scan);
-    action(ShowData)->setChecked(scan && !doc->showTraffic);
-    action(ShowTraffic)->setChecked(scan && doc->showTraffic);
-    action(HexAddresses)->setChecked(scan && doc->hexAddresses);
+    action(ShowData)->setChecked(scan && !doc->display().showTraffic);
+    action(ShowTraffic)->setChecked(scan && doc->display().showTraffic);
+    action(HexAddresses)->setChecked(scan && doc->display().hexAddresses);
 }
 
 void CMainFrame::timerEvent(QTimerEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scan/Quorvel64Doc.h"
+
 #include <QMainWindow>
 
 #include <map>
@@ -114,6 +116,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // The kind the application's next document kind asks for.
+    CQuorvel64Doc::Kind nextDocumentKind() const;
     void buildActions();
     void buildMenus();
     void buildBars();

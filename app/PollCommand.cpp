@@ -1,24 +1,17 @@
 #include "app/PollCommand.h"
 
+#include "app/HeadlessSession.h"
 #include "display/StatusText.h"
-#include "display/TextCapture.h"
 #include "link/Connect.h"
-#include "link/ConnectionList.h"
-#include "link/ConnectionOpener.h"
 #include "link/ConnectionUri.h"
-#include "link/EventRouter.h"
-#include "link/MbmasterLibrary.h"
-#include "scan/DocumentHost.h"
 #include "scan/HeadlessPoller.h"
 #include "scan/PollOptions.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSocketNotifier>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -36,15 +29,6 @@ enum ExitCode
 void fail(const QString& message)
 {
     std::fprintf(stderr, "quorvel64 poll: %s\n", message.toLocal8Bit().constData());
-}
-
-// SIGINT and SIGTERM end the event loop through a pipe, so the connection is closed properly.
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
 }
 
 } // namespace
@@ -74,33 +58,25 @@ int runPollCommand(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quorvel64"));
 
-    CMbmasterLibrary library;
-    MbSetPoster(&CEventRouter::post);
-    if (options.pollDelayMs >= 0)
-        library.setPollDelay(options.pollDelayMs);
-
-    CConnectionList connections(library);
-    CConnectionOpener opener(connections);
-    CConnect* connection = opener.open(uri, error, 10000);
+    CHeadlessSession session(options.pollDelayMs);
+    CConnect* connection = session.open(uri, error, 10000);
     if (!connection) {
         fail(error);
         return NoConnection;
     }
 
-    CDocumentHost host(&connections);
     int exitCode = Succeeded;
     {
-        CQuorvel64Doc doc(host);
+        CQuorvel64Doc doc(session.host());
         doc.onNewDocument(QStringLiteral("poll"));
-        doc.setConnectionName(connection->name());
-        CModbusMsg& d = doc.pollDefinition;
-        d.slave = static_cast<quint8>(options.slave);
-        d.functionCode = static_cast<quint8>(options.pointType);
-        d.address = static_cast<quint16>(options.address); // 65536 is held as 0
-        d.quantity = static_cast<quint16>(options.length);
-        doc.displayFormat = options.displayFormat;
-        doc.hexAddresses = options.hexAddresses ? 1 : 0;
-        doc.scanRate = options.rateMs;
+        doc.setDefinition(connection->name(), static_cast<quint8>(options.slave),
+                          static_cast<quint8>(options.pointType),
+                          static_cast<quint16>(options.address), // 65536 is held as 0
+                          static_cast<quint16>(options.length), options.rateMs);
+        CDisplayOptions display = doc.display();
+        display.displayFormat = options.displayFormat;
+        display.hexAddresses = options.hexAddresses ? 1 : 0;
+        doc.restoreDisplay(display);
 
         QFile out;
         // Straight to the descriptor, one write per poll: a reader at the other end of a pipe sees each
@@ -110,58 +86,43 @@ int runPollCommand(int argc, char* argv[])
             return PollFailed;
         }
 
-        CTextCapture capture(doc);
+        CHeadlessPoller poller(doc, out, options.count);
         if (!options.capturePath.isEmpty()) {
-            doc.capturePath = options.capturePath;
-            if (!capture.start()) {
+            CCaptureSettings capture = doc.capture();
+            capture.path = options.capturePath;
+            doc.setCaptureSettings(capture);
+            if (!poller.cycle().startCapture()) {
                 fail(QStringLiteral("cannot create capture file %1").arg(options.capturePath));
                 return BadCommandLine;
             }
         }
-
-        CHeadlessPoller poller(doc, out, options.rateMs, options.count);
-        poller.setCapture(&capture);
         // Queued: the last poll may complete inside start(), before the event loop runs.
         QObject::connect(
             &poller, &CHeadlessPoller::finished, &app, [](int code) { QCoreApplication::exit(code); },
             Qt::QueuedConnection);
         bool lost = false;
-        QObject::connect(&opener, &CConnectionOpener::connectionLost, &app, [&](const QString& name) {
+        QObject::connect(&session, &CHeadlessSession::linkLost, &app, [&](const QString& name) {
             lost = true;
-            host.loseConnection(name);
+            poller.stop();
             fail(QStringLiteral("connection %1 lost").arg(name));
             QCoreApplication::exit(PollFailed);
         });
-
-        std::unique_ptr<QSocketNotifier> signalNotifier;
-        if (::pipe(signalPipe) == 0) {
-            signalNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-            QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, &app, [&] {
-                poller.stop();
-                QCoreApplication::exit(poller.lastCode() == 0 ? Succeeded : PollFailed);
-            });
-            std::signal(SIGINT, onSignal);
-            std::signal(SIGTERM, onSignal);
-        }
+        session.onTerminationSignal([&] {
+            poller.stop();
+            QCoreApplication::exit(poller.lastCode() == Completion::Success ? Succeeded : PollFailed);
+        });
 
         // A serial port is opened by the library in the background; give it one scan period (at least
         // 50 ms) before the first poll, as a scan window's first tick does.
         poller.start(uri.isSerial() ? std::max(options.rateMs, 50) : 0);
         exitCode = QCoreApplication::exec();
         poller.stop();
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
-        signalNotifier.reset();
-        if (signalPipe[0] >= 0) {
-            ::close(signalPipe[0]);
-            ::close(signalPipe[1]);
-            signalPipe[0] = signalPipe[1] = -1;
-        }
-        if (exitCode == PollFailed && !lost && poller.completedPolls() > 0 && poller.lastCode() != 0)
+        if (exitCode == PollFailed && !lost && poller.completedPolls() > 0 &&
+            poller.lastCode() != Completion::Success)
             fail(QStringLiteral("last poll failed: %1").arg(StatusText::text(poller.lastCode())));
-        capture.stop();
+        poller.cycle().stopCapture();
         out.close();
     }
-    connections.closeAll();
+    session.connections().closeAll();
     return exitCode;
 }

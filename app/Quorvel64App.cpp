@@ -54,7 +54,7 @@ void CQuorvel64App::applySettings()
     CConnectionCommands& commands = m_frame->connectionCommands();
     commands.lastSettings() = m_settings.lastSettings;
     commands.lastSettings().link.window = commands.windowId();
-    CDisplayDefaults& d = m_host.displayDefaults();
+    CDisplayOptions& d = m_host.displayDefaults();
     d.font = m_settings.displayFont;
     d.foregroundColour = m_settings.foregroundColour;
     d.backgroundColour = m_settings.backgroundColour;
@@ -96,7 +96,7 @@ void CQuorvel64App::saveSettings()
 {
     if (m_settingsPath.isEmpty())
         return;
-    const CDisplayDefaults& d = m_host.displayDefaults();
+    const CDisplayOptions& d = m_host.displayDefaults();
     m_settings.displayFont = d.font;
     m_settings.foregroundColour = d.foregroundColour;
     m_settings.backgroundColour = d.backgroundColour;
@@ -132,13 +132,10 @@ bool CQuorvel64App::startDemo()
     if (!connected)
         return false;
     CChildFrame* frame = m_frame->newDocument();
-    CModbusMsg& d = frame->document().pollDefinition;
-    d.functionCode = 3;
-    d.address = 1;
-    d.quantity = 20;
-    frame->document().setConnectionName(QStringLiteral("Demo slave"));
-    frame->document().setModified(false);
-    frame->document().notifyViews(CQuorvel64Doc::HintDefinition);
+    CQuorvel64Doc& doc = frame->document();
+    doc.setDefinition(QStringLiteral("Demo slave"), doc.definition().slave, PointType::HoldingRegister, 1, 20,
+                      doc.scanRate());
+    doc.setModified(false);
     return true;
 }
 

@@ -1,13 +1,9 @@
 #include "app/ScriptCommand.h"
 
+#include "app/HeadlessSession.h"
 #include "display/StatusText.h"
 #include "link/Connect.h"
-#include "link/ConnectionList.h"
-#include "link/ConnectionOpener.h"
 #include "link/ConnectionUri.h"
-#include "link/EventRouter.h"
-#include "link/MbmasterLibrary.h"
-#include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
 #include "script/DocumentScriptLink.h"
 #include "script/ScriptJunitReport.h"
@@ -100,29 +96,25 @@ int runScriptCommand(int argc, char* argv[])
         }
     }
 
-    CMbmasterLibrary library;
-    MbSetPoster(&CEventRouter::post);
-    if (options.pollDelayMs >= 0)
-        library.setPollDelay(options.pollDelayMs);
-    CConnectionList connections(library);
-    CConnectionOpener opener(connections);
-    CConnect* connection = opener.open(uri, error, 10000);
+    CHeadlessSession session(options.pollDelayMs);
+    CConnect* connection = session.open(uri, error, 10000);
     if (!connection) {
         fail(error);
         return NoConnection;
     }
     const int connectionTimeout = connection->settings().timeoutMs;
 
-    CDocumentHost host(&connections);
     CScriptJunitReport junit(QFileInfo(options.scriptPath).fileName());
     int failed = 0;
     int passed = 0;
     int exitCode = AllPassed;
     {
-        CQuorvel64Doc doc(host);
+        CQuorvel64Doc doc(session.host());
         doc.onNewDocument(QStringLiteral("script"));
         doc.setConnectionName(connection->name());
-        doc.displayFormat = options.displayFormat;
+        CDisplayOptions display = doc.display();
+        display.displayFormat = options.displayFormat;
+        doc.restoreDisplay(display);
 
         CSystemScriptClock clock;
         CDocumentScriptLink link(doc);
@@ -130,7 +122,7 @@ int runScriptCommand(int argc, char* argv[])
         link.setRunner(runner.get());
         runner->setHeadless(true);
         runner->setFraming(link.rtuFraming(), link.tcp());
-        runner->setHexDisplay(CScriptRunner::hexDisplayFor(options.displayFormat));
+        runner->setHexDisplay(DisplayFormat::showsBytesInHex(options.displayFormat));
         runner->setConnectionName(connection->name());
         // The library answers every request within the connection's time-out; this is only the way out
         // should an answer never be delivered.
@@ -166,10 +158,15 @@ int runScriptCommand(int argc, char* argv[])
         });
         QObject::connect(r, &CScriptRunner::loopFinished, &app, [] { QCoreApplication::exit(0); });
         bool lost = false;
-        QObject::connect(&opener, &CConnectionOpener::connectionLost, &app, [&](const QString& name) {
+        QObject::connect(&session, &CHeadlessSession::linkLost, &app, [&](const QString& name) {
             lost = true;
-            host.loseConnection(name);
             fail(QStringLiteral("connection %1 lost").arg(name));
+            QCoreApplication::exit(0);
+        });
+        bool interrupted = false;
+        session.onTerminationSignal([&] {
+            interrupted = true;
+            runner->stop();
             QCoreApplication::exit(0);
         });
 
@@ -182,14 +179,12 @@ int runScriptCommand(int argc, char* argv[])
         if (runner->isLooping())
             QCoreApplication::exec();
         runner->end();
-        if (lost)
+        if (lost || interrupted)
             exitCode = StepFailed;
-        // Records still queued must leave their queue before the runner that holds them goes.
-        connections.closeAll();
         link.setRunner(nullptr);
         runner.reset();
     }
-    connections.closeAll();
+    session.connections().closeAll();
 
     print(QStringLiteral("%1 passed, %2 failed").arg(passed).arg(failed));
     if (!options.junitPath.isEmpty() && !junit.writeFile(options.junitPath, error)) {

@@ -30,14 +30,15 @@ void CArrayDlg::open(const CQuorvel64Doc& doc, const CConnectionList& list)
     connections.clear();
     for (const auto& c : list.connections())
         connections << c->name();
-    connectionIndex = doc.connectionName.isEmpty() ? -1 : int(connections.indexOf(doc.connectionName));
-    slave = QString::number(doc.pollDefinition.slave);
-    pointTypeIndex = std::clamp(int(doc.pollDefinition.functionCode) - 1, 0, 3);
-    address = QString::number(doc.pollDefinition.address);
-    length = QString::number(doc.pollDefinition.quantity);
-    seconds = doc.scanRate >= 5001;
-    scanRate = QString::number(seconds ? doc.scanRate / 1000 : doc.scanRate);
-    definitionEnabled = !doc.isCustomForm;
+    connectionIndex = doc.connectionName().isEmpty() ? -1 : int(connections.indexOf(doc.connectionName()));
+    const CModbusMsg& d = doc.definition();
+    slave = QString::number(d.slave);
+    pointTypeIndex = std::clamp(int(d.functionCode) - 1, 0, 3);
+    address = QString::number(d.address);
+    length = QString::number(d.quantity);
+    seconds = doc.scanRate() >= 5001;
+    scanRate = QString::number(seconds ? doc.scanRate() / 1000 : doc.scanRate());
+    definitionEnabled = !doc.isCustomForm();
 }
 
 bool CArrayDlg::validate(QString& message, Field& field) const
@@ -69,17 +70,9 @@ bool CArrayDlg::validate(QString& message, Field& field) const
 
 void CArrayDlg::apply(CQuorvel64Doc& doc) const
 {
-    doc.setConnectionName(connections.value(connectionIndex));
-    CModbusMsg& d = doc.pollDefinition;
-    d.functionCode = static_cast<quint8>(pointTypeIndex + 1);
-    d.slave = static_cast<quint8>(slave.trimmed().toInt());
-    d.address = static_cast<quint16>(address.trimmed().toInt());
-    d.quantity = static_cast<quint16>(length.trimmed().toInt());
-    d.completionCode = CModbusMsg::Uninitialized;
-    std::fill_n(d.data.begin(), CModbusMsg::ResponseWords, quint16(0));
-    doc.setModified();
-    doc.notifyViews(CQuorvel64Doc::HintDefinition);
     const int rate = scanRate.trimmed().toInt();
-    doc.scanRate = seconds ? rate * 1000 : rate;
-    doc.notifyViews(CQuorvel64Doc::HintScanRate);
+    doc.setDefinition(connections.value(connectionIndex), static_cast<quint8>(slave.trimmed().toInt()),
+                      static_cast<quint8>(pointTypeIndex + 1),
+                      static_cast<quint16>(address.trimmed().toInt()),
+                      static_cast<quint16>(length.trimmed().toInt()), seconds ? rate * 1000 : rate);
 }

@@ -2,7 +2,6 @@
 
 #include "display/Colour.h"
 #include "display/StatusText.h"
-#include "display/TextCapture.h"
 #include "display/ValueFormat.h"
 #include "scan/Quorvel64Doc.h"
 
@@ -11,46 +10,35 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTimerEvent>
 
-CQuorvel64View::CQuorvel64View(CQuorvel64Doc& doc, QWidget* parent) : QAbstractScrollArea(parent), m_doc(doc)
+CQuorvel64View::CQuorvel64View(CQuorvel64Doc& doc, QWidget* parent)
+    : QAbstractScrollArea(parent), m_doc(doc), m_cycle(doc)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
-    m_doc.scanDataView = this;
     m_doc.addView(this);
     rebuildFont();
     connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, &CQuorvel64View::onScrollAction);
     connect(horizontalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
         const int position =
-            m_layout.thumbReleased(horizontalScrollBar()->sliderPosition(), m_doc.pollDefinition.quantity);
+            m_layout.thumbReleased(horizontalScrollBar()->sliderPosition(), m_doc.definition().quantity);
         horizontalScrollBar()->setValue(position);
         refresh(true);
     });
     connect(&m_doc, &CQuorvel64Doc::trafficAppended, this, [this](int shift) { m_traffic.shift(shift); });
-    if (m_doc.captureOn) {
-        m_capture = std::make_unique<CTextCapture>(m_doc);
-        m_capture->reopen();
-    }
-    restartScanTimer();
+    m_cycle.setVisibilityProbe([this] { return isVisible(); });
+    m_cycle.start();
 }
 
 CQuorvel64View::~CQuorvel64View()
 {
     m_doc.removeView(this);
-    if (m_doc.scanDataView == this)
-        m_doc.scanDataView = nullptr;
-}
-
-void CQuorvel64View::restartScanTimer()
-{
-    m_scanTimer.start(std::max(1, int(m_doc.scanRate)), this);
 }
 
 void CQuorvel64View::rebuildFont()
 {
-    m_font = m_doc.displayFont.toQFont();
+    m_font = m_doc.display().font.toQFont();
     const QFontMetrics metrics(m_font);
     m_layout.characterWidth = std::max(1, metrics.maxWidth());
     m_layout.lineHeight = std::max(1, metrics.height());
@@ -58,14 +46,14 @@ void CQuorvel64View::rebuildFont()
 
 void CQuorvel64View::updateScrollRange()
 {
-    horizontalScrollBar()->setRange(0, m_layout.scrollMaximum(m_doc.pollDefinition.quantity));
+    horizontalScrollBar()->setRange(0, m_layout.scrollMaximum(m_doc.definition().quantity));
     horizontalScrollBar()->setSingleStep(1);
     horizontalScrollBar()->setPageStep(1);
 }
 
 void CQuorvel64View::onScrollAction(int action)
 {
-    const int quantity = m_doc.pollDefinition.quantity;
+    const int quantity = m_doc.definition().quantity;
     int position = 0;
     switch (action) {
     case QAbstractSlider::SliderSingleStepSub:
@@ -84,71 +72,40 @@ void CQuorvel64View::onScrollAction(int action)
     refresh(true);
 }
 
-bool CQuorvel64View::startCapture()
-{
-    m_capture = std::make_unique<CTextCapture>(m_doc);
-    return m_capture->start();
-}
-
-void CQuorvel64View::stopCapture()
-{
-    if (m_capture)
-        m_capture->stop();
-    m_capture.reset();
-    m_doc.captureOn = 0;
-}
-
-void CQuorvel64View::scanTick()
-{
-    m_doc.scanTick(isVisible(), m_pollOutstanding);
-}
-
-void CQuorvel64View::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == m_scanTimer.timerId())
-        scanTick();
-    else
-        QAbstractScrollArea::timerEvent(event);
-}
-
 void CQuorvel64View::onUpdate(int hint)
 {
     switch (hint) {
-    case CQuorvel64Doc::HintNewData:
-        m_pollOutstanding = false;
-        if (m_doc.captureOn && m_capture)
-            m_capture->onScan(m_doc.pollDefinition);
-        if (m_doc.showTraffic) {
+    case UpdateHint::NewData:
+        if (m_doc.display().showTraffic) {
             extendTraffic();
             return;
         }
         refresh(false);
         return;
-    case CQuorvel64Doc::HintDefinition:
-    case CQuorvel64Doc::HintSlave:
-    case CQuorvel64Doc::HintAddress:
-    case CQuorvel64Doc::HintLength:
-    case CQuorvel64Doc::HintPointType:
-    case CQuorvel64Doc::HintColour:
-    case CQuorvel64Doc::HintDisplayOption:
+    case UpdateHint::Definition:
+    case UpdateHint::Slave:
+    case UpdateHint::Address:
+    case UpdateHint::Length:
+    case UpdateHint::PointType:
+    case UpdateHint::Colour:
+    case UpdateHint::DisplayOption:
         updateScrollRange();
         refresh(true);
         return;
-    case CQuorvel64Doc::HintScanRate:
-        restartScanTimer();
+    case UpdateHint::ScanRate: // the scan cycle restarts its timer
         return;
-    case CQuorvel64Doc::HintFont:
+    case UpdateHint::Font:
         rebuildFont();
         updateScrollRange();
         refresh(true);
         return;
-    case CQuorvel64Doc::HintUserCommandDone:
-        if (m_doc.showTraffic)
+    case UpdateHint::UserCommandDone:
+        if (m_doc.display().showTraffic)
             extendTraffic();
         return;
-    case CQuorvel64Doc::HintScriptCommandDone:
+    case UpdateHint::ScriptCommandDone:
         return;
-    case CQuorvel64Doc::HintCountersReset:
+    case UpdateHint::CountersReset:
         m_traffic.drop();
         refresh(true);
         return;
@@ -173,7 +130,7 @@ void CQuorvel64View::refresh(bool erase)
         m_layout.eraseCaches();
         m_traffic.drop();
     }
-    if (m_doc.showTraffic) {
+    if (m_doc.display().showTraffic) {
         if (erase) {
             extendTraffic();
             surface->update();
@@ -181,7 +138,7 @@ void CQuorvel64View::refresh(bool erase)
         return;
     }
     const QFontMetrics metrics(m_font);
-    const CModbusMsg& d = m_doc.pollDefinition;
+    const CModbusMsg& d = m_doc.definition();
     const QString oldStatus = m_layout.cachedStatus();
     if (m_layout.updateStatus(StatusText::text(d.completionCode))) {
         const int width = std::max(metrics.horizontalAdvance(oldStatus),
@@ -195,8 +152,8 @@ void CQuorvel64View::refresh(bool erase)
     const int rows = std::max(1, m_layout.rowsPerColumn);
     for (int i = m_layout.firstVisiblePoint; i < d.quantity; ++i) {
         const QString text =
-            ValueFormat::addressLabel(d.functionCode, d.address, i, m_doc.hexAddresses != 0) +
-            ValueFormat::valueText(d, i, m_doc.displayFormat, protocol);
+            ValueFormat::addressLabel(d.functionCode, d.address, i, m_doc.display().hexAddresses != 0) +
+            ValueFormat::valueText(d, i, m_doc.display().displayFormat, protocol);
         if (i == 0)
             m_layout.columnWidth = metrics.horizontalAdvance(text) + 2 * m_layout.characterWidth;
         const QString old = m_layout.cachedLine(i);
@@ -220,9 +177,10 @@ void CQuorvel64View::extendTraffic()
 {
     const QFontMetrics metrics(m_font);
     const int linesThatFit = m_layout.lineHeight > 0 ? viewport()->height() / m_layout.lineHeight : 0;
-    const auto extension = m_traffic.extend(
-        m_doc.traffic, m_doc.connectionProtocol(), m_doc.displayFormat, viewport()->width(), linesThatFit,
-        m_layout.lineHeight, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
+    const auto extension =
+        m_traffic.extend(m_doc.traffic(), m_doc.connectionProtocol(), m_doc.display().displayFormat,
+                         viewport()->width(), linesThatFit, m_layout.lineHeight,
+                         [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
     if (!extension.changed)
         return;
     if (extension.fullRepaint)
@@ -236,13 +194,13 @@ void CQuorvel64View::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     painter.setFont(m_font);
-    const QColor background = Colour::toQColor(m_doc.backgroundColour);
-    const QColor foreground = Colour::toQColor(m_doc.foregroundColour);
+    const QColor background = Colour::toQColor(m_doc.display().backgroundColour);
+    const QColor foreground = Colour::toQColor(m_doc.display().foregroundColour);
     painter.fillRect(event->rect(), background);
     const QFontMetrics metrics(m_font);
     const int ascent = metrics.ascent();
 
-    if (m_doc.showTraffic) {
+    if (m_doc.display().showTraffic) {
         painter.setPen(Qt::black);
         painter.drawLine(0, 0, viewport()->width(), 0);
         int y = 0;
@@ -261,11 +219,11 @@ void CQuorvel64View::paintEvent(QPaintEvent* event)
         return;
     }
 
-    painter.setPen(Colour::toQColor(m_doc.statusColour));
+    painter.setPen(Colour::toQColor(m_doc.display().statusColour));
     painter.drawText(1, 1 + ascent, m_layout.cachedStatus());
     painter.setPen(foreground);
     const int rows = std::max(1, m_layout.rowsPerColumn);
-    const int quantity = m_doc.pollDefinition.quantity;
+    const int quantity = m_doc.definition().quantity;
     int row = 0;
     int column = 0;
     for (int i = m_layout.firstVisiblePoint; i < quantity; ++i) {
@@ -287,7 +245,7 @@ void CQuorvel64View::resizeEvent(QResizeEvent* event)
     QAbstractScrollArea::resizeEvent(event);
     m_layout.clientWidth = viewport()->width();
     m_layout.clientHeight = viewport()->height();
-    if (m_layout.topOffset == 0 && !m_doc.showTraffic)
+    if (m_layout.topOffset == 0 && !m_doc.display().showTraffic)
         m_layout.topOffset = m_layout.lineHeight;
     updateScrollRange();
     // The window's placement is stored in the document; the size set while the window is first made
@@ -309,7 +267,7 @@ void CQuorvel64View::showEvent(QShowEvent* event)
 void CQuorvel64View::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    const int index = m_layout.pointAt(p.x(), p.y(), m_doc.pollDefinition.quantity);
+    const int index = m_layout.pointAt(p.x(), p.y(), m_doc.definition().quantity);
     if (index != CDataLayout::NoPoint)
         Q_EMIT pointDoubleClicked(index);
 }

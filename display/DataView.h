@@ -3,20 +3,17 @@
 #include "display/DataLayout.h"
 #include "display/TrafficLayout.h"
 #include "scan/DocumentView.h"
+#include "scan/ScanCycle.h"
 
 #include <QAbstractScrollArea>
-#include <QBasicTimer>
 #include <QFont>
 
-#include <memory>
-
 class CQuorvel64Doc;
-class CTextCapture;
 
 // The data view of a scan window: a status line with the text of the last completion code, then the
 // polled points as "label value" lines in columns from top to bottom and left to right, scrolling
 // sideways by whole columns. Only the lines whose text changed are repainted. With show-traffic set it
-// shows the document's traffic instead. It owns the window's scan timer.
+// shows the document's traffic instead. It drives the window's scan cycle while it is visible.
 class CQuorvel64View : public QAbstractScrollArea, public CDocumentView
 {
     Q_OBJECT
@@ -30,14 +27,7 @@ public:
     const CDataLayout& layout() const { return m_layout; }
     // Lines handed to the paint system since the view was made (for tests of the redraw rule).
     int linesRepainted() const { return m_linesRepainted; }
-    bool pollOutstanding() const { return m_pollOutstanding; }
-    // One tick of the scan timer (also called by tests).
-    void scanTick();
-
-    CTextCapture* capture() const { return m_capture.get(); }
-    // Starts the document's capture (after its path and frequency are set) or stops it.
-    bool startCapture();
-    void stopCapture();
+    CScanCycle& cycle() { return m_cycle; }
 
 Q_SIGNALS:
     // A double-click on point i (the write dialogs start from here).
@@ -47,7 +37,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -56,16 +45,13 @@ private:
     void rebuildFont();
     void updateScrollRange();
     void onScrollAction(int action);
-    void restartScanTimer();
     QRect lineRect(int row, int column, const QString& text) const;
 
     CQuorvel64Doc& m_doc;
     CDataLayout m_layout;
     CTrafficLayout m_traffic;
     QFont m_font;
-    QBasicTimer m_scanTimer;
-    std::unique_ptr<CTextCapture> m_capture;
-    bool m_pollOutstanding = false;
+    CScanCycle m_cycle;
     bool m_shown = false;
     int m_linesRepainted = 0;
 };

@@ -54,47 +54,32 @@ bool scanNumber(const QString& input, bool hex, qint64& value)
 bool applySlave(CQuorvel64Doc& doc, const QString& text)
 {
     qint64 n = 0;
-    if (!scanNumber(text, false, n) || n < 1 || n > 255 || n == doc.pollDefinition.slave)
+    if (!scanNumber(text, false, n) || n < 1 || n > 255)
         return false;
-    doc.pollDefinition.slave = static_cast<quint8>(n);
-    doc.setModified();
-    doc.notifyViews(CQuorvel64Doc::HintSlave);
-    return true;
+    return doc.setSlave(static_cast<quint8>(n));
 }
 
 bool applyAddress(CQuorvel64Doc& doc, const QString& text)
 {
     qint64 n = 0;
-    if (!scanNumber(text, doc.hexAddresses != 0, n) || n < 1 || n > 65536)
+    if (!scanNumber(text, doc.display().hexAddresses != 0, n) || n < 1 || n > 65536)
         return false;
-    const auto stored = static_cast<quint16>(n & 0xFFFF);
-    if (stored == doc.pollDefinition.address)
-        return false;
-    doc.pollDefinition.address = stored;
-    doc.setModified();
-    doc.notifyViews(CQuorvel64Doc::HintAddress);
-    return true;
+    return doc.setStartAddress(static_cast<quint16>(n & 0xFFFF)); // 65536 is held as 0
 }
 
 bool applyLength(CQuorvel64Doc& doc, const QString& text)
 {
     qint64 n = 0;
-    if (!scanNumber(text, false, n) || n < 1 || n > 2000 || n == doc.pollDefinition.quantity)
+    if (!scanNumber(text, false, n) || n < 1 || n > 2000)
         return false;
-    doc.pollDefinition.quantity = static_cast<quint16>(n);
-    doc.setModified();
-    doc.notifyViews(CQuorvel64Doc::HintLength);
-    return true;
+    return doc.setLength(static_cast<quint16>(n));
 }
 
 bool applyPointType(CQuorvel64Doc& doc, int selection)
 {
-    if (selection < 0 || selection > 3 || selection + 1 == doc.pollDefinition.functionCode)
+    if (!PointType::isValid(selection + 1))
         return false;
-    doc.pollDefinition.functionCode = static_cast<quint8>(selection + 1);
-    doc.setModified();
-    doc.notifyViews(CQuorvel64Doc::HintPointType);
-    return true;
+    return doc.setPointType(static_cast<quint8>(selection + 1));
 }
 
 void resetCounters(CQuorvel64Doc& doc)
@@ -104,13 +89,13 @@ void resetCounters(CQuorvel64Doc& doc)
 
 QString slaveText(const CQuorvel64Doc& doc)
 {
-    return QString::asprintf("%3d", doc.pollDefinition.slave);
+    return QString::asprintf("%3d", doc.definition().slave);
 }
 
 QString addressText(const CQuorvel64Doc& doc)
 {
-    const int address = doc.pollDefinition.address == 0 ? 65536 : doc.pollDefinition.address;
-    QString text = QString::asprintf(doc.hexAddresses ? "%4x" : "%4d", address);
+    const int address = int(startAddress(doc.definition().address));
+    QString text = QString::asprintf(doc.display().hexAddresses ? "%4x" : "%4d", address);
     for (int i = 0; i < 3 && i < text.size(); ++i) {
         if (text[i] == QLatin1Char(' '))
             text[i] = QLatin1Char('0');
@@ -120,17 +105,17 @@ QString addressText(const CQuorvel64Doc& doc)
 
 QString lengthText(const CQuorvel64Doc& doc)
 {
-    return QString::number(doc.pollDefinition.quantity);
+    return QString::number(doc.definition().quantity);
 }
 
 QString pollCounterText(const CQuorvel64Doc& doc)
 {
-    return QStringLiteral("Number of Polls: %1").arg(doc.pollCount);
+    return QStringLiteral("Number of Polls: %1").arg(doc.pollCount());
 }
 
 QString responseCounterText(const CQuorvel64Doc& doc)
 {
-    return QStringLiteral("Valid Slave Responses: %1").arg(doc.responseCount);
+    return QStringLiteral("Valid Slave Responses: %1").arg(doc.responseCount());
 }
 
 } // namespace DefinitionEdits

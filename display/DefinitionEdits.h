@@ -9,15 +9,15 @@ class CQuorvel64Doc;
 // its standard form.
 namespace DefinitionEdits {
 
-// Device id 1-255 read as "%d"; hint 101.
+// Device id 1-255 read as "%d".
 bool applySlave(CQuorvel64Doc& doc, const QString& text);
-// Address 1-65536 read as "%x" with hexadecimal addresses, else "%d" (65536 is stored as 0); hint 102.
+// Address 1-65536 read as "%x" with hexadecimal addresses, else "%d" (65536 is stored as 0).
 bool applyAddress(CQuorvel64Doc& doc, const QString& text);
-// Length 1-2000 read as "%d"; hint 103.
+// Length 1-2000 read as "%d".
 bool applyLength(CQuorvel64Doc& doc, const QString& text);
-// List selection s (0-3) sets point type s + 1; hint 104.
+// List selection s (0-3) sets point type s + 1.
 bool applyPointType(CQuorvel64Doc& doc, int selection);
-// "Reset Ctrs": counters 0, traffic emptied, hint 112.
+// "Reset Ctrs": counters 0, traffic emptied, the views told.
 void resetCounters(CQuorvel64Doc& doc);
 
 // Standard forms: "%3d"; the address as "%4d" / "%4x" with blanks at 0-2 made "0"; "%d".

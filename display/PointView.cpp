@@ -66,7 +66,7 @@ void CPointView::showDefinition()
     m_slave->setText(DefinitionEdits::slaveText(m_doc));
     m_address->setText(DefinitionEdits::addressText(m_doc));
     m_length->setText(DefinitionEdits::lengthText(m_doc));
-    m_pointType->setCurrentIndex(std::clamp(int(m_doc.pollDefinition.functionCode) - 1, 0, 3));
+    m_pointType->setCurrentIndex(std::clamp(int(m_doc.definition().functionCode) - 1, 0, 3));
 }
 
 bool CPointView::eventFilter(QObject* watched, QEvent* event)
@@ -85,15 +85,15 @@ bool CPointView::eventFilter(QObject* watched, QEvent* event)
 
 void CPointView::onUpdate(int hint)
 {
-    if (hint == CQuorvel64Doc::HintNewData || hint == CQuorvel64Doc::HintCountersReset) {
+    if (hint == UpdateHint::NewData || hint == UpdateHint::CountersReset) {
         update(QRect(QPoint(47 * m_cw - 2, m_ch - 2), QPoint(77 * m_cw + 2, 3 * m_ch + 2)));
         return;
     }
-    if (hint == CQuorvel64Doc::HintDefinition) {
+    if (hint == UpdateHint::Definition) {
         showDefinition();
         return;
     }
-    if (hint >= CQuorvel64Doc::HintSlave && hint <= CQuorvel64Doc::HintFont)
+    if (hint >= UpdateHint::Slave && hint <= UpdateHint::Font)
         return;
     update();
 }
@@ -108,7 +108,7 @@ void CPointView::paintEvent(QPaintEvent*)
     const auto text = [&](int x, int y, const QString& s) { painter.drawText(x, y + ascent, s); };
     painter.setPen(palette().color(QPalette::WindowText));
     text(24 * cw, 5, QStringLiteral("Device Id:"));
-    if (m_doc.hexAddresses)
+    if (m_doc.display().hexAddresses)
         text(4 * cw, 2 * ch + 4, QStringLiteral("(HEX)"));
     text(cw, ch + 4, QStringLiteral("Address:"));
     text(cw, 3 * ch + 4, QStringLiteral("Length:"));

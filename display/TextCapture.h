@@ -4,26 +4,31 @@
 #include <QFile>
 #include <QString>
 
+#include <array>
+
 class CModbusMsg;
 class CQuorvel64Doc;
 
-// Text capture of one scan window: the capture file, held open from the start of capture until it is
-// switched off or the window closes, and the lines written to it after each completed scan poll. Times
-// come from CClock.
+// Text capture of one scan document: the capture file, held open from the start of capture until it is
+// switched off or the window closes, the lines written to it after each completed scan poll, and the
+// running averages of the averaging mode. Path, mode and interval are the document's capture settings;
+// times come from CClock.
 class CTextCapture
 {
 public:
+    static constexpr int Points = 2000;
+
     explicit CTextCapture(CQuorvel64Doc& doc);
     ~CTextCapture();
     CTextCapture(const CTextCapture&) = delete;
     CTextCapture& operator=(const CTextCapture&) = delete;
 
-    // After the path and the frequency have been chosen: clears the averages and creates the file at
-    // capturePath, replacing an existing one. captureOn follows the outcome.
+    // After the path and the frequency have been chosen: clears the averages and creates the file,
+    // replacing an existing one. The document's capture is on when it could be created.
     bool start();
-    // On loading a document with capture on: opens capturePath the same way without clearing anything.
+    // On loading a document with capture on: opens the file the same way without clearing anything.
     bool reopen();
-    // Capture off: closes the file, captureOn = 0.
+    // Capture off: closes the file.
     void stop();
     bool isOpen() const { return m_file.isOpen(); }
 
@@ -31,14 +36,23 @@ public:
     // writes one line to the file.
     void onScan(const CModbusMsg& definition);
 
-    // The capture rule without the file: at time `now`, either accumulates the scan into the document's
-    // averages (returns an empty array) or returns the line to write (CR LF included) and updates
-    // lastCaptureTime and the averages.
-    static QByteArray captureLine(CQuorvel64Doc& doc, const CModbusMsg& definition, qint64 now);
+    // The capture rule without the file: at time `now`, either folds the scan into the averages
+    // (returns an empty array) or returns the line to write (CR LF included) and starts a new interval.
+    // A failed scan is never averaged in: its values are not the slave's.
+    QByteArray captureLine(const CModbusMsg& definition, qint64 now);
+
+    qint64 lastCaptureTime() const { return m_lastCaptureTime; }
+    void setLastCaptureTime(qint64 seconds) { m_lastCaptureTime = seconds; }
+    int samples() const { return m_samples; }
+    float average(int point) const { return m_averages[point]; }
 
 private:
     bool openFile();
+    void clearAverages();
 
     CQuorvel64Doc& m_doc;
     QFile m_file;
+    qint64 m_lastCaptureTime; // seconds since 1970
+    std::array<float, Points> m_averages{};
+    int m_samples = 0;
 };

@@ -1,13 +1,10 @@
 #include "display/TrafficRing.h"
 
+#include "link/ModbusTypes.h"
+
 #include <QFile>
 
 namespace {
-
-bool decimalFormat(int displayFormat)
-{
-    return displayFormat == 2 || displayFormat == 7;
-}
 
 const char HexDigits[] = "0123456789abcdef";
 
@@ -53,7 +50,7 @@ QByteArray CTrafficRing::exportText(int displayFormat) const
 {
     QByteArray out;
     out.reserve(Capacity * 6 + 64);
-    const bool decimal = decimalFormat(displayFormat);
+    const bool decimal = !DisplayFormat::showsBytesInHex(displayFormat);
     int previous = 0;
     int slot = trafficOldest;
     for (int visited = 0; visited < Capacity; ++visited) {
@@ -92,10 +89,10 @@ bool CTrafficRing::exportToFile(const QString& path, int displayFormat) const
 
 QString CTrafficRing::byteText(quint8 byte, int protocol, int displayFormat)
 {
-    const bool asciiLink = protocol == 0 || protocol == 2;
+    const bool asciiLink = Protocol::isAsciiFraming(protocol);
     if (asciiLink && byte >= 0x21 && byte <= 0x7E && byte != '[' && byte != ']')
         return QString(QChar(byte));
-    if (decimalFormat(displayFormat))
+    if (!DisplayFormat::showsBytesInHex(displayFormat))
         return QStringLiteral("[%1]").arg(byte, 3, 10, QLatin1Char('0'));
     return QStringLiteral("[%1]").arg(byte, 2, 16, QLatin1Char('0'));
 }

@@ -105,17 +105,17 @@ private:
 void appendSixteenBit(QByteArray& out, quint16 w, int displayFormat)
 {
     switch (displayFormat) {
-    case 0: {
+    case DisplayFormat::Binary: {
         out += " <";
         for (int bit = 15; bit >= 0; --bit)
             out += (w >> bit) & 1 ? '1' : '0';
         out += '>';
         return;
     }
-    case 1:
+    case DisplayFormat::Hex:
         Text().put(" <").hex(w, 4).put("H>").appendTo(out);
         return;
-    case 7:
+    case DisplayFormat::Integer:
         Text().put(" <").number(qint16(w), 5, ' ').put('>').appendTo(out);
         return;
     default:
@@ -129,13 +129,13 @@ void appendSixteenBit(QByteArray& out, quint16 w, int displayFormat)
 int referencePrefix(int pointType)
 {
     switch (pointType) {
-    case 1:
+    case PointType::CoilStatus:
         return 0;
-    case 2:
+    case PointType::InputStatus:
         return 1;
-    case 3:
+    case PointType::HoldingRegister:
         return 4;
-    case 4:
+    case PointType::InputRegister:
         return 3;
     default:
         return 0;
@@ -145,13 +145,13 @@ int referencePrefix(int pointType)
 QString pointTypeName(int pointType)
 {
     switch (pointType) {
-    case 1:
+    case PointType::CoilStatus:
         return QStringLiteral("01: COIL STATUS");
-    case 2:
+    case PointType::InputStatus:
         return QStringLiteral("02: INPUT STATUS");
-    case 3:
+    case PointType::HoldingRegister:
         return QStringLiteral("03: HOLDING REGISTER");
-    case 4:
+    case PointType::InputRegister:
         return QStringLiteral("04: INPUT REGISTER");
     default:
         return QString();
@@ -160,7 +160,7 @@ QString pointTypeName(int pointType)
 
 void appendAddressLabel(QByteArray& out, int pointType, quint16 storedAddress, int i, bool hexAddresses)
 {
-    const qint64 address = (storedAddress == 0 ? 65536 : qint64(storedAddress)) + i;
+    const qint64 address = startAddress(storedAddress) + i;
     // " %4X" and "%d%4d" with the blanks of the four-wide field turned into zeros.
     if (hexAddresses)
         Text().put(' ').hex(quint64(address), 4).put("H:").appendTo(out);
@@ -204,61 +204,62 @@ void appendValueText(QByteArray& out, const CModbusMsg& r, int i, int displayFor
     if (i < 0)
         return;
     const qint64 index = i;
-    if (r.functionCode == 1 || r.functionCode == 2) {
+    if (PointType::isBit(r.functionCode)) {
         out += word(r, index) != 0 ? " <1>" : " <0>";
         return;
     }
 
-    if (protocol == 2 || protocol == 3) {
+    if (Protocol::hasLongRegisters(protocol)) {
         // These slaves keep 32-bit registers in two address ranges; the start address of the block
         // decides for all its points. Each point arrives as two words, low half first.
-        const qint64 start = r.address == 0 ? 65536 : r.address;
-        if (start >= 5001 && start <= 5999) {
-            const quint32 v = pair(r, 2 * index, true);
-            if (displayFormat == 1)
-                out += QString::asprintf(" <%08XH>", unsigned(v)).toLatin1();
-            else
-                out += zeroBlanks(QString::asprintf(" <%8d>", int(qint32(v))), 2, 8).toLatin1();
-            return;
-        }
-        if (start > 7000) {
-            const double f = std::bit_cast<float>(pair(r, 2 * index, true));
-            out += outOfDisplayRange(f) ? QByteArray("  ?????") : QString::asprintf("  %5.2f", f).toLatin1();
-            return;
+        if (Protocol::isLongRegisterBlock(protocol, r.functionCode, r.address)) {
+            if (Protocol::isLongIntegerBlock(r.address)) {
+                const quint32 v = pair(r, 2 * index, true);
+                if (displayFormat == DisplayFormat::Hex)
+                    out += QString::asprintf(" <%08XH>", unsigned(v)).toLatin1();
+                else
+                    out += zeroBlanks(QString::asprintf(" <%8d>", int(qint32(v))), 2, 8).toLatin1();
+                return;
+            }
+            if (Protocol::isLongFloatBlock(r.address)) {
+                const double f = std::bit_cast<float>(pair(r, 2 * index, true));
+                out +=
+                    outOfDisplayRange(f) ? QByteArray("  ?????") : QString::asprintf("  %5.2f", f).toLatin1();
+                return;
+            }
         }
         // 16-bit registers: the 32-bit and 64-bit formats cannot be chosen here; one the document
         // brought along shows the word in unsigned decimal.
-        const int format = displayFormat == 0 || displayFormat == 1 || displayFormat == 7 ? displayFormat : 2;
+        const int format =
+            displayFormat == DisplayFormat::Binary || DisplayFormat::isSingleRegister(displayFormat)
+                ? displayFormat
+                : int(DisplayFormat::UnsignedDecimal);
         appendSixteenBit(out, word(r, index), format);
         return;
     }
 
     const bool pairStart = index % 2 == 0 && index + 1 < r.quantity;
+    const bool lowFirst = DisplayFormat::isLeastSignificantFirst(displayFormat);
     switch (displayFormat) {
-    case 8:
-    case 9:
+    case DisplayFormat::LongLsrf:
+    case DisplayFormat::LongMsrf:
         if (pairStart)
-            Text()
-                .put(" <")
-                .number(qint32(pair(r, index, displayFormat == 8)), 10, ' ')
-                .put('>')
-                .appendTo(out);
+            Text().put(" <").number(qint32(pair(r, index, lowFirst)), 10, ' ').put('>').appendTo(out);
         return;
-    case 10:
-    case 11:
+    case DisplayFormat::UnsignedLongLsrf:
+    case DisplayFormat::UnsignedLongMsrf:
         if (pairStart)
-            Text().put(" <").number(pair(r, index, displayFormat == 10), 10, ' ').put('>').appendTo(out);
+            Text().put(" <").number(pair(r, index, lowFirst), 10, ' ').put('>').appendTo(out);
         return;
-    case 3:
-    case 4:
+    case DisplayFormat::FloatLsrf:
+    case DisplayFormat::FloatMsrf:
         if (pairStart)
-            out += floatText(std::bit_cast<float>(pair(r, index, displayFormat == 3))).toLatin1();
+            out += floatText(std::bit_cast<float>(pair(r, index, lowFirst))).toLatin1();
         return;
-    case 5:
-    case 6:
+    case DisplayFormat::DoubleLsrf:
+    case DisplayFormat::DoubleMsrf:
         if (index % 4 == 0 && index < qint64(r.quantity) - 3)
-            out += QString::asprintf("  %f", std::bit_cast<double>(quad(r, index, displayFormat == 5)))
-                       .toLatin1();
+            out += QString::asprintf("  %f", std::bit_cast<double>(quad(r, index, lowFirst))).toLatin1();
         return;
     default:
         appendSixteenBit(out, word(r, index), displayFormat);

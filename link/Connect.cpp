@@ -26,12 +26,6 @@ private:
     int& m_depth;
 };
 
-bool sameRequest(const CModbusMsg& a, const CModbusMsg& b)
-{
-    return a.ownerId == b.ownerId && a.kind == b.kind && a.slave == b.slave &&
-           a.functionCode == b.functionCode && a.address == b.address && a.quantity == b.quantity;
-}
-
 } // namespace
 
 CConnect::CConnect(CConnectionList& list, CModbusLibrary& library, const CConnectionSettings& settings,
@@ -67,23 +61,30 @@ void CConnect::enableCompletions()
     m_completionsEnabled = true;
 }
 
-quint64 CConnect::append(CModbusMsg* record)
+quint64 CConnect::append(std::unique_ptr<CModbusMsg> record)
 {
     const quint64 serial = m_nextSerial++;
-    m_queue.push_back({record, serial});
+    m_queue.push_back({std::move(record), serial});
     return serial;
+}
+
+std::unique_ptr<CModbusMsg> CConnect::takeHead()
+{
+    std::unique_ptr<CModbusMsg> head = std::move(m_queue.front().record);
+    m_queue.pop_front();
+    return head;
 }
 
 bool CConnect::hasDuplicateOf(const CModbusMsg& record) const
 {
     return std::any_of(m_queue.begin(), m_queue.end(),
-                       [&record](const Entry& e) { return sameRequest(*e.record, record); });
+                       [&record](const Entry& e) { return e.record->isSameRequest(record); });
 }
 
-void CConnect::dispatch(CModbusMsg* record)
+void CConnect::dispatch(std::unique_ptr<CModbusMsg> record)
 {
     DispatchScope scope(m_dispatchDepth);
-    m_list.dispatch(record);
+    m_list.dispatch(std::move(record));
 }
 
 void CConnect::submitHead()
@@ -94,7 +95,7 @@ void CConnect::submitHead()
         return;
     m_submitting = true;
     while (!m_busy && !m_shutdown && !m_queue.empty()) {
-        CModbusMsg* head = m_queue.front().record;
+        CModbusMsg* head = m_queue.front().record.get();
         int result = 0;
         if (head->transparent) {
             if (!head->hasRawBlock() || head->requestLength < 0 ||
@@ -105,10 +106,10 @@ void CConnect::submitHead()
                                                     head->rawRequest());
         } else {
             if (m_list.forceMultipleWrites()) {
-                if (head->functionCode == 5)
-                    head->functionCode = 15;
-                else if (head->functionCode == 6)
-                    head->functionCode = 16;
+                if (head->functionCode == FunctionCode::WriteSingleCoil)
+                    head->functionCode = FunctionCode::WriteMultipleCoils;
+                else if (head->functionCode == FunctionCode::WriteSingleRegister)
+                    head->functionCode = FunctionCode::WriteMultipleRegisters;
             }
             const MbRequestHeader header{head->slave, head->functionCode, head->address, head->quantity};
             result = head->isRead() ? m_library.poll(m_handle, header)
@@ -118,9 +119,9 @@ void CConnect::submitHead()
             m_busy = true;
             break;
         }
-        m_queue.pop_front();
-        head->completionCode = result;
-        dispatch(head);
+        std::unique_ptr<CModbusMsg> refused = takeHead();
+        refused->completionCode = result;
+        dispatch(std::move(refused));
     }
     m_submitting = false;
 }
@@ -129,7 +130,7 @@ void CConnect::requestDone(quint32 tag, quint32 count)
 {
     if (m_queue.empty() || m_shutdown)
         return;
-    CModbusMsg* head = m_queue.front().record;
+    CModbusMsg* head = m_queue.front().record.get();
     int result = 0;
     if (head->transparent) {
         int length = 0;
@@ -138,8 +139,11 @@ void CConnect::requestDone(quint32 tag, quint32 count)
         result = m_library.transparentResponse(m_handle, &length, frame, CModbusMsg::RawAreaSize);
         head->responseLength = std::clamp(length, 0, int(CModbusMsg::RawAreaSize));
     } else {
+        // The library fills only the words the slave delivered: a request that failed keeps the data
+        // it was sent with, so a time-out does not show as a block of zeros.
         MbRequestHeader answer{};
         std::array<quint16, CModbusMsg::ResponseWords> words{};
+        std::copy_n(head->data.begin(), words.size(), words.begin());
         result = m_library.response(m_handle, &answer, words.data(), CModbusMsg::ResponseWords);
         if (answer.slave != head->slave || answer.function != head->functionCode ||
             answer.address != head->address || answer.quantity != head->quantity) {
@@ -147,17 +151,15 @@ void CConnect::requestDone(quint32 tag, quint32 count)
             std::deque<Entry> failed;
             failed.swap(m_queue);
             m_busy = false;
-            for (const Entry& e : failed) {
-                e.record->completionCode = CModbusMsg::InvalidResponse;
-                dispatch(e.record);
+            for (Entry& e : failed) {
+                e.record->completionCode = Completion::InvalidResponse;
+                dispatch(std::move(e.record));
             }
             return;
         }
         int n = head->quantity;
-        if ((m_settings.protocol == MB_PROTOCOL_DANIELS_ASCII ||
-             m_settings.protocol == MB_PROTOCOL_DANIELS_RTU) &&
-            head->address >= 5001)
-            n = 2 * head->quantity;
+        if (Protocol::isLongRegisterBlock(m_settings.protocol, head->functionCode, head->address))
+            n = 2 * head->quantity; // two words per 32-bit register
         n = std::min(n, int(CModbusMsg::ResponseWords));
         std::copy_n(words.begin(), n, head->data.begin());
     }
@@ -169,13 +171,12 @@ void CConnect::requestDone(quint32 tag, quint32 count)
             DispatchScope scope(m_dispatchDepth);
             owner->trafficReceived(traffic.data(), static_cast<int>(count));
         }
-        if (m_shutdown || m_queue.empty() || m_queue.front().record != head)
+        if (m_shutdown || m_queue.empty() || m_queue.front().record.get() != head)
             return;
     }
 
     head->completionCode = result;
-    m_queue.pop_front();
-    dispatch(head);
+    dispatch(takeHead());
     if (m_shutdown)
         return;
     m_busy = false;
@@ -192,12 +193,7 @@ void CConnect::shutdown()
         m_library.closeConnection(m_handle);
         m_handle = -1;
     }
-    std::deque<Entry> dropped;
-    dropped.swap(m_queue);
-    for (const Entry& e : dropped) {
-        if (e.record->isQueueOwned())
-            delete e.record;
-    }
+    m_queue.clear();
     m_busy = false;
 }
 

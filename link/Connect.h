@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <deque>
+#include <memory>
 
 class CConnectionList;
 class CModbusLibrary;
@@ -37,8 +38,8 @@ public:
     // Registers the connection for completions (serial links at once, TCP/Telnet when established).
     void enableCompletions();
 
-    // Appends a record and returns its queue serial.
-    quint64 append(CModbusMsg* record);
+    // Takes a record into the queue and returns its serial.
+    quint64 append(std::unique_ptr<CModbusMsg> record);
     // Compares with every queued record, the outstanding head included.
     bool hasDuplicateOf(const CModbusMsg& record) const;
 
@@ -47,8 +48,8 @@ public:
     // The 0x402 notification with its two values.
     void requestDone(quint32 tag, quint32 count);
 
-    // Ends the link: closes the library handle, stops completions and drops the queue without
-    // completing it (queue-owned records are disposed of, issuer-held ones only dropped).
+    // Ends the link: closes the library handle, stops completions and lets the queued records go
+    // without completing them.
     void shutdown();
     bool isDispatching() const { return m_dispatchDepth > 0; }
 
@@ -58,11 +59,13 @@ protected:
 private:
     struct Entry
     {
-        CModbusMsg* record;
+        std::unique_ptr<CModbusMsg> record;
         quint64 serial;
     };
 
-    void dispatch(CModbusMsg* record);
+    // Takes the head out of the queue.
+    std::unique_ptr<CModbusMsg> takeHead();
+    void dispatch(std::unique_ptr<CModbusMsg> record);
 
     CConnectionList& m_list;
     CModbusLibrary& m_library;

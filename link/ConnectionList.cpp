@@ -74,19 +74,21 @@ void CConnectionList::closeAll()
     }
 }
 
-CConnectionList::Outcome CConnectionList::submitRequest(CModbusMsg* record)
+CConnectionList::Outcome CConnectionList::submitRequest(std::unique_ptr<CModbusMsg>& record)
 {
+    if (!record)
+        return Outcome::Refused;
     CConnect* connection = find(record->connectionName);
     if (!connection)
         return Outcome::Refused;
     if (!record->transparent && connection->hasDuplicateOf(*record)) {
-        record->completionCode = CModbusMsg::Overrun;
+        record->completionCode = Completion::Overrun;
         return Outcome::Refused;
     }
-    const quint64 serial = connection->append(record);
+    const quint64 serial = connection->append(std::move(record));
     if (connection->isBusy())
         return Outcome::Pending;
-    // From here on the record may be completed and disposed of: only the serial tells whether it is
+    // From here on the record may be completed and handed back: only the serial tells whether it is
     // still queued. A connection closed meanwhile by an owner stays alive until the event loop runs.
     connection->submitHead();
     return connection->contains(serial) ? Outcome::Pending : Outcome::CompletedAtOnce;
@@ -112,10 +114,8 @@ CRequestOwner* CConnectionList::findOwner(qint32 ownerId) const
     return nullptr;
 }
 
-void CConnectionList::dispatch(CModbusMsg* record)
+void CConnectionList::dispatch(std::unique_ptr<CModbusMsg> record)
 {
     if (CRequestOwner* owner = findOwner(record->ownerId))
-        owner->requestCompleted(*record);
-    if (record->isQueueOwned())
-        delete record;
+        owner->requestCompleted(std::move(record));
 }

@@ -17,9 +17,9 @@ class CConnectionList
 public:
     enum class Outcome
     {
-        Pending,         // queued or outstanding; the queue owns a queue-kind record from now on
+        Pending,         // queued or outstanding: the queue holds the record until it completes
         CompletedAtOnce, // the library refused it; it has been completed and handed to its owner
-        Refused,         // duplicate (code 257) or no such connection; the caller keeps the record
+        Refused,         // a duplicate (overrun) or no such connection: the caller still has the record
     };
 
     explicit CConnectionList(CModbusLibrary& library);
@@ -41,7 +41,9 @@ public:
     bool closeByName(const QString& name);
     void closeAll();
 
-    Outcome submitRequest(CModbusMsg* record);
+    // The single way in for every request. Takes the record unless it is refused, in which case it is
+    // left in `record` (with the overrun code for a duplicate).
+    Outcome submitRequest(std::unique_ptr<CModbusMsg>& record);
 
     // Requests with function 5 or 6 go out as 15 or 16.
     bool forceMultipleWrites() const { return m_forceMultiple; }
@@ -50,9 +52,8 @@ public:
     void addOwner(CRequestOwner* owner);
     void removeOwner(CRequestOwner* owner);
     CRequestOwner* findOwner(qint32 ownerId) const;
-    // Hands a completed record to its owner; a queue-owned record is disposed of afterwards, also when
-    // no owner exists. An issuer-held record without owner is left alone.
-    void dispatch(CModbusMsg* record);
+    // Hands a completed record to its owner; without one the record is let go.
+    void dispatch(std::unique_ptr<CModbusMsg> record);
 
 private:
     void destroy(std::unique_ptr<CConnect> connection);

@@ -69,11 +69,6 @@ void CModbusMsg::copyFrom(const CModbusMsg& other)
     }
 }
 
-bool CModbusMsg::isQueueOwnedKind(quint16 kind)
-{
-    return kind == ScanPoll || kind == AutomationRequest || kind == FormItemPoll || kind == TrendPoll;
-}
-
 void CModbusMsg::createRawBlock()
 {
     if (!m_raw)
@@ -159,52 +154,42 @@ float CModbusMsg::pointValue(int i, int displayFormat, int protocol) const
     if (i < 0)
         return 0.0f;
     const qint64 index = i;
-    const bool bits = functionCode == 1 || functionCode == 2;
-    if (bits)
+    if (PointType::isBit(functionCode))
         return index < DataWords && data[index] != 0 ? 1.0f : 0.0f;
 
-    if (protocol == 2 || protocol == 3) {
-        if (address >= 5001 && address <= 5999) {
+    if (Protocol::hasLongRegisters(protocol)) {
+        if (Protocol::isLongRegisterBlock(protocol, functionCode, address)) {
             if (2 * index + 1 >= DataWords)
                 return 0.0f;
-            return static_cast<float>(static_cast<qint32>(pair32(data, 2 * index, true)));
-        }
-        if (address > 7000) {
-            if (2 * index + 1 >= DataWords)
-                return 0.0f;
-            return std::bit_cast<float>(pair32(data, 2 * index, true));
+            const quint32 v = pair32(data, 2 * index, true);
+            if (Protocol::isLongIntegerBlock(address))
+                return static_cast<float>(static_cast<qint32>(v));
+            if (Protocol::isLongFloatBlock(address))
+                return std::bit_cast<float>(v);
         }
         return index < DataWords ? static_cast<float>(data[index]) : 0.0f;
     }
 
-    const auto value32 = [&](bool lowFirst, auto convert) -> float {
+    const bool lowFirst = DisplayFormat::isLeastSignificantFirst(displayFormat);
+    if (DisplayFormat::isTwoRegister(displayFormat)) {
         if (2 * index > quantity || 2 * index + 1 >= DataWords)
             return 0.0f;
-        return convert(pair32(data, 2 * index, lowFirst));
-    };
-    const auto asFloat = [](quint32 v) { return std::bit_cast<float>(v); };
-    const auto asSigned = [](quint32 v) { return static_cast<float>(static_cast<qint32>(v)); };
-    const auto asUnsigned = [](quint32 v) { return static_cast<float>(v); };
-
-    switch (displayFormat) {
-    case 3:
-        return value32(true, asFloat);
-    case 4:
-        return value32(false, asFloat);
-    case 8:
-        return value32(true, asSigned);
-    case 9:
-        return value32(false, asSigned);
-    case 10:
-        return value32(true, asUnsigned);
-    case 11:
-        return value32(false, asUnsigned);
-    case 5:
-    case 6:
+        const quint32 v = pair32(data, 2 * index, lowFirst);
+        switch (displayFormat) {
+        case DisplayFormat::FloatLsrf:
+        case DisplayFormat::FloatMsrf:
+            return std::bit_cast<float>(v);
+        case DisplayFormat::LongLsrf:
+        case DisplayFormat::LongMsrf:
+            return static_cast<float>(static_cast<qint32>(v));
+        default:
+            return static_cast<float>(v);
+        }
+    }
+    if (DisplayFormat::isFourRegister(displayFormat)) {
         if (4 * index > quantity || 4 * index + 3 >= DataWords)
             return 0.0f;
-        return static_cast<float>(std::bit_cast<double>(quad64(data, 4 * index, displayFormat == 5)));
-    default:
-        return index < DataWords ? static_cast<float>(data[index]) : 0.0f;
+        return static_cast<float>(std::bit_cast<double>(quad64(data, 4 * index, lowFirst)));
     }
+    return index < DataWords ? static_cast<float>(data[index]) : 0.0f;
 }

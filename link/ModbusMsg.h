@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/ModbusTypes.h"
+
 #include <QString>
 
 #include <array>
@@ -13,7 +15,8 @@ class CArchive;
 class CModbusMsg
 {
 public:
-    // Who issued a record, who owns it and what its completion means.
+    // Who issued a record and what its completion means. Whoever submits a record hands it over with
+    // its ownership; the connection hands it back to the issuing document when it completes.
     enum Kind : quint16
     {
         ScanPoll = 1,
@@ -23,16 +26,6 @@ public:
         AutomationRequest = 5,
         FormItemPoll = 6,
         TrendPoll = 7,
-    };
-
-    // Completion codes the system assigns itself (library codes are stored unchanged).
-    enum : qint32
-    {
-        Success = 0,
-        Overrun = 257,
-        NotConnected = 266,
-        InvalidResponse = 267,
-        Uninitialized = 270,
     };
 
     static constexpr int DataWords = 4000;
@@ -48,13 +41,18 @@ public:
     // (created when the source has one, released when it has none).
     void copyFrom(const CModbusMsg& other);
 
-    // Records of kinds 1, 5, 6 and 7 are owned by the connection's queue from acceptance on;
-    // kinds 2, 3 and 4 stay with their issuer.
-    static bool isQueueOwnedKind(quint16 kind);
-    bool isQueueOwned() const { return isQueueOwnedKind(kind); }
+    // Identical for the duplicate test of a queue: same owner, kind, slave, function, address and
+    // quantity (the data words do not count).
+    bool isSameRequest(const CModbusMsg& other) const
+    {
+        return ownerId == other.ownerId && kind == other.kind && slave == other.slave &&
+               functionCode == other.functionCode && address == other.address && quantity == other.quantity;
+    }
+    // The answer to a poll of this definition: the same request, whatever its data.
+    bool answers(const CModbusMsg& definition) const { return isSameRequest(definition); }
 
-    // Function codes below 5, and 65, travel as reads; all others as writes with data words.
-    bool isRead() const { return functionCode < 5 || functionCode == 65; }
+    // Reads travel without data words; all others as writes with them.
+    bool isRead() const { return FunctionCode::isRead(functionCode); }
 
     // Raw frame areas: 540 request bytes then 540 response bytes, zero-filled when created.
     bool hasRawBlock() const { return m_raw != nullptr; }
@@ -76,7 +74,7 @@ public:
     qint32 ownerId = 0;
     quint16 kind = ScanPoll;
     quint16 automationHandle = 0;
-    qint32 completionCode = Uninitialized;
+    qint32 completionCode = Completion::Uninitialized;
     quint8 slave = 1;
     quint8 functionCode = 1;
     quint16 address = 1; // 1-based point number; 65536 is held as 0

@@ -30,27 +30,29 @@ int CDocumentFile::versionNumber(const QString& versionString)
 CDocumentFile CDocumentFile::fromDocument(const CQuorvel64Doc& doc, const Views* views)
 {
     CDocumentFile f;
-    f.connectionName = doc.connectionName;
-    f.formLocked = doc.formLocked;
-    f.formPassword = doc.formPassword;
+    f.connectionName = doc.connectionName();
+    f.formLocked = doc.formLocked() ? 1 : 0;
+    f.formPassword = doc.formPassword();
     std::optional<CWindowPlacement> frame = views ? views->framePlacement() : std::nullopt;
-    f.placement = frame ? *frame : doc.windowPlacement;
-    f.scanRate = doc.scanRate;
-    f.displayFont = doc.displayFont;
-    f.foregroundColour = doc.foregroundColour;
-    f.backgroundColour = doc.backgroundColour;
-    f.statusColour = doc.statusColour;
-    f.showTraffic = doc.showTraffic;
-    f.hexAddresses = doc.hexAddresses;
-    f.displayFormat = doc.displayFormat;
-    f.items = doc.formItems;
-    f.captureOn = doc.captureOn;
-    f.capturePath = doc.capturePath;
-    f.extraText1 = doc.extraText1;
-    f.extraText2 = doc.extraText2;
-    f.captureInterval = static_cast<qint32>(doc.captureInterval);
-    f.captureMode = doc.captureMode;
-    f.pollDefinition = doc.pollDefinition;
+    f.placement = frame ? *frame : doc.storedPlacement();
+    f.scanRate = doc.scanRate();
+    const CDisplayOptions& display = doc.display();
+    f.displayFont = display.font;
+    f.foregroundColour = display.foregroundColour;
+    f.backgroundColour = display.backgroundColour;
+    f.statusColour = display.statusColour;
+    f.showTraffic = display.showTraffic;
+    f.hexAddresses = display.hexAddresses;
+    f.displayFormat = display.displayFormat;
+    f.items = doc.formItems();
+    const CCaptureSettings& capture = doc.capture();
+    f.captureOn = capture.on;
+    f.capturePath = capture.path;
+    f.extraText1 = doc.extraText1();
+    f.extraText2 = doc.extraText2();
+    f.captureInterval = static_cast<qint32>(capture.intervalSeconds);
+    f.captureMode = capture.mode;
+    f.pollDefinition = doc.definition();
     return f;
 }
 
@@ -144,51 +146,47 @@ void CDocumentFile::applyTo(CQuorvel64Doc& doc, Views* views)
 
     // 1. Placement: the stored values are kept so that saving without a frame writes them back.
     if (placement) {
-        doc.windowPlacement = *placement;
+        doc.setStoredPlacement(*placement);
         w.applyPlacement(*placement);
     }
 
     // 2. Items: the old ones are destroyed, the new ones take their place.
-    doc.formItems = std::move(items);
+    doc.replaceFormItems(std::move(items));
     items = CFormItemList();
-    w.itemsLoaded(doc.formItems);
+    w.itemsLoaded(doc.formItems());
 
     // 3. Capture: a running capture is closed first; the stored one (off in files before version 6) is
     // reopened without asking.
-    if (doc.captureOn && w.hasDataView())
+    if (doc.capture().on && w.hasDataView())
         w.closeCapture();
-    doc.captureOn = captureOn;
-    doc.capturePath = capturePath;
-    if (doc.captureOn && w.hasDataView() && !w.reopenCapture(doc.capturePath))
-        doc.captureOn = 0;
+    CCaptureSettings capture;
+    capture.on = captureOn;
+    capture.path = capturePath;
+    capture.intervalSeconds = captureInterval; // sign-extended
+    capture.mode = captureMode;
+    doc.setCaptureSettings(capture);
+    if (capture.on && w.hasDataView() && !w.reopenCapture(capture.path))
+        doc.setCaptureOn(false);
 
     // 4. The remaining fields and the poll definition.
-    doc.connectionName = connectionName;
-    doc.formLocked = formLocked;
-    doc.formPassword = formPassword;
-    doc.scanRate = scanRate;
-    doc.displayFont = displayFont;
-    doc.foregroundColour = foregroundColour;
-    doc.backgroundColour = backgroundColour;
-    doc.statusColour = statusColour;
-    doc.showTraffic = showTraffic;
-    doc.hexAddresses = hexAddresses;
-    doc.displayFormat = displayFormat;
-    doc.extraText1 = extraText1;
-    doc.extraText2 = extraText2;
-    doc.captureInterval = captureInterval; // sign-extended
-    doc.captureMode = captureMode;
-    CModbusMsg& def = doc.pollDefinition;
-    def.slave = pollDefinition.slave;
-    def.functionCode = pollDefinition.functionCode;
-    def.address = pollDefinition.address;
-    def.quantity = pollDefinition.quantity;
-    def.data = pollDefinition.data;
-    def.connectionName = pollDefinition.connectionName;
+    doc.restoreConnectionName(connectionName);
+    doc.setFormLock(formLocked != 0, formPassword);
+    CDisplayOptions display;
+    display.font = displayFont;
+    display.foregroundColour = foregroundColour;
+    display.backgroundColour = backgroundColour;
+    display.statusColour = statusColour;
+    display.showTraffic = showTraffic;
+    display.hexAddresses = hexAddresses;
+    display.displayFormat = displayFormat;
+    doc.restoreDisplay(display);
+    doc.setExtraTexts(extraText1, extraText2);
+    doc.restoreDefinition(pollDefinition);
+    doc.restoreScanRate(scanRate);
 
     // 5. The views relayout and restart their timers with the loaded scan rate.
-    doc.notifyViews(CQuorvel64Doc::HintDefinition);
-    doc.notifyViews(CQuorvel64Doc::HintScanRate);
+    doc.notifyViews(UpdateHint::Definition);
+    doc.notifyViews(UpdateHint::ScanRate);
 }
 
 CDocumentFile::Outcome CDocumentFile::loadDocument(const QString& path, CQuorvel64Doc& doc, Views* views,
@@ -208,7 +206,7 @@ CDocumentFile::Outcome CDocumentFile::loadDocument(const QString& path, CQuorvel
     CArchive ar(file.readAll());
     // Only the poll definition's words and name outlive a file that lacks them.
     CDocumentFile record;
-    record.pollDefinition = doc.pollDefinition;
+    record.pollDefinition = doc.definition();
     const Outcome outcome = record.load(ar);
     if (outcome == Outcome::Loaded)
         record.applyTo(doc, views);

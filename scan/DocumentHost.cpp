@@ -1,5 +1,6 @@
 #include "scan/DocumentHost.h"
 
+#include "link/Connector.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <algorithm>
@@ -38,6 +39,23 @@ void CDocumentHost::loseConnection(const QString& name)
     }
 }
 
+void CDocumentHost::markAllNotConnected()
+{
+    const std::vector<CQuorvel64Doc*> docs = m_documents;
+    for (CQuorvel64Doc* doc : docs) {
+        if (std::find(m_documents.begin(), m_documents.end(), doc) != m_documents.end())
+            doc->markNotConnected();
+    }
+}
+
+void CDocumentHost::watch(CConnector& connector)
+{
+    QObject::connect(&connector, &CConnector::connectionUsable, &connector,
+                     [this](const QString& name) { adoptConnection(name); });
+    QObject::connect(&connector, &CConnector::connectionClosed, &connector,
+                     [this](const QString& name) { loseConnection(name); });
+}
+
 void CDocumentHost::resetAllCounters()
 {
     const std::vector<CQuorvel64Doc*> docs = m_documents;
@@ -51,7 +69,7 @@ qint64 CDocumentHost::totalPolls() const
 {
     qint64 sum = 0;
     for (const CQuorvel64Doc* doc : m_documents)
-        sum += doc->pollCount;
+        sum += doc->pollCount();
     return sum;
 }
 
@@ -59,6 +77,6 @@ qint64 CDocumentHost::totalResponses() const
 {
     qint64 sum = 0;
     for (const CQuorvel64Doc* doc : m_documents)
-        sum += doc->responseCount;
+        sum += doc->responseCount();
     return sum;
 }

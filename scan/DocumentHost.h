@@ -1,12 +1,13 @@
 #pragma once
 
-#include "scan/DisplayDefaults.h"
+#include "scan/DisplayOptions.h"
 
 #include <QString>
 
 #include <vector>
 
 class CConnectionList;
+class CConnector;
 class CQuorvel64Doc;
 
 // The application-wide state that scan documents need: the document counter their owner ids come from,
@@ -16,7 +17,7 @@ class CQuorvel64Doc;
 class CDocumentHost
 {
 public:
-    // Document kinds for the next document made.
+    // Document kinds for the next document made (as the configuration file stores them).
     enum DocumentKind
     {
         ScanWindow = 0,
@@ -36,8 +37,8 @@ public:
     qint32 takeOwnerId() { return ++m_documentCounter; }
     qint32 documentCounter() const { return m_documentCounter; }
 
-    CDisplayDefaults& displayDefaults() { return m_defaults; }
-    const CDisplayDefaults& displayDefaults() const { return m_defaults; }
+    CDisplayOptions& displayDefaults() { return m_defaults; }
+    const CDisplayOptions& displayDefaults() const { return m_defaults; }
 
     int nextDocumentKind() const { return m_nextKind; }
     void setNextDocumentKind(int kind) { m_nextKind = kind; }
@@ -49,9 +50,14 @@ public:
 
     // A connection of that name has become usable: every document without a connection takes it.
     void adoptConnection(const QString& name);
-    // A connection of that name was closed: every document that used it gets code 266, hint 1 and no
+    // A connection of that name was closed: every document that used it shows "not connected" and has no
     // connection.
     void loseConnection(const QString& name);
+    // Every document shows "not connected" (after Disconnect).
+    void markAllNotConnected();
+    // From now on documents adopt the connections that the connector makes usable and lose the ones it
+    // closes.
+    void watch(CConnector& connector);
     // "Reset Ctrs" for every document.
     void resetAllCounters();
 
@@ -62,7 +68,7 @@ public:
 private:
     CConnectionList* m_connections;
     qint32 m_documentCounter = 0;
-    CDisplayDefaults m_defaults;
+    CDisplayOptions m_defaults;
     int m_nextKind = ScanWindow;
     std::vector<CQuorvel64Doc*> m_documents;
 };

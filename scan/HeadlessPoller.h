@@ -1,40 +1,36 @@
 #pragma once
 
-#include "scan/DocumentView.h"
+#include "link/ModbusTypes.h"
+#include "scan/ScanCycle.h"
 
 #include <QByteArray>
 #include <QObject>
-#include <QTimer>
 
 class CQuorvel64Doc;
-class CTextCapture;
 class QIODevice;
 
-// A view of a scan document for a terminal: its timer is the scan tick, and at every completed scan
-// poll it writes what the data view would show: the status text when the code is not 0, then one
+// A scan document polled for a terminal: it drives the document's scan cycle and, at every completed
+// scan poll, writes what the data view would show: the status text when the poll failed, then one
 // line per point, address label followed by value text.
-class CHeadlessPoller : public QObject, public CDocumentView
+class CHeadlessPoller : public QObject
 {
     Q_OBJECT
 
 public:
-    // `count` 0 polls until stopped. With `rateMs` 0 the next poll starts as soon as the previous one
-    // completes.
-    CHeadlessPoller(CQuorvel64Doc& doc, QIODevice& out, int rateMs, qint64 count, QObject* parent = nullptr);
+    // `count` 0 polls until stopped. The document's scan rate is the period; 0 polls again as soon as
+    // the previous poll completes.
+    CHeadlessPoller(CQuorvel64Doc& doc, QIODevice& out, qint64 count, QObject* parent = nullptr);
     ~CHeadlessPoller() override;
 
-    // Capture lines are written through this while the document's capture is on; not owned.
-    void setCapture(CTextCapture* capture) { m_capture = capture; }
+    CScanCycle& cycle() { return m_cycle; }
 
     // Polls after `firstDelayMs` (at once for 0), then at every tick.
     void start(int firstDelayMs = 0);
     void stop();
 
-    void onUpdate(int hint) override;
-
     qint64 completedPolls() const { return m_completed; }
     qint32 lastCode() const { return m_lastCode; }
-    bool isOutstanding() const { return m_outstanding; }
+    bool isOutstanding() const { return m_cycle.isOutstanding(); }
 
     // What the data view shows for the document's definition, as lines ending in "\n".
     static QByteArray screenText(const CQuorvel64Doc& doc);
@@ -44,18 +40,12 @@ Q_SIGNALS:
     void finished(int exitCode);
 
 private:
-    void tick();
+    void scanCompleted();
 
     CQuorvel64Doc& m_doc;
+    CScanCycle m_cycle;
     QIODevice& m_out;
-    QTimer m_timer;
-    int m_rateMs;
     qint64 m_count;
     qint64 m_completed = 0;
-    qint32 m_lastCode = 270;
-    bool m_outstanding = false;
-    bool m_running = false;
-    bool m_inTick = false;
-    bool m_retickPending = false;
-    CTextCapture* m_capture = nullptr;
+    qint32 m_lastCode = Completion::Uninitialized;
 };

@@ -2,29 +2,18 @@
 
 #include "link/Connect.h"
 #include "link/ConnectionList.h"
-#include "scan/Clock.h"
+#include "link/RequestIssuer.h"
 #include "scan/DocumentHost.h"
 #include "scan/DocumentView.h"
 
 #include <algorithm>
 
-CQuorvel64Doc::CQuorvel64Doc(CDocumentHost& host, QObject* parent)
-    : QObject(parent), m_host(host), m_ownerId(host.takeOwnerId())
+CQuorvel64Doc::CQuorvel64Doc(CDocumentHost& host, Kind kind, QObject* parent)
+    : QObject(parent), m_host(host), m_kind(kind), m_ownerId(host.takeOwnerId()),
+      m_display(host.displayDefaults())
 {
-    lastCaptureTime = CClock::current().now();
-    pollDefinition.ownerId = m_ownerId;
-    pollDefinition.kind = CModbusMsg::ScanPoll;
-
-    const CDisplayDefaults& defaults = host.displayDefaults();
-    displayFont = defaults.font;
-    foregroundColour = defaults.foregroundColour;
-    backgroundColour = defaults.backgroundColour;
-    statusColour = defaults.statusColour;
-    showTraffic = defaults.showTraffic;
-    hexAddresses = defaults.hexAddresses;
-    displayFormat = defaults.displayFormat;
-    isCustomForm = host.nextDocumentKind() == CDocumentHost::CustomForm ? 1 : 0;
-
+    m_definition.ownerId = m_ownerId;
+    m_definition.kind = CModbusMsg::ScanPoll;
     rebuildTitle();
     host.addDocument(this);
     if (CConnectionList* list = host.connections())
@@ -61,17 +50,17 @@ void CQuorvel64Doc::notifyViews(int hint)
 
 void CQuorvel64Doc::onNewDocument(const QString& title)
 {
-    baseTitle = title;
+    m_baseTitle = title;
     if (CConnectionList* list = m_host.connections(); list && list->count() > 0)
-        connectionName = list->connections().back()->name();
+        m_connectionName = list->connections().back()->name();
     rebuildTitle();
 }
 
 void CQuorvel64Doc::setBaseTitle(const QString& base)
 {
-    baseTitle = base;
-    if (isCustomForm) {
-        m_title = baseTitle;
+    m_baseTitle = base;
+    if (isCustomForm()) {
+        m_title = m_baseTitle;
         Q_EMIT titleChanged(m_title);
     } else {
         rebuildTitle();
@@ -80,14 +69,14 @@ void CQuorvel64Doc::setBaseTitle(const QString& base)
 
 void CQuorvel64Doc::rebuildTitle()
 {
-    if (isCustomForm) {
+    if (isCustomForm()) {
         if (m_title.isEmpty())
-            m_title = baseTitle;
+            m_title = m_baseTitle;
         return;
     }
-    const QString title = connectionName.isEmpty()
-                              ? baseTitle + QStringLiteral(" (Not Connected)")
-                              : baseTitle + QStringLiteral(" (") + connectionName + QStringLiteral(")");
+    const QString title = m_connectionName.isEmpty()
+                              ? m_baseTitle + QStringLiteral(" (Not Connected)")
+                              : m_baseTitle + QStringLiteral(" (") + m_connectionName + QStringLiteral(")");
     if (title != m_title) {
         m_title = title;
         Q_EMIT titleChanged(m_title);
@@ -96,32 +85,37 @@ void CQuorvel64Doc::rebuildTitle()
 
 void CQuorvel64Doc::setConnectionName(const QString& name)
 {
-    connectionName = name;
+    m_connectionName = name;
     rebuildTitle();
 }
 
 void CQuorvel64Doc::adoptConnection(const QString& name)
 {
-    if (!connectionName.isEmpty())
+    if (!m_connectionName.isEmpty())
         return;
-    connectionName = name;
+    m_connectionName = name;
     rebuildTitle();
 }
 
 void CQuorvel64Doc::loseConnection(const QString& name)
 {
-    if (connectionName.isEmpty() || connectionName != name)
+    if (m_connectionName.isEmpty() || m_connectionName != name)
         return;
-    pollDefinition.completionCode = CModbusMsg::NotConnected;
-    notifyViews(HintNewData);
-    connectionName.clear();
+    markNotConnected();
+    m_connectionName.clear();
     rebuildTitle();
+}
+
+void CQuorvel64Doc::markNotConnected()
+{
+    m_definition.completionCode = Completion::NotConnected;
+    notifyViews(UpdateHint::NewData);
 }
 
 CConnect* CQuorvel64Doc::connection() const
 {
     CConnectionList* list = m_host.connections();
-    return list ? list->find(connectionName) : nullptr;
+    return list ? list->find(m_connectionName) : nullptr;
 }
 
 bool CQuorvel64Doc::isConnectionOpen() const
@@ -133,31 +127,103 @@ bool CQuorvel64Doc::isConnectionOpen() const
 int CQuorvel64Doc::connectionProtocol() const
 {
     const CConnect* c = connection();
-    return c ? c->settings().protocol : -1;
+    return c ? c->settings().protocol : Protocol::None;
 }
 
 bool CQuorvel64Doc::usesLongRegisterProtocol() const
 {
-    const int protocol = connectionProtocol();
-    return protocol == 2 || protocol == 3;
+    return Protocol::hasLongRegisters(connectionProtocol());
 }
 
-bool CQuorvel64Doc::submit(CModbusMsg* record)
+void CQuorvel64Doc::definitionEdited(int hint)
+{
+    setModified();
+    notifyViews(hint);
+}
+
+bool CQuorvel64Doc::setSlave(quint8 slave)
+{
+    if (slave == m_definition.slave)
+        return false;
+    m_definition.slave = slave;
+    definitionEdited(UpdateHint::Slave);
+    return true;
+}
+
+bool CQuorvel64Doc::setStartAddress(quint16 storedAddress)
+{
+    if (storedAddress == m_definition.address)
+        return false;
+    m_definition.address = storedAddress;
+    definitionEdited(UpdateHint::Address);
+    return true;
+}
+
+bool CQuorvel64Doc::setLength(quint16 quantity)
+{
+    if (quantity == m_definition.quantity)
+        return false;
+    m_definition.quantity = quantity;
+    definitionEdited(UpdateHint::Length);
+    return true;
+}
+
+bool CQuorvel64Doc::setPointType(quint8 pointType)
+{
+    if (pointType == m_definition.functionCode)
+        return false;
+    m_definition.functionCode = pointType;
+    definitionEdited(UpdateHint::PointType);
+    return true;
+}
+
+void CQuorvel64Doc::setDefinition(const QString& connection, quint8 slave, quint8 pointType,
+                                  quint16 storedAddress, quint16 quantity, qint32 scanRateMs)
+{
+    setConnectionName(connection);
+    m_definition.slave = slave;
+    m_definition.functionCode = pointType;
+    m_definition.address = storedAddress;
+    m_definition.quantity = quantity;
+    // A new definition starts without an answer.
+    m_definition.completionCode = Completion::Uninitialized;
+    std::fill_n(m_definition.data.begin(), CModbusMsg::ResponseWords, quint16(0));
+    definitionEdited(UpdateHint::Definition);
+    setScanRate(scanRateMs);
+}
+
+void CQuorvel64Doc::restoreDefinition(const CModbusMsg& stored)
+{
+    m_definition.slave = stored.slave;
+    m_definition.functionCode = stored.functionCode;
+    m_definition.address = stored.address;
+    m_definition.quantity = stored.quantity;
+    m_definition.data = stored.data;
+    m_definition.connectionName = stored.connectionName;
+}
+
+void CQuorvel64Doc::setScanRate(qint32 ms)
+{
+    m_scanRate = ms;
+    notifyViews(UpdateHint::ScanRate);
+}
+
+bool CQuorvel64Doc::submit(std::unique_ptr<CModbusMsg>& record)
 {
     CConnectionList* list = m_host.connections();
     if (!record)
         return false;
     if (!list || !isConnectionOpen()) {
-        record->completionCode = CModbusMsg::NotConnected;
+        record->completionCode = Completion::NotConnected;
         return false;
     }
     record->ownerId = m_ownerId;
-    // Read before submitting: a record completed at once may be gone when the call returns.
+    // Read before submitting: a record completed at once is gone when the call returns.
     const bool transparent = record->transparent != 0;
     switch (list->submitRequest(record)) {
     case CConnectionList::Outcome::Pending:
         if (!transparent)
-            ++pollCount;
+            ++m_pollCount;
         return true;
     case CConnectionList::Outcome::CompletedAtOnce:
         return true;
@@ -172,171 +238,192 @@ bool CQuorvel64Doc::submitCopy(const CModbusMsg& source, quint16 kind)
     auto copy = std::make_unique<CModbusMsg>(source);
     copy->ownerId = m_ownerId;
     copy->kind = kind;
-    const bool queueOwned = copy->isQueueOwned();
-    if (!submit(copy.get()))
-        return false;
-    // Taken: the queue owns a queue-kind record from now on.
-    if (queueOwned)
-        copy.release();
-    return true;
+    return submit(copy);
 }
 
-bool CQuorvel64Doc::scanTick(bool visible, bool& outstanding)
+CQuorvel64Doc::PollOutcome CQuorvel64Doc::issueScanPoll()
 {
-    if (!visible || outstanding)
-        return false;
     CConnectionList* list = m_host.connections();
     if (!list || !isConnectionOpen()) {
-        pollDefinition.completionCode = CModbusMsg::NotConnected;
-        outstanding = false;
-        return false;
+        m_definition.completionCode = Completion::NotConnected;
+        return PollOutcome::NotTaken;
     }
     auto poll = std::make_unique<CModbusMsg>();
-    poll->copyFrom(pollDefinition);
+    poll->copyFrom(m_definition);
     poll->kind = CModbusMsg::ScanPoll;
     poll->ownerId = m_ownerId;
-    poll->connectionName = connectionName;
-    switch (list->submitRequest(poll.get())) {
+    poll->connectionName = m_connectionName;
+    switch (list->submitRequest(poll)) {
     case CConnectionList::Outcome::Pending:
-        poll.release();
-        ++pollCount;
-        outstanding = true;
-        return true;
+        ++m_pollCount;
+        return PollOutcome::Pending;
     case CConnectionList::Outcome::CompletedAtOnce:
-        // Already completed and disposed of; its hint 1 has released the window.
-        poll.release();
-        outstanding = false;
-        return true;
+        return PollOutcome::Completed;
     case CConnectionList::Outcome::Refused:
         break;
     }
-    outstanding = false;
-    return false;
+    return PollOutcome::NotTaken;
 }
 
-void CQuorvel64Doc::requestCompleted(CModbusMsg& record)
+void CQuorvel64Doc::setIssuer(quint16 kind, CRequestIssuer* issuer)
 {
-    if (!record.transparent && record.completionCode == CModbusMsg::Success)
-        ++responseCount;
+    if (issuer)
+        m_issuers[kind] = issuer;
+    else
+        m_issuers.erase(kind);
+}
 
-    switch (record.kind) {
-    case CModbusMsg::ScanPoll: {
-        const CModbusMsg& d = pollDefinition;
-        const bool matches = record.ownerId == d.ownerId && record.kind == d.kind &&
-                             record.slave == d.slave && record.functionCode == d.functionCode &&
-                             record.address == d.address && record.quantity == d.quantity;
-        if (matches)
-            pollDefinition.copyFrom(record);
+void CQuorvel64Doc::requestCompleted(std::unique_ptr<CModbusMsg> record)
+{
+    if (!record->transparent && record->completionCode == Completion::Success)
+        ++m_responseCount;
+
+    const quint16 kind = record->kind;
+    if (kind == CModbusMsg::ScanPoll) {
+        if (record->answers(m_definition))
+            m_definition.copyFrom(*record);
         else
-            pollDefinition.completionCode = CModbusMsg::InvalidResponse;
-        notifyViews(HintNewData);
-        break;
+            m_definition.completionCode = Completion::InvalidResponse;
+        record.reset();
+        notifyViews(UpdateHint::NewData);
+        return;
     }
+
+    if (const auto issuer = m_issuers.find(kind); issuer != m_issuers.end())
+        issuer->second->requestReturned(std::move(record));
+    record.reset();
+
+    switch (kind) {
     case CModbusMsg::ScanWrite:
-        notifyViews(HintWriteDone);
+        notifyViews(UpdateHint::WriteDone);
         break;
     case CModbusMsg::UserCommand:
-        notifyViews(HintUserCommandDone);
+        notifyViews(UpdateHint::UserCommandDone);
         break;
     case CModbusMsg::ScriptCommand:
-        notifyViews(HintScriptCommandDone);
-        break;
-    case CModbusMsg::AutomationRequest:
-        Q_EMIT automationRequestCompleted(record);
+        notifyViews(UpdateHint::ScriptCommandDone);
         break;
     case CModbusMsg::FormItemPoll:
-        Q_EMIT formItemPollCompleted(record);
-        notifyViews(HintNewData);
-        break;
     case CModbusMsg::TrendPoll:
-        Q_EMIT trendPollCompleted(record);
-        notifyViews(HintNewData);
+        notifyViews(UpdateHint::NewData);
         break;
-    default:
+    default: // the automation engine tells its clients itself
         break;
     }
 }
 
 void CQuorvel64Doc::trafficReceived(const quint16* entries, int count)
 {
-    const int shift = traffic.append(entries, count);
+    const int shift = m_traffic.append(entries, count);
     Q_EMIT trafficAppended(shift);
-}
-
-void CQuorvel64Doc::setShowTraffic(bool on)
-{
-    showTraffic = on ? 1 : 0;
-    m_host.displayDefaults().showTraffic = showTraffic;
-    notifyViews(HintDisplayOption);
-}
-
-void CQuorvel64Doc::setDisplayFormat(int code)
-{
-    displayFormat = code;
-    m_host.displayDefaults().displayFormat = code;
-    notifyViews(HintDisplayOption);
-}
-
-void CQuorvel64Doc::toggleHexAddresses()
-{
-    hexAddresses = hexAddresses ? 0 : 1;
-    m_host.displayDefaults().hexAddresses = hexAddresses;
-    notifyViews(HintDisplayOption);
-}
-
-void CQuorvel64Doc::setForegroundColour(quint32 colour)
-{
-    foregroundColour = colour;
-    m_host.displayDefaults().foregroundColour = colour;
-    setModified();
-    notifyViews(HintColour);
-}
-
-void CQuorvel64Doc::setBackgroundColour(quint32 colour)
-{
-    backgroundColour = colour;
-    m_host.displayDefaults().backgroundColour = colour;
-    setModified();
-    notifyViews(HintColour);
-}
-
-void CQuorvel64Doc::setStatusColour(quint32 colour)
-{
-    statusColour = colour;
-    m_host.displayDefaults().statusColour = colour;
-    setModified();
-    notifyViews(HintColour);
-}
-
-void CQuorvel64Doc::setDisplayFont(const CFontRecord& font)
-{
-    displayFont = font;
-    m_host.displayDefaults().font = font;
-    notifyViews(HintFont);
 }
 
 void CQuorvel64Doc::resetCounters()
 {
-    pollCount = 0;
-    responseCount = 0;
-    traffic.reset();
-    notifyViews(HintCountersReset);
+    m_pollCount = 0;
+    m_responseCount = 0;
+    m_traffic.reset();
+    notifyViews(UpdateHint::CountersReset);
+}
+
+void CQuorvel64Doc::setShowTraffic(bool on)
+{
+    m_display.showTraffic = on ? 1 : 0;
+    m_host.displayDefaults().showTraffic = m_display.showTraffic;
+    notifyViews(UpdateHint::DisplayOption);
+}
+
+void CQuorvel64Doc::setDisplayFormat(int code)
+{
+    m_display.displayFormat = code;
+    m_host.displayDefaults().displayFormat = code;
+    notifyViews(UpdateHint::DisplayOption);
+}
+
+void CQuorvel64Doc::toggleHexAddresses()
+{
+    m_display.hexAddresses = m_display.hexAddresses ? 0 : 1;
+    m_host.displayDefaults().hexAddresses = m_display.hexAddresses;
+    notifyViews(UpdateHint::DisplayOption);
+}
+
+void CQuorvel64Doc::setForegroundColour(quint32 colour)
+{
+    m_display.foregroundColour = colour;
+    m_host.displayDefaults().foregroundColour = colour;
+    setModified();
+    notifyViews(UpdateHint::Colour);
+}
+
+void CQuorvel64Doc::setBackgroundColour(quint32 colour)
+{
+    m_display.backgroundColour = colour;
+    m_host.displayDefaults().backgroundColour = colour;
+    setModified();
+    notifyViews(UpdateHint::Colour);
+}
+
+void CQuorvel64Doc::setStatusColour(quint32 colour)
+{
+    m_display.statusColour = colour;
+    m_host.displayDefaults().statusColour = colour;
+    setModified();
+    notifyViews(UpdateHint::Colour);
+}
+
+void CQuorvel64Doc::setDisplayFont(const CFontRecord& font)
+{
+    m_display.font = font;
+    m_host.displayDefaults().font = font;
+    notifyViews(UpdateHint::Font);
+}
+
+void CQuorvel64Doc::restoreDisplay(const CDisplayOptions& options)
+{
+    m_display = options;
 }
 
 bool CQuorvel64Doc::isFormatEnabled(int code) const
 {
-    if (isCustomForm)
+    if (isCustomForm())
         return false;
-    if (code == Hex || code == UnsignedDecimal || code == Integer)
+    if (DisplayFormat::isSingleRegister(code))
         return true;
     return !usesLongRegisterProtocol();
 }
 
 bool CQuorvel64Doc::isFormatChecked(int code) const
 {
-    if (code != Hex && code != UnsignedDecimal && code != Integer && usesLongRegisterProtocol())
+    if (!DisplayFormat::isSingleRegister(code) && usesLongRegisterProtocol())
         return false;
-    return displayFormat == code;
+    return m_display.displayFormat == code;
+}
+
+void CQuorvel64Doc::setCaptureSettings(const CCaptureSettings& settings)
+{
+    m_capture = settings;
+}
+
+void CQuorvel64Doc::setCaptureOn(bool on)
+{
+    m_capture.on = on ? 1 : 0;
+}
+
+void CQuorvel64Doc::replaceFormItems(CFormItemList items)
+{
+    m_formItems = std::move(items);
+}
+
+void CQuorvel64Doc::setFormLock(bool locked, const QString& password)
+{
+    m_formLocked = locked ? 1 : 0;
+    m_formPassword = password;
+}
+
+void CQuorvel64Doc::setExtraTexts(const QString& first, const QString& second)
+{
+    m_extraText1 = first;
+    m_extraText2 = second;
 }
 
 qint64 CQuorvel64Doc::trendSampleInterval(qint64 timeSpan, bool spanInSeconds, qint64 maxPoints)

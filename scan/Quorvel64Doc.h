@@ -1,78 +1,56 @@
 #pragma once
 
-#include "display/FontRecord.h"
 #include "display/TrafficRing.h"
 #include "forms/FormItemList.h"
 #include "link/ModbusMsg.h"
 #include "link/RequestOwner.h"
+#include "scan/CaptureSettings.h"
+#include "scan/DisplayOptions.h"
 #include "scan/WindowPlacement.h"
 
 #include <QObject>
 #include <QString>
 
-#include <array>
-#include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
 class CConnect;
 class CDocumentHost;
 class CDocumentView;
+class CRequestIssuer;
 
-// A scan document: one poll definition with its last answer, counters, display options, capture state,
-// traffic ring and automation requests; for a document made in form mode also the items of a custom
-// form. Every request record carries the owner id of one document, and completed records come back to
-// it through requestCompleted(). Views (data view, form view, headless poller, tests) are told of
-// changes through update hints.
+// A scan document: one poll definition with its last answer, counters, display options, capture
+// settings and traffic ring; for a document made in form mode also the items of a custom form. Every
+// request record carries the owner id of one document, and completed records come back to it through
+// requestCompleted(). Its state changes only through its own operations, which tell the views
+// (data view, form view, scan cycle, tests) with update hints.
 class CQuorvel64Doc : public QObject, public CRequestOwner
 {
     Q_OBJECT
 
 public:
-    // Update hints sent to the views.
-    enum Hint
+    enum class Kind
     {
-        HintNewData = 1,      // a poll completed or the connection was closed
-        HintDefinition = 100, // the whole definition may have changed
-        HintSlave = 101,
-        HintAddress = 102,
-        HintLength = 103,
-        HintPointType = 104,
-        HintScanRate = 105, // restart the scan timer with scanRate
-        HintColour = 106,
-        HintFont = 107,
-        HintDisplayOption = 108, // show data/traffic, display format, hex addresses
-        HintWriteDone = 109,
-        HintUserCommandDone = 110,
-        HintScriptCommandDone = 111,
-        HintCountersReset = 112,
+        ScanWindow,
+        CustomForm,
     };
 
-    // Display format codes.
-    enum Format
+    // How a scan poll went.
+    enum class PollOutcome
     {
-        Binary = 0,
-        Hex = 1,
-        UnsignedDecimal = 2,
-        FloatLsrf = 3,
-        FloatMsrf = 4,
-        DoubleLsrf = 5,
-        DoubleMsrf = 6,
-        Integer = 7,
-        LongLsrf = 8,
-        LongMsrf = 9,
-        UnsignedLongLsrf = 10,
-        UnsignedLongMsrf = 11,
+        Pending,   // handed to the connection; its completion follows
+        Completed, // completed within the call (the library refused it at once)
+        NotTaken,  // no open connection, or refused as a duplicate
     };
 
-    static constexpr int CapturePoints = 2000;
-
-    // Takes the next owner id and the display defaults from the host, and the kind of document from its
-    // next document kind; registers as a request owner with the host's connection list.
-    explicit CQuorvel64Doc(CDocumentHost& host, QObject* parent = nullptr);
+    // Takes the next owner id and the display defaults from the host; registers as a request owner
+    // with the host's connection list.
+    explicit CQuorvel64Doc(CDocumentHost& host, Kind kind = Kind::ScanWindow, QObject* parent = nullptr);
     ~CQuorvel64Doc() override;
 
     CDocumentHost& host() const { return m_host; }
+    bool isCustomForm() const { return m_kind == Kind::CustomForm; }
 
     // --- views
     void addView(CDocumentView* view);
@@ -87,42 +65,80 @@ public:
     // The title shown in the frame: base title plus " (name)" or " (Not Connected)". A custom form's
     // title is not rebuilt by connection changes.
     QString title() const { return m_title; }
+    const QString& baseTitle() const { return m_baseTitle; }
     void setBaseTitle(const QString& base);
-    void rebuildTitle();
+    const QString& connectionName() const { return m_connectionName; }
     void setConnectionName(const QString& name);
+    // A stored connection name (file): the title is rebuilt by whoever names the document.
+    void restoreConnectionName(const QString& name) { m_connectionName = name; }
     // Takes the name when the document has no connection.
     void adoptConnection(const QString& name);
-    // When the document used that connection: code 266, hint 1, no connection.
+    // When the document used that connection: not connected, no connection.
     void loseConnection(const QString& name);
+    // The definition's code becomes "not connected" and the views hear of it as of new data.
+    void markNotConnected();
     // The connection list holds a connection named connectionName with a valid library handle.
     bool isConnectionOpen() const;
     // The connection named connectionName, open or not; none when there is no such connection.
     CConnect* connection() const;
-    // Protocol number of the document's connection, -1 when there is none (standard rules apply).
+    // Protocol number of the document's connection, Protocol::None when there is none.
     int connectionProtocol() const;
-    // The connection uses one of the 32-bit register variants (protocols 2 and 3).
+    // The connection uses one of the 32-bit register variants.
     bool usesLongRegisterProtocol() const;
 
-    // --- requests
-    // The submit operation for form item polls, automation requests, writes and script commands: code
-    // 266 and false when the connection is not open; otherwise the owner id is set and the record is
-    // handed to the connection list; a taken non-transparent record counts as a poll. Returns whether it
-    // was taken (pending or completed at once). A taken queue-kind record belongs to the queue.
-    bool submit(CModbusMsg* record);
-    // Submits a heap copy of `source` with this document's owner id and the given kind; a copy that is
-    // not taken is discarded. Used by the form item and trend ticks.
-    bool submitCopy(const CModbusMsg& source, quint16 kind);
+    // --- the poll definition and its last answer
+    const CModbusMsg& definition() const { return m_definition; }
+    // The definition bar's edits: each returns false when the value is already the current one;
+    // otherwise it is taken, the document is marked modified and the views are told.
+    bool setSlave(quint8 slave);
+    bool setStartAddress(quint16 storedAddress); // 65536 is held as 0
+    bool setLength(quint16 quantity);
+    bool setPointType(quint8 pointType);
+    // The Display Definition dialog's OK: connection, slave, point type, address, length and scan rate
+    // at once; the old answer is dropped.
+    void setDefinition(const QString& connection, quint8 slave, quint8 pointType, quint16 storedAddress,
+                       quint16 quantity, qint32 scanRateMs);
+    // A stored definition (file, restore): request, data words and connection name; no hints.
+    void restoreDefinition(const CModbusMsg& stored);
 
-    // One tick of a scan window's scan timer. `visible` is whether the window shows; `outstanding` is the
-    // caller's flag of a scan poll in flight, updated here. Returns whether a poll was taken.
-    bool scanTick(bool visible, bool& outstanding);
+    qint32 scanRate() const { return m_scanRate; }
+    // Restarts the scan timers with the new period.
+    void setScanRate(qint32 ms);
+    // A stored scan rate (file, restore): no hint; whoever restores tells the views.
+    void restoreScanRate(qint32 ms) { m_scanRate = ms; }
+
+    // --- requests
+    // The submit operation for form item polls, automation requests, writes and script commands. When
+    // the connection is not open, the record gets the not-connected code and stays with the caller.
+    // Otherwise the owner id is set and the record is handed to the connection list; a pending
+    // non-transparent record counts as a poll. Returns whether it was taken (pending or completed at
+    // once); a record that was not taken is left in `record`.
+    bool submit(std::unique_ptr<CModbusMsg>& record);
+    // Submits a copy of `source` with this document's owner id and the given kind; a copy that is not
+    // taken is discarded. Used by the form item and trend ticks.
+    bool submitCopy(const CModbusMsg& source, quint16 kind);
+    // A scan poll of the definition as it stands. Without an open connection the definition's code
+    // becomes "not connected" and nothing is sent.
+    PollOutcome issueScanPoll();
+
+    // Who takes completed records of a kind other than the scan poll; null unregisters. Records of a
+    // kind without issuer are let go.
+    void setIssuer(quint16 kind, CRequestIssuer* issuer);
 
     // CRequestOwner
     qint32 ownerId() const override { return m_ownerId; }
-    void requestCompleted(CModbusMsg& record) override;
+    void requestCompleted(std::unique_ptr<CModbusMsg> record) override;
     void trafficReceived(const quint16* entries, int count) override;
 
-    // --- commands
+    qint32 pollCount() const { return m_pollCount; }
+    qint32 responseCount() const { return m_responseCount; }
+    const CTrafficRing& traffic() const { return m_traffic; }
+    // "Reset Ctrs": counters to 0, traffic ring emptied.
+    void resetCounters();
+
+    // --- display options
+    const CDisplayOptions& display() const { return m_display; }
+    // Every command also makes its choice the default of the next new document.
     void setShowTraffic(bool on);
     void setDisplayFormat(int code);
     void toggleHexAddresses();
@@ -130,12 +146,34 @@ public:
     void setBackgroundColour(quint32 colour);
     void setStatusColour(quint32 colour);
     void setDisplayFont(const CFontRecord& font);
-    // "Reset Ctrs": counters to 0, traffic ring emptied, hint 112.
-    void resetCounters();
+    // Options read from a file or given on a command line: the defaults stay as they are.
+    void restoreDisplay(const CDisplayOptions& options);
     // Whether a display format command is enabled and checked: the 32-bit and 64-bit formats and Binary
     // are off on the 32-bit register variants, and every format is off in form mode.
     bool isFormatEnabled(int code) const;
     bool isFormatChecked(int code) const;
+
+    // --- text capture
+    const CCaptureSettings& capture() const { return m_capture; }
+    // Path, mode and interval (the Data Capture Frequency dialog, a file, a command line).
+    void setCaptureSettings(const CCaptureSettings& settings);
+    void setCaptureOn(bool on);
+
+    // --- custom form
+    CFormItemList& formItems() { return m_formItems; }
+    const CFormItemList& formItems() const { return m_formItems; }
+    void replaceFormItems(CFormItemList items);
+    bool formLocked() const { return m_formLocked != 0; }
+    const QString& formPassword() const { return m_formPassword; }
+    void setFormLock(bool locked, const QString& password);
+
+    // --- kept in the file only
+    // Placement as read from the document file; saved back when there is no frame.
+    const CWindowPlacement& storedPlacement() const { return m_storedPlacement; }
+    void setStoredPlacement(const CWindowPlacement& placement) { m_storedPlacement = placement; }
+    const QString& extraText1() const { return m_extraText1; }
+    const QString& extraText2() const { return m_extraText2; }
+    void setExtraTexts(const QString& first, const QString& second);
 
     bool isModified() const { return m_modified; }
     void setModified(bool modified = true) { m_modified = modified; }
@@ -147,56 +185,38 @@ public:
     static bool trendCountdown(qint64& countdown, qint32 scanRate, qint64 timeSpan, bool spanInSeconds,
                                qint64 maxPoints);
 
-    // --- fields
-    QObject* scanDataView = nullptr;
-    QObject* customFormView = nullptr;
-    QString baseTitle;
-    QString connectionName;
-    QString capturePath;
-    qint32 captureOn = 0;
-    qint64 captureInterval = 0; // seconds
-    qint32 captureMode = 0;     // 0 each scan, 1 selected scans, 2 running average
-    qint64 lastCaptureTime = 0; // seconds since 1970
-    std::array<float, CapturePoints> captureAverages{};
-    qint32 captureSamples = 0;
-    CModbusMsg pollDefinition;
-    CFormItemList formItems;          // a custom form's items, in drawing order
-    CWindowPlacement windowPlacement; // as read from the document file; saved back when there is no frame
-    qint32 scanRate = 1000;           // ms
-    qint32 pollCount = 0;
-    qint32 responseCount = 0;
-    qint32 showTraffic = 0;
-    qint32 hexAddresses = 0;
-    qint32 displayFormat = UnsignedDecimal;
-    qint32 isCustomForm = 0;
-    qint32 formLocked = 0;
-    QString formPassword;
-    CFontRecord displayFont;
-    quint32 foregroundColour = 0x000000;
-    quint32 backgroundColour = 0xC0C0C0;
-    quint32 statusColour = 0x0000FF;
-    CTrafficRing traffic;
-    QString extraText1;
-    QString extraText2;
-    std::vector<std::unique_ptr<CModbusMsg>> automationPolls;
-    std::deque<std::unique_ptr<CModbusMsg>> automationWrites;
-    quint16 lastAutomationHandle = 0;
-    qint32 automationBusy = 0;
-
 Q_SIGNALS:
     void titleChanged(const QString& title);
     // Traffic of one request was appended; positions held before moved down by `shift`.
     void trafficAppended(int shift);
-    // Completed records the document hands on. The record is disposed of when the signal returns:
-    // receivers copy what they keep.
-    void automationRequestCompleted(CModbusMsg& record);
-    void formItemPollCompleted(CModbusMsg& record);
-    void trendPollCompleted(CModbusMsg& record);
 
 private:
+    void rebuildTitle();
+    void definitionEdited(int hint);
+
     CDocumentHost& m_host;
-    qint32 m_ownerId;
+    const Kind m_kind;
+    const qint32 m_ownerId;
     QString m_title;
+    QString m_baseTitle;
+    QString m_connectionName;
     bool m_modified = false;
     std::vector<CDocumentView*> m_views;
+    std::map<quint16, CRequestIssuer*> m_issuers;
+
+    CModbusMsg m_definition;
+    qint32 m_scanRate = 1000; // ms
+    qint32 m_pollCount = 0;
+    qint32 m_responseCount = 0;
+    CTrafficRing m_traffic;
+    CDisplayOptions m_display;
+    CCaptureSettings m_capture;
+
+    CFormItemList m_formItems; // a custom form's items, in drawing order
+    qint32 m_formLocked = 0;
+    QString m_formPassword;
+
+    CWindowPlacement m_storedPlacement;
+    QString m_extraText1;
+    QString m_extraText2;
 };

@@ -6,29 +6,29 @@
 
 CDocumentScriptLink::CDocumentScriptLink(CQuorvel64Doc& doc) : m_doc(doc)
 {
-    m_doc.addView(this);
+    m_doc.setIssuer(CModbusMsg::ScriptCommand, this);
 }
 
 CDocumentScriptLink::~CDocumentScriptLink()
 {
-    m_doc.removeView(this);
+    m_doc.setIssuer(CModbusMsg::ScriptCommand, nullptr);
 }
 
-bool CDocumentScriptLink::submitScriptRequest(CModbusMsg& record)
+bool CDocumentScriptLink::submitScriptRequest(std::unique_ptr<CModbusMsg>& record)
 {
-    return m_doc.submit(&record);
+    return m_doc.submit(record);
 }
 
-void CDocumentScriptLink::onUpdate(int hint)
+void CDocumentScriptLink::requestReturned(std::unique_ptr<CModbusMsg> record)
 {
-    if (hint == CQuorvel64Doc::HintScriptCommandDone && m_runner)
-        m_runner->completionNotified();
+    if (m_runner)
+        m_runner->responseArrived(std::move(record));
 }
 
 bool CDocumentScriptLink::rtuFraming() const
 {
     const CConnect* connection = m_doc.connection();
-    return !connection || connection->settings().protocol == MB_PROTOCOL_RTU;
+    return !connection || connection->settings().protocol == Protocol::Rtu;
 }
 
 bool CDocumentScriptLink::tcp() const

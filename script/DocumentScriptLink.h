@@ -1,15 +1,15 @@
 #pragma once
 
-#include "scan/DocumentView.h"
+#include "link/RequestIssuer.h"
 #include "script/ScriptRequestSink.h"
 
 class CQuorvel64Doc;
 class CScriptRunner;
 
 // Connects a script runner to a scan document: requests go through the document's submission, and the
-// document's "script command completed" hint is passed on to the runner. Registered as a view of the
-// document while it lives.
-class CDocumentScriptLink : public CScriptRequestSink, public CDocumentView
+// document hands completed script commands back here, which passes them to the runner. Registered with
+// the document as the issuer of script commands while it lives.
+class CDocumentScriptLink : public CScriptRequestSink, public CRequestIssuer
 {
 public:
     explicit CDocumentScriptLink(CQuorvel64Doc& doc);
@@ -19,8 +19,8 @@ public:
 
     void setRunner(CScriptRunner* runner) { m_runner = runner; }
 
-    bool submitScriptRequest(CModbusMsg& record) override;
-    void onUpdate(int hint) override;
+    bool submitScriptRequest(std::unique_ptr<CModbusMsg>& record) override;
+    void requestReturned(std::unique_ptr<CModbusMsg> record) override;
 
     // The framing flags of the document's connection: RTU framing when there is none or it frames RTU;
     // TCP for a modbus/TCP connection.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 class CModbusMsg;
 
 // Where the script runner hands its raw-frame records (kind 4, transparent) to be sent: in the
@@ -9,6 +11,7 @@ class CScriptRequestSink
 {
 public:
     virtual ~CScriptRequestSink() = default;
-    // True when the record was taken (it is queued, outstanding, or has already been answered).
-    virtual bool submitScriptRequest(CModbusMsg& record) = 0;
+    // True when the record was taken (it is queued, outstanding, or has already been answered); a record
+    // that was not taken is left in `record`.
+    virtual bool submitScriptRequest(std::unique_ptr<CModbusMsg>& record) = 0;
 };

@@ -66,14 +66,6 @@ QString CScriptRunner::resultTextFor(const QString& description, Result result, 
            QLatin1Char(')');
 }
 
-bool CScriptRunner::hasOutstandingRecords() const
-{
-    if (m_waiting && m_record)
-        return true;
-    return std::any_of(m_abandoned.begin(), m_abandoned.end(),
-                       [](const Outstanding& o) { return !o.completed; });
-}
-
 QString CScriptRunner::caption() const
 {
     return QStringLiteral("Test Script (Entry #%1)").arg(m_entryNumber);
@@ -156,28 +148,32 @@ void CScriptRunner::sendStep()
     if (m_entry.controlKind == CScriptEntry::ControlKind::BadChecksum && !m_tcp)
         CScriptEncoder::corruptChecksum(m_frames.request, m_rtuFraming, m_tcp);
 
-    releaseCompletedRecords();
-    m_record = std::make_unique<CModbusMsg>();
-    CModbusMsg& record = *m_record;
-    record.createRawBlock();
-    std::memcpy(record.rawRequest(), m_frames.request.constData(),
+    auto record = std::make_unique<CModbusMsg>();
+    record->createRawBlock();
+    std::memcpy(record->rawRequest(), m_frames.request.constData(),
                 static_cast<size_t>(m_frames.request.size()));
-    record.requestLength = static_cast<qint32>(m_frames.request.size());
-    record.responseLength = 0;
-    record.responseCapacity = CModbusMsg::RawAreaSize;
-    record.kind = CModbusMsg::ScriptCommand;
-    record.transparent = 1;
-    record.connectionName = m_connectionName;
-    record.completionCode = CModbusMsg::Uninitialized; // until the connection completes it
+    record->requestLength = static_cast<qint32>(m_frames.request.size());
+    record->responseLength = 0;
+    record->responseCapacity = CModbusMsg::RawAreaSize;
+    record->kind = CModbusMsg::ScriptCommand;
+    record->transparent = 1;
+    record->connectionName = m_connectionName;
+    record->completionCode = Completion::Uninitialized; // until the connection completes it
 
     m_waiting = true;
-    m_lastCompletionCode = CModbusMsg::Uninitialized;
+    m_lastCompletionCode = Completion::Uninitialized;
     if (m_stepTimeoutMs > 0)
         m_clock.startTimer(TimeoutTimer, m_stepTimeoutMs);
-    const CModbusMsg* sent = m_record.get();
+    const CModbusMsg* sent = record.get();
+    m_sent = sent;
+    ++m_inFlight;
     const bool taken = m_sink.submitScriptRequest(record);
+    if (taken)
+        return;
+    --m_inFlight;
     // An answer may already have come while submitting (a request the library refused at once).
-    if (!taken && m_waiting && m_record.get() == sent) {
+    if (m_waiting && m_sent == sent) {
+        m_sent = nullptr;
         m_clock.stopTimer(TimeoutTimer);
         m_waiting = false;
         recordResult(Result::NotSent);
@@ -185,27 +181,24 @@ void CScriptRunner::sendStep()
     }
 }
 
-void CScriptRunner::responseArrived(const CModbusMsg& record)
+void CScriptRunner::responseArrived(std::unique_ptr<CModbusMsg> record)
 {
-    if (&record != m_record.get()) {
-        for (Outstanding& o : m_abandoned) {
-            if (o.record.get() == &record)
-                o.completed = true;
-        }
+    if (!record)
         return;
-    }
-    if (!m_waiting || m_ended)
-        return;
+    m_inFlight = std::max(0, m_inFlight - 1);
+    if (record.get() != m_sent || !m_waiting || m_ended)
+        return; // the late answer of a step that timed out
+    m_sent = nullptr;
     m_clock.stopTimer(TimeoutTimer);
     m_waiting = false;
-    m_lastCompletionCode = record.completionCode;
+    m_lastCompletionCode = record->completionCode;
 
     // The actual frame holds 512 bytes; a longer answer cannot match any expected frame.
-    const int length = std::clamp(record.responseLength, 0, static_cast<int>(CModbusMsg::RawAreaSize));
+    const int length = std::clamp(record->responseLength, 0, static_cast<int>(CModbusMsg::RawAreaSize));
     const bool tooLong = length > CScriptFrames::MaxFrameLength;
     const int kept = std::min(length, static_cast<int>(CScriptFrames::MaxFrameLength));
-    m_frames.actual = record.rawResponse()
-                          ? QByteArray(reinterpret_cast<const char*>(record.rawResponse()), kept)
+    m_frames.actual = record->rawResponse()
+                          ? QByteArray(reinterpret_cast<const char*>(record->rawResponse()), kept)
                           : QByteArray();
     if (tooLong && m_frames.result != Result::ParseError)
         recordResult(Result::UnexpectedResponse);
@@ -215,25 +208,15 @@ void CScriptRunner::responseArrived(const CModbusMsg& record)
     scheduleNextLoopStep();
 }
 
-void CScriptRunner::completionNotified()
-{
-    for (Outstanding& o : m_abandoned) {
-        if (o.record->completionCode != CModbusMsg::Uninitialized)
-            o.completed = true;
-    }
-    if (m_waiting && m_record && m_record->completionCode != CModbusMsg::Uninitialized)
-        responseArrived(*m_record);
-}
-
 void CScriptRunner::timerFired(int id)
 {
     if (id == TimeoutTimer) {
         if (!m_waiting)
             return;
-        // The record may still sit in a queue: keep it aside until it completes.
-        m_abandoned.push_back({std::move(m_record), false});
+        // The record may still sit in a queue; when it comes back it is let go.
+        m_sent = nullptr;
         m_waiting = false;
-        m_lastCompletionCode = CModbusMsg::Uninitialized;
+        m_lastCompletionCode = Completion::Uninitialized;
         m_frames.actual.clear();
         judgeAndRecord();
         Q_EMIT entryShown();
@@ -436,10 +419,4 @@ void CScriptRunner::recordResult(Result result)
     step.reason = reasonFor(result, m_entry.parseError);
     step.resultText = m_resultText;
     Q_EMIT resultRecorded(step);
-}
-
-void CScriptRunner::releaseCompletedRecords()
-{
-    // Only called outside any completion, so no caller still holds one of these records.
-    std::erase_if(m_abandoned, [](const Outstanding& o) { return o.completed; });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/ModbusTypes.h"
 #include "script/ScriptEntry.h"
 #include "script/ScriptFrames.h"
 #include "script/ScriptLog.h"
@@ -22,9 +23,8 @@ class QIODevice;
 // script dialog; a window only shows it and forwards the buttons.
 //
 // One step is outstanding at a time. A step whose request is refused fails at once as not sent; a
-// step whose answer does not come within the step time-out is judged as if no answer had come, and
-// its record is kept aside until its late completion (or the runner's end), since it may still sit in
-// a connection's queue.
+// step whose answer does not come within the step time-out is judged as if no answer had come, and its
+// record, when it comes back late, is let go.
 class CScriptRunner : public QObject
 {
     Q_OBJECT
@@ -37,18 +37,15 @@ public:
     };
 
     // The script device must be open for reading and seekable; device, sink and clock must outlive the
-    // runner. Records handed to the sink must be out of every queue before the runner is destroyed
-    // (close the connections first).
+    // runner.
     CScriptRunner(QIODevice& script, CScriptRequestSink& sink, CScriptClock& clock,
                   QObject* parent = nullptr);
     ~CScriptRunner() override;
 
     // Framing of the connection: binary frames for RTU or TCP, ASCII otherwise.
     void setFraming(bool rtuFraming, bool tcp);
-    // Byte lists in hexadecimal (else decimal); see hexDisplayFor.
+    // Byte lists in hexadecimal (else decimal), as DisplayFormat::showsBytesInHex says for the window.
     void setHexDisplay(bool hex) { m_hexDisplay = hex; }
-    // Byte lists are hexadecimal unless the display format is unsigned (2) or integer (7).
-    static bool hexDisplayFor(int displayFormat) { return displayFormat != 2 && displayFormat != 7; }
     void setConnectionName(const QString& name) { m_connectionName = name; }
     // How long a step waits for its answer; 0 waits for ever.
     void setStepTimeout(int ms) { m_stepTimeoutMs = ms; }
@@ -68,11 +65,9 @@ public:
     bool runFromStart(int loopCount, int delayMs, const QString& logPath);
     // The loop button when it reads "Stop". An outstanding answer is still judged.
     void stop();
-    // The answer of a record this runner submitted (others are ignored).
-    void responseArrived(const CModbusMsg& record);
-    // A script command completed somewhere (the document's update hint, which names no record): takes the
-    // answer of the outstanding record once it carries a completion code.
-    void completionNotified();
+    // A record this runner submitted, back with its answer; only the one of the step on display is
+    // judged.
+    void responseArrived(std::unique_ptr<CModbusMsg> record);
     // The end of the dialog: no further step, the log is closed, later answers are ignored.
     void end();
 
@@ -87,9 +82,10 @@ public:
     int loopCount() const { return m_loopCount; }
     int delayMs() const { return m_delayMs; }
     QString logPath() const { return m_log.path(); }
-    bool hasOutstandingRecords() const;
+    // Records sent and not yet back (a timed-out step's record may still come).
+    bool hasOutstandingRecords() const { return m_inFlight > 0; }
 
-    // Completion code of the last answer taken (270 when none has come yet).
+    // Completion code of the last answer taken (uninitialized when none has come yet).
     qint32 lastCompletionCode() const { return m_lastCompletionCode; }
 
     int entryNumber() const { return m_entryNumber; }
@@ -138,7 +134,6 @@ private:
     void judgeAndRecord();
     void recordResult(CScriptFrames::Result result);
     void stopLooping();
-    void releaseCompletedRecords();
     QString formatFrame(const QByteArray& frame) const;
 
     QIODevice& m_script;
@@ -168,13 +163,10 @@ private:
     int m_passCount = 0;
     int m_passed = 0;
     int m_failed = 0;
-    qint32 m_lastCompletionCode = 270;
+    qint32 m_lastCompletionCode = Completion::Uninitialized;
 
-    struct Outstanding
-    {
-        std::unique_ptr<CModbusMsg> record;
-        bool completed = false;
-    };
-    std::unique_ptr<CModbusMsg> m_record; // the record of the step on display
-    std::vector<Outstanding> m_abandoned; // records of timed-out steps, still in some queue
+    // The record of the step on display while it is away: compared with records that come back, never
+    // read through.
+    const CModbusMsg* m_sent = nullptr;
+    int m_inFlight = 0;
 };

@@ -53,34 +53,30 @@ TEST(AppPeer, ScanWindowPollsAPymodbusSlaveOverTcp)
 
         CChildFrame* child = frame.newDocument();
         CQuorvel64Doc& doc = child->document();
-        ASSERT_TRUE(waitFor([&] { return doc.connectionName == QLatin1String("pymodbus"); }, 5000))
+        ASSERT_TRUE(waitFor([&] { return doc.connectionName() == QLatin1String("pymodbus"); }, 5000))
             << "the document adopts the connection once it is established";
-        doc.pollDefinition.functionCode = 3;
-        doc.pollDefinition.address = 1;
-        doc.pollDefinition.quantity = 10;
-        doc.scanRate = 50;
-        doc.notifyViews(CQuorvel64Doc::HintDefinition);
-        doc.notifyViews(CQuorvel64Doc::HintScanRate);
+        doc.setDefinition(doc.connectionName(), doc.definition().slave, PointType::HoldingRegister, 1, 10,
+                          50);
 
-        ASSERT_TRUE(waitFor([&] { return doc.responseCount >= 3; }, 10000))
-            << "polls " << doc.pollCount << ", code " << doc.pollDefinition.completionCode;
-        EXPECT_GE(doc.pollCount, doc.responseCount);
-        EXPECT_EQ(doc.pollDefinition.completionCode, 0);
-        EXPECT_EQ(doc.pollDefinition.data[1], 1);
-        EXPECT_EQ(doc.pollDefinition.data[9], 9);
+        ASSERT_TRUE(waitFor([&] { return doc.responseCount() >= 3; }, 10000))
+            << "polls " << doc.pollCount() << ", code " << doc.definition().completionCode;
+        EXPECT_GE(doc.pollCount(), doc.responseCount());
+        EXPECT_EQ(doc.definition().completionCode, 0);
+        EXPECT_EQ(doc.definition().data[1], 1);
+        EXPECT_EQ(doc.definition().data[9], 9);
         frame.updateCommandStates();
         EXPECT_EQ(frame.statusPaneText(0), QStringLiteral("Quorvel64 - (127.0.0.1)"));
         EXPECT_TRUE(waitFor(
             [&] { return child->dataView()->layout().cachedLine(9) == QLatin1String("40010: <00009>"); },
             3000));
 
-        const int seen = doc.responseCount;
-        ASSERT_TRUE(waitFor([&] { return doc.responseCount > seen + 2; }, 5000))
+        const int seen = doc.responseCount();
+        ASSERT_TRUE(waitFor([&] { return doc.responseCount() > seen + 2; }, 5000))
             << "the counters keep moving";
 
         // The server goes away: the link ends, the document is detached and says so.
         slave.stop();
-        EXPECT_TRUE(waitFor([&] { return doc.connectionName.isEmpty(); }, 10000));
+        EXPECT_TRUE(waitFor([&] { return doc.connectionName().isEmpty(); }, 10000));
         EXPECT_TRUE(prompter.messages.contains(QStringLiteral("TCP/IP Connection Terminated!")));
     }
     list.closeAll();

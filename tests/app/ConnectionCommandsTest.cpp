@@ -27,11 +27,11 @@ protected:
             resolved << text;
             if (text == QLatin1String("plc.example")) {
                 address = htonl(0x0A000005);
-                return CConnectionCommands::Resolve::Ok;
+                return CConnector::Failure::None;
             }
             if (text == QLatin1String("empty.example"))
-                return CConnectionCommands::Resolve::NoAddress;
-            return CConnectionCommands::Resolve::NoResult;
+                return CConnector::Failure::InvalidName;
+            return CConnector::Failure::InvalidAddress;
         });
     }
 
@@ -165,7 +165,7 @@ TEST_F(Commands, SerialConnectionNamesAndCaption)
     EXPECT_EQ(lib.connects.back().host, "3");
     EXPECT_EQ(lib.connects.back().serial.baudRate, 9600u);
     EXPECT_EQ(lib.callbacksEnabled.size(), 1u) << "serial links register for completions at once";
-    EXPECT_EQ(doc.connectionName, QStringLiteral("COMM7")) << "and are adopted at once";
+    EXPECT_EQ(doc.connectionName(), QStringLiteral("COMM7")) << "and are adopted at once";
     EXPECT_EQ(commands.lastSettings().name, QStringLiteral("COMM7"));
     EXPECT_EQ(commands.lastSettings().portNumber, 7);
 
@@ -195,11 +195,11 @@ TEST_F(Commands, TcpRecordsProtocolOneOverIpv4AndTheChosenOneOverIpv6)
     EXPECT_EQ(list.connections()[0]->settings().protocol, 1);
     EXPECT_EQ(commands.connectionCaption(), QStringLiteral("plc.example"));
     EXPECT_TRUE(lib.callbacksEnabled.empty()) << "not registered before the link is established";
-    EXPECT_TRUE(doc.connectionName.isEmpty()) << "not adopted before the link is established";
+    EXPECT_TRUE(doc.connectionName().isEmpty()) << "not adopted before the link is established";
 
     commands.handleEvent(MB_EVENT_LINK_ESTABLISHED, list.connections()[0]->handle());
     EXPECT_EQ(lib.callbacksEnabled.size(), 1u);
-    EXPECT_EQ(doc.connectionName, QStringLiteral("plc.example"));
+    EXPECT_EQ(doc.connectionName(), QStringLiteral("plc.example"));
 
     dlg.ipv6 = 1;
     dlg.address = QStringLiteral("fe80::1");
@@ -298,7 +298,7 @@ TEST_F(Commands, QuickConnectOnlyWithoutConnections)
 
 TEST_F(Commands, FirstStartQuickConnectReachesTheDefaultServer)
 {
-    commands.setResolver(&CConnectionCommands::resolveHost);
+    commands.setResolver(&CConnector::resolveHost);
     ASSERT_TRUE(commands.quickConnect());
     ASSERT_EQ(lib.connects.size(), 1u);
     EXPECT_EQ(lib.connects[0].kind, "tcp");
@@ -317,13 +317,13 @@ TEST_F(Commands, LinkTerminatedClosesAndDetaches)
     commands.connectWith(dlg);
     const MbHandle handle = list.connections()[0]->handle();
     commands.handleEvent(MB_EVENT_LINK_ESTABLISHED, handle);
-    ASSERT_EQ(doc.connectionName, QStringLiteral("plc.example"));
+    ASSERT_EQ(doc.connectionName(), QStringLiteral("plc.example"));
 
     commands.handleEvent(MB_EVENT_LINK_TERMINATED, handle);
     EXPECT_EQ(list.count(), 0);
     EXPECT_TRUE(lib.closed.empty()) << "a terminated link is not closed again";
-    EXPECT_TRUE(doc.connectionName.isEmpty());
-    EXPECT_EQ(doc.pollDefinition.completionCode, 266);
+    EXPECT_TRUE(doc.connectionName().isEmpty());
+    EXPECT_EQ(doc.definition().completionCode, 266);
     EXPECT_EQ(prompter.messages, QStringList{QStringLiteral("TCP/IP Connection Terminated!")});
     EXPECT_TRUE(commands.connectionCaption().isEmpty());
 
@@ -367,7 +367,7 @@ TEST_F(Commands, ModemCallConnectsFailsOrIsHungUp)
     EXPECT_EQ(list.connections()[0]->settings().isModem, 1);
     EXPECT_EQ(list.connections()[0]->settings().portNumber, 2);
     EXPECT_EQ(commands.lastSettings().name, QStringLiteral("MODEM"));
-    EXPECT_EQ(doc.connectionName, QStringLiteral("MODEM"));
+    EXPECT_EQ(doc.connectionName(), QStringLiteral("MODEM"));
 
     lib.callStateText = "NO CARRIER";
     commands.handleEvent(MB_EVENT_CALL_FAILED, 0);
@@ -406,12 +406,12 @@ TEST_F(Commands, ClosingByNameTakesTheFirstButDetachesTheDocument)
     list.add(s, 1);
     list.add(s, 2);
     host.adoptConnection(QStringLiteral("Twin"));
-    ASSERT_EQ(doc.connectionName, QStringLiteral("Twin"));
+    ASSERT_EQ(doc.connectionName(), QStringLiteral("Twin"));
     EXPECT_TRUE(commands.closeByName(QStringLiteral("Twin")));
     EXPECT_EQ(lib.closed, (std::vector<MbHandle>{1}));
     ASSERT_EQ(list.count(), 1);
-    EXPECT_TRUE(doc.connectionName.isEmpty());
-    EXPECT_EQ(doc.pollDefinition.completionCode, 266);
+    EXPECT_TRUE(doc.connectionName().isEmpty());
+    EXPECT_EQ(doc.definition().completionCode, 266);
 }
 
 TEST_F(Commands, DisconnectWithAndWithoutConnections)
@@ -423,8 +423,8 @@ TEST_F(Commands, DisconnectWithAndWithoutConnections)
     EXPECT_FALSE(dlg.isSelectEnabled());
     commands.setConnectionCaption(QStringLiteral("x"));
     commands.finishDisconnect(nullptr);
-    EXPECT_EQ(first.pollDefinition.completionCode, 266);
-    EXPECT_EQ(second.pollDefinition.completionCode, 266);
+    EXPECT_EQ(first.definition().completionCode, 266);
+    EXPECT_EQ(second.definition().completionCode, 266);
     EXPECT_TRUE(commands.connectionCaption().isEmpty());
 
     CConnectionSettings a;
@@ -445,11 +445,9 @@ TEST_F(Commands, DisconnectWithAndWithoutConnections)
 TEST(ResolveHost, DottedAddressesAreConvertedWithoutLookup)
 {
     quint32 address = 0;
-    EXPECT_EQ(CConnectionCommands::resolveHost(QStringLiteral("192.168.1.20"), address),
-              CConnectionCommands::Resolve::Ok);
+    EXPECT_EQ(CConnector::resolveHost(QStringLiteral("192.168.1.20"), address), CConnector::Failure::None);
     EXPECT_EQ(address, htonl(0xC0A80114));
-    EXPECT_EQ(CConnectionCommands::resolveHost(QStringLiteral("localhost"), address),
-              CConnectionCommands::Resolve::Ok);
+    EXPECT_EQ(CConnector::resolveHost(QStringLiteral("localhost"), address), CConnector::Failure::None);
     EXPECT_EQ(address, htonl(0x7F000001));
 }
 

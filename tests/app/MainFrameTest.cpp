@@ -9,6 +9,7 @@
 #include "link/ConnectionList.h"
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
+#include "support/DocumentSetup.h"
 
 #include "link/FakeLibrary.h"
 #include "support/ScriptedPrompter.h"
@@ -82,12 +83,12 @@ TEST_F(Frame, DocumentCommandsNeedADocument)
     EXPECT_TRUE(frame.action(CMainFrame::ShowData)->isChecked());
 
     frame.execute(CMainFrame::FormatFloatMsrf);
-    EXPECT_EQ(child->document().displayFormat, 4);
+    EXPECT_EQ(child->document().display().displayFormat, 4);
     EXPECT_TRUE(frame.action(CMainFrame::FormatFloatMsrf)->isChecked());
     EXPECT_FALSE(frame.action(CMainFrame::FormatUnsigned)->isChecked());
     EXPECT_EQ(host.displayDefaults().displayFormat, 4) << "the next window starts with the latest choice";
     frame.execute(CMainFrame::ShowTraffic);
-    EXPECT_TRUE(child->document().showTraffic);
+    EXPECT_TRUE(child->document().display().showTraffic);
     EXPECT_TRUE(frame.action(CMainFrame::ShowTraffic)->isChecked());
     EXPECT_FALSE(frame.action(CMainFrame::ShowData)->isChecked());
 }
@@ -99,7 +100,7 @@ TEST_F(Frame, FormatsOffOnTheLongRegisterProtocols)
     s.protocol = 3;
     list.add(s, 8);
     CChildFrame* child = newScanWindow();
-    ASSERT_EQ(child->document().connectionName, QStringLiteral("Enron"));
+    ASSERT_EQ(child->document().connectionName(), QStringLiteral("Enron"));
     frame.updateCommandStates();
     EXPECT_FALSE(frame.action(CMainFrame::FormatBinary)->isEnabled());
     EXPECT_FALSE(frame.action(CMainFrame::FormatFloatMsrf)->isEnabled());
@@ -133,10 +134,11 @@ TEST_F(Frame, TitlesAndStatusPanes)
     EXPECT_EQ(frame.statusPaneText(0), QStringLiteral("Quorvel64 - (COMM3)"));
     EXPECT_EQ(child->windowTitle(), QStringLiteral("Quorvel641 (COMM3)"));
 
-    child->document().pollCount = 5;
-    child->document().responseCount = 4;
+    ASSERT_TRUE(DocumentSetup::submitPolls(child->document(), 5));
+    for (int i = 0; i < 4; ++i)
+        DocumentSetup::answer(child->document(), Completion::Success);
     CChildFrame* second = newScanWindow();
-    second->document().pollCount = 2;
+    ASSERT_TRUE(DocumentSetup::submitPolls(second->document(), 2));
     frame.updateCommandStates();
     EXPECT_EQ(frame.statusPaneText(1), QStringLiteral("Polls: 7"));
     EXPECT_EQ(frame.statusPaneText(2), QStringLiteral("Resps: 4"));
@@ -148,9 +150,9 @@ TEST_F(Frame, TitlesAndStatusPanes)
 TEST_F(Frame, SavedDocumentOpensAgainAndJoinsTheRecentFiles)
 {
     CChildFrame* child = newScanWindow();
-    child->document().pollDefinition.slave = 42;
-    child->document().pollDefinition.address = 300;
-    child->document().displayFormat = 7;
+    child->document().setSlave(42);
+    child->document().setStartAddress(300);
+    child->document().setDisplayFormat(DisplayFormat::Integer);
     const QString path = profile.dir.filePath(QStringLiteral("meter.qv"));
     prompter.files = {path};
     frame.execute(CMainFrame::FileSave);
@@ -162,9 +164,9 @@ TEST_F(Frame, SavedDocumentOpensAgainAndJoinsTheRecentFiles)
     frame.execute(CMainFrame::Open);
     CChildFrame* opened = frame.activeChildFrame();
     ASSERT_NE(opened, child);
-    EXPECT_EQ(opened->document().pollDefinition.slave, 42);
-    EXPECT_EQ(opened->document().pollDefinition.address, 300);
-    EXPECT_EQ(opened->document().displayFormat, 7);
+    EXPECT_EQ(opened->document().definition().slave, 42);
+    EXPECT_EQ(opened->document().definition().address, 300);
+    EXPECT_EQ(opened->document().display().displayFormat, 7);
     EXPECT_TRUE(opened->windowTitle().startsWith(QStringLiteral("meter.qv")));
 
     QFile bad(profile.dir.filePath(QStringLiteral("bad.qv")));
@@ -185,10 +187,10 @@ protected:
         child = newScanWindow();
         doc = &child->document();
         view = child->dataView();
-        doc->pollDefinition.functionCode = 3;
-        doc->pollDefinition.quantity = 100;
-        doc->pollDefinition.completionCode = 0;
-        doc->notifyViews(CQuorvel64Doc::HintDefinition);
+        doc->setPointType(PointType::HoldingRegister);
+        doc->setLength(100);
+        DocumentSetup::answer(*doc, Completion::Success);
+        doc->notifyViews(UpdateHint::Definition);
         child->parentWidget()->resize(700, 500);
         QApplication::processEvents();
     }
@@ -200,12 +202,11 @@ protected:
 
 TEST_F(View, APollThatChangedOnePointRepaintsOneLine)
 {
-    doc->notifyViews(CQuorvel64Doc::HintNewData);
+    doc->notifyViews(UpdateHint::NewData);
     const int before = view->linesRepainted();
-    doc->notifyViews(CQuorvel64Doc::HintNewData);
+    doc->notifyViews(UpdateHint::NewData);
     EXPECT_EQ(view->linesRepainted(), before) << "nothing changed, nothing repainted";
-    doc->pollDefinition.data[7] = 1234;
-    doc->notifyViews(CQuorvel64Doc::HintNewData);
+    DocumentSetup::answer(*doc, Completion::Success, [](CModbusMsg& r) { r.data[7] = 1234; });
     EXPECT_EQ(view->linesRepainted(), before + 1);
     EXPECT_EQ(view->layout().cachedLine(7), QStringLiteral("40008: <01234>"));
 }
@@ -229,11 +230,9 @@ TEST_F(View, ScrollingRightMovesByOneColumnAndNeverPastTheLastPoint)
 
 TEST_F(View, StatusLineShowsTheCodeUntilAGoodPoll)
 {
-    doc->pollDefinition.completionCode = 263;
-    doc->notifyViews(CQuorvel64Doc::HintNewData);
+    DocumentSetup::answer(*doc, Completion::Timeout);
     EXPECT_EQ(view->layout().cachedStatus(), QStringLiteral("** MODBUS Message TIME-OUT **"));
-    doc->pollDefinition.completionCode = 0;
-    doc->notifyViews(CQuorvel64Doc::HintNewData);
+    DocumentSetup::answer(*doc, Completion::Success);
     EXPECT_TRUE(view->layout().cachedStatus().isEmpty());
 }
 
@@ -259,42 +258,43 @@ TEST_F(View, DefinitionBarTypingAndLeaving)
     slave->selectAll();
     QTest::keyClicks(slave, QStringLiteral("300"));
     EXPECT_EQ(slave->text(), QStringLiteral("300"));
-    EXPECT_EQ(doc->pollDefinition.slave, 30);
+    EXPECT_EQ(doc->definition().slave, 30);
     leave(slave);
     EXPECT_EQ(slave->text(), QStringLiteral(" 30")) << "leaving shows the stored value again";
     slave->selectAll();
     QTest::keyClicks(slave, QStringLiteral("x"));
-    EXPECT_EQ(doc->pollDefinition.slave, 30);
+    EXPECT_EQ(doc->definition().slave, 30);
 
-    doc->hexAddresses = 1;
+    doc->toggleHexAddresses();
     QLineEdit* address = bar->addressEdit();
     address->selectAll();
     QTest::keyClicks(address, QStringLiteral("ff"));
-    EXPECT_EQ(doc->pollDefinition.address, 255);
+    EXPECT_EQ(doc->definition().address, 255);
     leave(address);
     EXPECT_EQ(address->text(), QStringLiteral("00ff"));
 
     bar->pointTypeList()->setCurrentIndex(0);
     Q_EMIT bar->pointTypeList()->activated(0);
-    EXPECT_EQ(doc->pollDefinition.functionCode, 1);
+    EXPECT_EQ(doc->definition().functionCode, 1);
 
-    doc->pollCount = 3;
+    DocumentSetup::answer(*doc, Completion::Success);
+    EXPECT_GT(doc->responseCount(), 0);
     QTest::mouseClick(bar->resetButton(), Qt::LeftButton);
-    EXPECT_EQ(doc->pollCount, 0);
+    EXPECT_EQ(doc->responseCount(), 0);
 }
 
 TEST_F(View, ScanTimerPollsOnlyWhenConnectedAndNothingIsOutstanding)
 {
-    view->scanTick();
+    view->cycle().tick();
     EXPECT_TRUE(lib.sent.empty()) << "no connection";
     CConnectionSettings s;
     s.name = QStringLiteral("PLC");
     list.add(s, 3);
     doc->setConnectionName(QStringLiteral("PLC"));
-    view->scanTick();
-    view->scanTick();
+    view->cycle().tick();
+    view->cycle().tick();
     ASSERT_EQ(lib.sent.size(), 1u);
-    EXPECT_TRUE(view->pollOutstanding());
+    EXPECT_TRUE(view->cycle().isOutstanding());
     EXPECT_EQ(lib.sent[0].header.function, 3);
     EXPECT_EQ(lib.sent[0].header.quantity, 100);
 }

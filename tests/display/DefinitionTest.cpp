@@ -5,6 +5,7 @@
 #include "scan/DocumentHost.h"
 #include "scan/DocumentView.h"
 #include "scan/Quorvel64Doc.h"
+#include "support/DocumentSetup.h"
 
 #include "link/FakeLibrary.h"
 
@@ -60,24 +61,24 @@ TEST_F(Definition, BarEditsTakeValidChangedValuesOnly)
         EXPECT_EQ(doc.isModified(), c.taken) << c.text;
         EXPECT_EQ(log.hints, c.taken ? std::vector<int>{c.hint} : std::vector<int>{}) << c.text;
     }
-    EXPECT_EQ(doc.pollDefinition.slave, 17);
-    EXPECT_EQ(doc.pollDefinition.address, 40);
-    EXPECT_EQ(doc.pollDefinition.quantity, 2000);
+    EXPECT_EQ(doc.definition().slave, 17);
+    EXPECT_EQ(doc.definition().address, 40);
+    EXPECT_EQ(doc.definition().quantity, 2000);
     EXPECT_EQ(DefinitionEdits::slaveText(doc), QStringLiteral(" 17"));
 }
 
 TEST_F(Definition, AddressFieldInHexAndAt65536)
 {
-    doc.hexAddresses = 1;
+    doc.toggleHexAddresses();
     EXPECT_TRUE(DefinitionEdits::applyAddress(doc, QStringLiteral("ff")));
-    EXPECT_EQ(doc.pollDefinition.address, 255);
+    EXPECT_EQ(doc.definition().address, 255);
     EXPECT_EQ(DefinitionEdits::addressText(doc), QStringLiteral("00ff"));
-    doc.hexAddresses = 0;
+    doc.toggleHexAddresses();
     EXPECT_TRUE(DefinitionEdits::applyAddress(doc, QStringLiteral("65536")));
-    EXPECT_EQ(doc.pollDefinition.address, 0);
+    EXPECT_EQ(doc.definition().address, 0);
     EXPECT_EQ(DefinitionEdits::addressText(doc), QStringLiteral("65536"));
     EXPECT_FALSE(DefinitionEdits::applyAddress(doc, QStringLiteral("65536"))) << "compared in 16 bits";
-    doc.pollDefinition.address = 1;
+    doc.setStartAddress(1);
     EXPECT_EQ(DefinitionEdits::addressText(doc), QStringLiteral("0001"));
 }
 
@@ -85,21 +86,27 @@ TEST_F(Definition, PointTypeAndCounters)
 {
     EXPECT_FALSE(DefinitionEdits::applyPointType(doc, 0));
     EXPECT_TRUE(DefinitionEdits::applyPointType(doc, 2));
-    EXPECT_EQ(doc.pollDefinition.functionCode, 3);
+    EXPECT_EQ(doc.definition().functionCode, 3);
     EXPECT_EQ(log.hints, std::vector<int>{104});
-    doc.pollCount = 12;
-    doc.responseCount = 11;
+    // Twelve requests taken for the document, eleven answered.
+    CConnectionSettings s;
+    s.name = QStringLiteral("C");
+    list.add(s, 9);
+    doc.setConnectionName(s.name);
+    ASSERT_TRUE(DocumentSetup::submitPolls(doc, 12));
+    for (int i = 0; i < 11; ++i)
+        DocumentSetup::answer(doc, Completion::Success);
     EXPECT_EQ(DefinitionEdits::pollCounterText(doc), QStringLiteral("Number of Polls: 12"));
     EXPECT_EQ(DefinitionEdits::responseCounterText(doc), QStringLiteral("Valid Slave Responses: 11"));
     DefinitionEdits::resetCounters(doc);
-    EXPECT_EQ(doc.pollCount, 0);
-    EXPECT_EQ(doc.responseCount, 0);
+    EXPECT_EQ(doc.pollCount(), 0);
+    EXPECT_EQ(doc.responseCount(), 0);
     EXPECT_EQ(log.hints.back(), 112);
 }
 
 TEST_F(Definition, DialogRangesAreNarrowerThanTheBar)
 {
-    doc.pollDefinition.quantity = 2000;
+    doc.setLength(2000);
     CArrayDlg dlg;
     dlg.open(doc, list);
     EXPECT_EQ(dlg.length, QStringLiteral("2000"));
@@ -156,7 +163,7 @@ TEST_F(Definition, ScanRateUnits)
         dlg.scanRate = QString::fromLatin1(c.rate);
         dlg.seconds = c.seconds;
         dlg.apply(doc);
-        EXPECT_EQ(doc.scanRate, c.stored) << c.rate;
+        EXPECT_EQ(doc.scanRate(), c.stored) << c.rate;
         CArrayDlg again;
         again.open(doc, list);
         EXPECT_EQ(again.scanRate, QString::fromLatin1(c.reopened)) << c.rate;
@@ -172,8 +179,7 @@ TEST_F(Definition, ConfirmedDialogClearsTheDataAndSendsItsHints)
     s.name = QStringLiteral("B");
     list.add(s, 2);
     doc.setConnectionName(QStringLiteral("B"));
-    doc.pollDefinition.completionCode = 0;
-    doc.pollDefinition.data[5] = 9;
+    DocumentSetup::answer(doc, Completion::Success, [](CModbusMsg& r) { r.data[5] = 9; });
     CArrayDlg dlg;
     dlg.open(doc, list);
     EXPECT_EQ(dlg.connections, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
@@ -185,19 +191,19 @@ TEST_F(Definition, ConfirmedDialogClearsTheDataAndSendsItsHints)
     dlg.length = QStringLiteral("20");
     log.hints.clear();
     dlg.apply(doc);
-    EXPECT_EQ(doc.connectionName, QStringLiteral("A"));
-    EXPECT_EQ(doc.pollDefinition.functionCode, 4);
-    EXPECT_EQ(doc.pollDefinition.slave, 9);
-    EXPECT_EQ(doc.pollDefinition.address, 100);
-    EXPECT_EQ(doc.pollDefinition.quantity, 20);
-    EXPECT_EQ(doc.pollDefinition.completionCode, 270);
-    EXPECT_EQ(doc.pollDefinition.data[5], 0);
+    EXPECT_EQ(doc.connectionName(), QStringLiteral("A"));
+    EXPECT_EQ(doc.definition().functionCode, 4);
+    EXPECT_EQ(doc.definition().slave, 9);
+    EXPECT_EQ(doc.definition().address, 100);
+    EXPECT_EQ(doc.definition().quantity, 20);
+    EXPECT_EQ(doc.definition().completionCode, 270);
+    EXPECT_EQ(doc.definition().data[5], 0);
     EXPECT_TRUE(doc.isModified());
     EXPECT_EQ(log.hints, (std::vector<int>{100, 105}));
 
     dlg.connectionIndex = -1;
     dlg.apply(doc);
-    EXPECT_TRUE(doc.connectionName.isEmpty());
+    EXPECT_TRUE(doc.connectionName().isEmpty());
 }
 
 } // namespace

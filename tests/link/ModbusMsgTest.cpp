@@ -247,6 +247,8 @@ TEST(ModbusMsg, PointValueAsNumber)
         {"Enron 16-bit at 7000", 3, 7000, 2, {0x0000, 0x4148}, 1, 3, 3, float(0x4148)},
         {"Enron 16-bit at 6000", 3, 6000, 2, {7}, 0, 8, 2, 7.0f},
         {"Enron coils", 1, 5001, 2, {0, 1}, 1, 2, 3, 1.0f},
+        // A stored 0 is register 65536, in the float range, as the value texts show it.
+        {"Enron float at 65536", 3, 0, 2, {0x0000, 0x4148}, 0, 2, 3, f12_5},
     };
     for (const ValueCase& c : cases) {
         CModbusMsg m;

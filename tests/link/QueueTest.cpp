@@ -36,12 +36,15 @@ public:
     ~RecordingOwner() override { m_list.removeOwner(this); }
 
     qint32 ownerId() const override { return m_id; }
-    void requestCompleted(CModbusMsg& r) override
+    void requestCompleted(std::unique_ptr<CModbusMsg> record) override
     {
+        const CModbusMsg& r = *record;
         seen.push_back({r.completionCode, r.kind, r.functionCode, r.address, r.quantity,
                         std::vector<quint16>(r.data.begin(), r.data.begin() + 2001), trafficEntries});
         if (onComplete)
-            onComplete(r);
+            onComplete(*record);
+        if (keep)
+            kept.push_back(std::move(record));
     }
     void trafficReceived(const quint16* entries, int count) override
     {
@@ -54,6 +57,8 @@ public:
     int trafficEntries = 0;
     quint16 firstTraffic = 0;
     std::function<void(CModbusMsg&)> onComplete;
+    bool keep = false; // keeps the records handed back, as an issuer would
+    std::vector<std::unique_ptr<CModbusMsg>> kept;
 
 private:
     CConnectionList& m_list;
@@ -70,6 +75,15 @@ CModbusMsg* poll(quint16 address, quint16 quantity = 10, qint32 owner = 1, const
     m->address = address;
     m->quantity = quantity;
     return m;
+}
+
+// Submits a record made with new: the list takes it, or leaves it with the caller when it is refused.
+Outcome submit(CConnectionList& list, CModbusMsg* record)
+{
+    std::unique_ptr<CModbusMsg> held(record);
+    const Outcome outcome = list.submitRequest(held);
+    held.release();
+    return outcome;
 }
 
 FakeLibrary::Answer answerFor(const CModbusMsg& m, int result = 0, std::vector<quint16> words = {})
@@ -100,11 +114,11 @@ protected:
 TEST_F(Queue, SubmitOutcomes)
 {
     std::unique_ptr<CModbusMsg> nowhere(poll(1, 10, 1, "Other"));
-    EXPECT_EQ(list.submitRequest(nowhere.get()), Outcome::Refused);
+    EXPECT_EQ(list.submitRequest(nowhere), Outcome::Refused);
     EXPECT_EQ(nowhere->completionCode, 270) << "a record for no connection is left untouched";
 
     CModbusMsg* first = poll(1);
-    EXPECT_EQ(list.submitRequest(first), Outcome::Pending);
+    EXPECT_EQ(submit(list, first), Outcome::Pending);
     ASSERT_EQ(lib.sent.size(), 1u);
     EXPECT_EQ(lib.sent[0].op, "poll");
     EXPECT_EQ(lib.sent[0].header.address, 1);
@@ -114,19 +128,19 @@ TEST_F(Queue, SubmitOutcomes)
     // Same block, same owner and kind, other data: a duplicate of the outstanding head.
     std::unique_ptr<CModbusMsg> again(poll(1));
     again->data[0] = 99;
-    EXPECT_EQ(list.submitRequest(again.get()), Outcome::Refused);
+    EXPECT_EQ(list.submitRequest(again), Outcome::Refused);
     EXPECT_EQ(again->completionCode, 257);
 
     // Another owner or kind is not a duplicate.
     std::unique_ptr<CModbusMsg> otherOwner(poll(1, 10, 2));
-    EXPECT_EQ(list.submitRequest(otherOwner.release()), Outcome::Pending);
+    EXPECT_EQ(submit(list, otherOwner.release()), Outcome::Pending);
     CModbusMsg* otherKind = poll(1);
     otherKind->kind = CModbusMsg::FormItemPoll;
-    EXPECT_EQ(list.submitRequest(otherKind), Outcome::Pending);
+    EXPECT_EQ(submit(list, otherKind), Outcome::Pending);
 
     // Duplicate of a queued (not outstanding) record.
     std::unique_ptr<CModbusMsg> queuedAgain(poll(1, 10, 2));
-    EXPECT_EQ(list.submitRequest(queuedAgain.get()), Outcome::Refused);
+    EXPECT_EQ(list.submitRequest(queuedAgain), Outcome::Refused);
 
     EXPECT_EQ(lib.sent.size(), 1u) << "nothing more goes out while the head is outstanding";
     EXPECT_EQ(connection->queueSize(), 3);
@@ -134,27 +148,29 @@ TEST_F(Queue, SubmitOutcomes)
 
 TEST_F(Queue, TransparentRecordsAreNeverDuplicates)
 {
-    CModbusMsg raw;
-    raw.connectionName = QStringLiteral("PLC");
-    raw.kind = CModbusMsg::ScriptCommand;
-    raw.createRawBlock();
-    raw.transparent = 1;
-    raw.requestLength = 3;
-    raw.rawRequest()[0] = 0x11;
-    CModbusMsg raw2(raw);
-    EXPECT_EQ(list.submitRequest(&raw), Outcome::Pending);
-    EXPECT_EQ(list.submitRequest(&raw2), Outcome::Pending);
+    auto raw = std::make_unique<CModbusMsg>();
+    raw->connectionName = QStringLiteral("PLC");
+    raw->kind = CModbusMsg::ScriptCommand;
+    raw->createRawBlock();
+    raw->transparent = 1;
+    raw->requestLength = 3;
+    raw->rawRequest()[0] = 0x11;
+    auto raw2 = std::make_unique<CModbusMsg>(*raw);
+    EXPECT_EQ(list.submitRequest(raw), Outcome::Pending);
+    EXPECT_EQ(list.submitRequest(raw2), Outcome::Pending);
+    EXPECT_FALSE(raw || raw2) << "both were taken";
     ASSERT_EQ(lib.sent.size(), 1u);
     EXPECT_EQ(lib.sent[0].op, "raw");
     EXPECT_EQ(lib.sent[0].frame, (std::vector<quint8>{0x11, 0, 0}));
-    connection->shutdown(); // issuer-held records are only dropped
+    connection->shutdown(); // queued records are let go without completion
+    EXPECT_TRUE(owner.seen.empty());
 }
 
 TEST_F(Queue, LibraryRefusingAtOnceCompletesBeforeSubmitReturns)
 {
     lib.submitResults = {260};
     CModbusMsg* m = poll(1, 200);
-    EXPECT_EQ(list.submitRequest(m), Outcome::CompletedAtOnce);
+    EXPECT_EQ(submit(list, m), Outcome::CompletedAtOnce);
     ASSERT_EQ(owner.seen.size(), 1u);
     EXPECT_EQ(owner.seen[0].code, 260);
     EXPECT_FALSE(connection->isBusy());
@@ -166,9 +182,9 @@ TEST_F(Queue, RefusedHeadIsCompletedAndTheNextIsSentInTheSameCall)
     CModbusMsg* a = poll(1);
     CModbusMsg* b = poll(20);
     CModbusMsg* c = poll(40);
-    ASSERT_EQ(list.submitRequest(a), Outcome::Pending);
-    ASSERT_EQ(list.submitRequest(b), Outcome::Pending);
-    ASSERT_EQ(list.submitRequest(c), Outcome::Pending);
+    ASSERT_EQ(submit(list, a), Outcome::Pending);
+    ASSERT_EQ(submit(list, b), Outcome::Pending);
+    ASSERT_EQ(submit(list, c), Outcome::Pending);
 
     lib.answers.push_back(answerFor(*a, 0, {5, 6}));
     lib.submitResults = {259, 0}; // b refused at once, c taken
@@ -191,9 +207,9 @@ TEST_F(Queue, MismatchCompletesEveryQueuedRecordWith267AndGoesIdle)
     CModbusMsg* a = poll(1);
     CModbusMsg* b = poll(20);
     CModbusMsg* c = poll(40);
-    list.submitRequest(a);
-    list.submitRequest(b);
-    list.submitRequest(c);
+    submit(list, a);
+    submit(list, b);
+    submit(list, c);
 
     FakeLibrary::Answer wrong = answerFor(*a, 0, {1, 2, 3});
     wrong.header.quantity = 9; // differs in quantity alone
@@ -224,7 +240,7 @@ TEST_F(Queue, HeaderFieldsEachCauseAMismatch)
     };
     for (const auto& change : changes) {
         owner.seen.clear();
-        list.submitRequest(poll(1));
+        submit(list, poll(1));
         FakeLibrary::Answer a;
         a.header = {1, 3, 1, 10};
         change(a.header);
@@ -241,11 +257,11 @@ TEST_F(Queue, OwnerMaySubmitAgainFromItsCompletion)
     owner.onComplete = [&](CModbusMsg& done) {
         if (resubmits++ < 3) {
             CModbusMsg* next = poll(done.address + 1);
-            EXPECT_EQ(list.submitRequest(next), Outcome::Pending);
+            EXPECT_EQ(submit(list, next), Outcome::Pending);
         }
     };
     // The first goes out; each completion submits the next, which queues behind and is sent in turn.
-    list.submitRequest(poll(1));
+    submit(list, poll(1));
     for (int i = 0; i < 4; ++i) {
         ASSERT_EQ(lib.sent.size(), size_t(i + 1));
         const MbRequestHeader h = lib.sent.back().header;
@@ -265,9 +281,9 @@ TEST_F(Queue, ReentrantSubmissionWhileTheLibraryRefusesEverything)
     int depth = 0;
     owner.onComplete = [&](CModbusMsg& done) {
         if (depth++ < 3)
-            list.submitRequest(poll(done.address + 1));
+            submit(list, poll(done.address + 1));
     };
-    EXPECT_EQ(list.submitRequest(poll(1)), Outcome::CompletedAtOnce);
+    EXPECT_EQ(submit(list, poll(1)), Outcome::CompletedAtOnce);
     ASSERT_EQ(owner.seen.size(), 4u);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(owner.seen[i].address, i + 1);
@@ -279,12 +295,12 @@ TEST_F(Queue, ReentrantSubmissionWhileTheLibraryRefusesEverything)
 
 TEST_F(Queue, MismatchWithReentrantSubmissionStartsAfresh)
 {
-    list.submitRequest(poll(1));
-    list.submitRequest(poll(20));
+    submit(list, poll(1));
+    submit(list, poll(20));
     bool again = true;
     owner.onComplete = [&](CModbusMsg&) {
         if (std::exchange(again, false))
-            list.submitRequest(poll(100));
+            submit(list, poll(100));
     };
     FakeLibrary::Answer wrong;
     wrong.header = {9, 3, 1, 10};
@@ -299,32 +315,33 @@ TEST_F(Queue, MismatchWithReentrantSubmissionStartsAfresh)
 TEST_F(Queue, ForcingOptionSendsSingleWritesAsMultiple)
 {
     list.setForceMultipleWrites(true);
-    CModbusMsg write;
-    write.connectionName = QStringLiteral("PLC");
-    write.ownerId = 1;
-    write.kind = CModbusMsg::ScanWrite;
-    write.functionCode = 6;
-    write.address = 7;
-    write.quantity = 1;
-    write.data[0] = 0xBEEF;
+    owner.keep = true; // the records come back to their issuer, which reads them afterwards
+    auto* write = new CModbusMsg;
+    write->connectionName = QStringLiteral("PLC");
+    write->ownerId = 1;
+    write->kind = CModbusMsg::ScanWrite;
+    write->functionCode = 6;
+    write->address = 7;
+    write->quantity = 1;
+    write->data[0] = 0xBEEF;
 
     // Queued behind an outstanding poll, so the change happens when it becomes the head.
-    list.submitRequest(poll(1));
-    EXPECT_EQ(list.submitRequest(&write), Outcome::Pending);
-    EXPECT_EQ(write.functionCode, 6);
+    submit(list, poll(1));
+    EXPECT_EQ(submit(list, write), Outcome::Pending);
+    EXPECT_EQ(write->functionCode, 6);
     lib.answers.push_back({0, {1, 3, 1, 10}, {}, {}});
     connection->requestDone(0, 5000);
     ASSERT_EQ(lib.sent.size(), 2u);
     EXPECT_EQ(lib.sent[1].op, "write");
     EXPECT_EQ(lib.sent[1].header.function, 16);
     EXPECT_EQ(lib.sent[1].words, (std::vector<quint16>{0xBEEF}));
-    EXPECT_EQ(write.functionCode, 16);
+    EXPECT_EQ(write->functionCode, 16);
 
-    CModbusMsg coil(write);
-    coil.functionCode = 5;
+    auto* coil = new CModbusMsg(*write);
+    coil->functionCode = 5;
     lib.answers.push_back({0, {1, 16, 7, 1}, {}, {}});
     connection->requestDone(0, 5000);
-    list.submitRequest(&coil);
+    submit(list, coil);
     EXPECT_EQ(lib.sent.back().header.function, 15);
     connection->shutdown();
 }
@@ -339,7 +356,7 @@ TEST_F(Queue, ReadsAndWritesGoThroughTheirCalls)
         lib.submitResults = {300};
         CModbusMsg* m = poll(1);
         m->functionCode = function;
-        list.submitRequest(m);
+        submit(list, m);
         EXPECT_EQ(lib.sent.back().op, op) << int(function);
     }
 }
@@ -354,10 +371,12 @@ struct CopyCase
 
 TEST(QueueCopy, DataWordsCopiedByProtocolAndRange)
 {
-    const std::vector<CopyCase> cases = {
-        {1, 5001, 10, 10}, {3, 5001, 10, 20},  {2, 5001, 10, 20},     {3, 5000, 10, 10},
-        {3, 7001, 10, 20}, {1, 1, 2000, 2000}, {3, 5001, 1500, 2000}, {1, 1, 4000, 2000},
-    };
+    const std::vector<CopyCase> cases =
+        {
+            {1, 5001, 10, 10}, {3, 5001, 10, 20},  {2, 5001, 10, 20},     {3, 5000, 10, 10},
+            {3, 7001, 10, 20}, {1, 1, 2000, 2000}, {3, 5001, 1500, 2000}, {1, 1, 4000, 2000},
+            {3, 0, 10, 20}, // a stored 0 is 65536: 32-bit registers too
+        };
     for (const CopyCase& c : cases) {
         FakeLibrary lib;
         CConnectionList list(lib);
@@ -367,7 +386,7 @@ TEST(QueueCopy, DataWordsCopiedByProtocolAndRange)
         s.protocol = c.protocol;
         CConnect* connection = list.add(s, 7);
         CModbusMsg* m = poll(c.address, c.quantity);
-        list.submitRequest(m);
+        submit(list, m);
         lib.answers.push_back(answerFor(*m, 0, std::vector<quint16>(2000, 0xAAAA)));
         connection->requestDone(0, 5000);
         ASSERT_EQ(owner.seen.size(), 1u);
@@ -382,7 +401,7 @@ TEST(QueueCopy, DataWordsCopiedByProtocolAndRange)
 TEST_F(Queue, TrafficIsFetchedBeforeCompletionOnlyBelow1024)
 {
     CModbusMsg* a = poll(1);
-    list.submitRequest(a);
+    submit(list, a);
     lib.answers.push_back(answerFor(*a));
     connection->requestDone(7, 1023);
     EXPECT_EQ(lib.debugCalls, 1);
@@ -390,7 +409,7 @@ TEST_F(Queue, TrafficIsFetchedBeforeCompletionOnlyBelow1024)
     EXPECT_EQ(owner.seen[0].trafficBefore, 1023);
     EXPECT_EQ(owner.firstTraffic, 7);
 
-    list.submitRequest(poll(1));
+    submit(list, poll(1));
     lib.answers.push_back({0, {1, 3, 1, 10}, {}, {}});
     connection->requestDone(7, 1024);
     EXPECT_EQ(lib.debugCalls, 1);
@@ -400,7 +419,7 @@ TEST_F(Queue, TrafficIsFetchedBeforeCompletionOnlyBelow1024)
 TEST_F(Queue, TrafficIsFetchedEvenWithoutAnOwner)
 {
     CModbusMsg* orphan = poll(1, 10, 99);
-    list.submitRequest(orphan);
+    submit(list, orphan);
     lib.answers.push_back(answerFor(*orphan));
     connection->requestDone(0, 4);
     EXPECT_EQ(lib.debugCalls, 1);
@@ -419,74 +438,78 @@ TEST_F(Queue, NotificationWithAnEmptyQueueIsIgnored)
 TEST_F(Queue, DispatchByOwnerIdAndDisposalWithoutOwner)
 {
     RecordingOwner second(list, 2);
-    CModbusMsg issuerHeld;
-    issuerHeld.connectionName = QStringLiteral("PLC");
-    issuerHeld.ownerId = 77; // nobody
-    issuerHeld.kind = CModbusMsg::ScanWrite;
-    issuerHeld.functionCode = 6;
-    issuerHeld.quantity = 1;
+    auto* write = new CModbusMsg;
+    write->connectionName = QStringLiteral("PLC");
+    write->ownerId = 77; // nobody
+    write->kind = CModbusMsg::ScanWrite;
+    write->functionCode = 6;
+    write->quantity = 1;
 
     lib.submitResults = {300, 301, 302};
-    list.submitRequest(poll(1, 10, 2));
-    list.submitRequest(poll(1, 10, 55)); // queue-owned, no owner: disposed (LeakSanitizer would see it)
-    list.submitRequest(&issuerHeld);
+    submit(list, poll(1, 10, 2));
+    // Without an owner a completed record is let go, whatever its kind (LeakSanitizer would see it).
+    submit(list, poll(1, 10, 55));
+    submit(list, write);
     EXPECT_TRUE(owner.seen.empty());
     ASSERT_EQ(second.seen.size(), 1u);
     EXPECT_EQ(second.seen[0].code, 300);
-    EXPECT_EQ(issuerHeld.completionCode, 302) << "an issuer-held record stays alive and carries its code";
 }
 
 TEST_F(Queue, TransparentAnswerLandsInTheRawArea)
 {
-    CModbusMsg raw;
-    raw.connectionName = QStringLiteral("PLC");
-    raw.ownerId = 1;
-    raw.kind = CModbusMsg::UserCommand;
-    raw.createRawBlock();
-    raw.transparent = 1;
-    raw.requestLength = 8;
-    raw.responseCapacity = 540;
+    owner.keep = true;
+    auto* raw = new CModbusMsg;
+    raw->connectionName = QStringLiteral("PLC");
+    raw->ownerId = 1;
+    raw->kind = CModbusMsg::UserCommand;
+    raw->createRawBlock();
+    raw->transparent = 1;
+    raw->requestLength = 8;
+    raw->responseCapacity = 540;
     const quint8 frame[] = {0x11, 0x03, 0x00, 0x6B, 0x00, 0x03, 0x76, 0x87};
-    std::copy(std::begin(frame), std::end(frame), raw.rawRequest());
-    ASSERT_EQ(list.submitRequest(&raw), Outcome::Pending);
+    std::copy(std::begin(frame), std::end(frame), raw->rawRequest());
+    auto* tooLong = new CModbusMsg(*raw);
+    ASSERT_EQ(submit(list, raw), Outcome::Pending);
     EXPECT_EQ(lib.sent[0].frame, std::vector<quint8>(std::begin(frame), std::end(frame)));
 
     FakeLibrary::Answer a;
     a.frame = {0x11, 0x03, 0x02, 0x00, 0x2A, 0xAB, 0xCD};
     lib.answers.push_back(a);
     connection->requestDone(0, 15);
-    EXPECT_EQ(raw.completionCode, 0);
-    EXPECT_EQ(raw.responseLength, 7);
-    EXPECT_EQ(raw.rawResponse()[4], 0x2A);
-    EXPECT_EQ(owner.seen.size(), 1u);
+    ASSERT_EQ(owner.kept.size(), 1u);
+    EXPECT_EQ(owner.kept[0].get(), raw) << "the issuer gets its own record back";
+    EXPECT_EQ(raw->completionCode, 0);
+    EXPECT_EQ(raw->responseLength, 7);
+    EXPECT_EQ(raw->rawResponse()[4], 0x2A);
 
-    raw.requestLength = 541; // more than the raw area holds: refused, never read past it
-    EXPECT_EQ(list.submitRequest(&raw), Outcome::CompletedAtOnce);
-    EXPECT_EQ(raw.completionCode, MB_ERR_INVALID_LENGTH);
+    tooLong->requestLength = 541; // more than the raw area holds: refused, never read past it
+    EXPECT_EQ(submit(list, tooLong), Outcome::CompletedAtOnce);
+    ASSERT_EQ(owner.kept.size(), 2u);
+    EXPECT_EQ(owner.kept[1]->completionCode, MB_ERR_INVALID_LENGTH);
 }
 
 TEST_F(Queue, ClosingDropsTheQueueWithoutCompletions)
 {
-    CModbusMsg issuerHeld;
-    issuerHeld.connectionName = QStringLiteral("PLC");
-    issuerHeld.ownerId = 1;
-    issuerHeld.kind = CModbusMsg::ScanWrite;
-    issuerHeld.functionCode = 16;
-    list.submitRequest(poll(1));
-    list.submitRequest(poll(2));
-    list.submitRequest(&issuerHeld);
+    auto* write = new CModbusMsg;
+    write->connectionName = QStringLiteral("PLC");
+    write->ownerId = 1;
+    write->kind = CModbusMsg::ScanWrite;
+    write->functionCode = 16;
+    submit(list, poll(1));
+    submit(list, poll(2));
+    submit(list, write);
+    // Every queued record is let go without a completion (LeakSanitizer checks that none is lost).
     EXPECT_TRUE(list.closeByName(QStringLiteral("PLC")));
     EXPECT_EQ(lib.closed, (std::vector<MbHandle>{100}));
     EXPECT_TRUE(owner.seen.empty());
-    EXPECT_EQ(issuerHeld.completionCode, 270);
     EXPECT_EQ(list.count(), 0);
     EXPECT_FALSE(list.closeByName(QStringLiteral("PLC")));
 }
 
 TEST_F(Queue, ClosedFromInsideItsOwnCompletion)
 {
-    list.submitRequest(poll(1));
-    list.submitRequest(poll(2));
+    submit(list, poll(1));
+    submit(list, poll(2));
     owner.onComplete = [&](CModbusMsg&) { list.closeByName(QStringLiteral("PLC")); };
     lib.answers.push_back({0, {1, 3, 1, 10}, {}, {}});
     connection->requestDone(0, 5000);
@@ -516,7 +539,7 @@ TEST_F(Queue, CompletionCallbackPostsToTheConnection)
     connection->enableCompletions();
     ASSERT_EQ(lib.callbacksEnabled, (std::vector<MbHandle>{100}));
     CModbusMsg* a = poll(1);
-    list.submitRequest(a);
+    submit(list, a);
     lib.answers.push_back(answerFor(*a, 0, {42}));
 
     std::thread io([&] { lib.callback(100, 0, 5000); });
@@ -549,7 +572,7 @@ TEST(QueueRace, CallbacksWhileConnectionsOpenAndClose)
         s.name = QStringLiteral("C%1").arg(round % 4);
         CConnect* c = list.add(s, 1 + round % 4);
         c->enableCompletions();
-        list.submitRequest(poll(1, 10, 1, s.name.toLatin1().constData()));
+        submit(list, poll(1, 10, 1, s.name.toLatin1().constData()));
         QCoreApplication::processEvents();
         list.closeByName(s.name);
         QCoreApplication::processEvents();

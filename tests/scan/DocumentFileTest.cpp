@@ -7,6 +7,7 @@
 #include "scan/DocumentHost.h"
 #include "scan/DocumentView.h"
 #include "scan/Quorvel64Doc.h"
+#include "support/DocumentSetup.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ public:
     void itemsLoaded(CFormItemList& items) override
     {
         events.push_back("items " + std::to_string(items.size()) + " scanRate " +
-                         std::to_string(m_doc.scanRate));
+                         std::to_string(m_doc.scanRate()));
     }
     bool hasDataView() const override { return dataView; }
     void closeCapture() override { events.push_back("close capture"); }
@@ -45,7 +46,7 @@ public:
     }
     void onUpdate(int hint) override
     {
-        events.push_back("hint " + std::to_string(hint) + " scanRate " + std::to_string(m_doc.scanRate));
+        events.push_back("hint " + std::to_string(hint) + " scanRate " + std::to_string(m_doc.scanRate()));
     }
 
     std::optional<CWindowPlacement> frame;
@@ -61,44 +62,50 @@ private:
 // The sample document's stored fields.
 void fill(CQuorvel64Doc& doc)
 {
-    doc.connectionName = QStringLiteral("Line 1");
-    doc.formLocked = 1;
-    doc.formPassword = QStringLiteral("secret");
-    doc.windowPlacement.minimised = 0;
-    doc.windowPlacement.maximised = 1;
-    doc.windowPlacement.rect.setCoords(5, 6, 405, 306);
-    doc.scanRate = 250;
-    doc.displayFont.height = -20;
-    doc.displayFont.weight = 700;
-    doc.displayFont.italic = 1;
-    doc.displayFont.setFaceName(QStringLiteral("Arial"));
-    doc.foregroundColour = 0x112233;
-    doc.backgroundColour = 0x445566;
-    doc.statusColour = 0x778899;
-    doc.showTraffic = 1;
-    doc.hexAddresses = 1;
-    doc.displayFormat = 4;
+    doc.setConnectionName(QStringLiteral("Line 1"));
+    doc.setFormLock(true, QStringLiteral("secret"));
+    CWindowPlacement placement;
+    placement.minimised = 0;
+    placement.maximised = 1;
+    placement.rect.setCoords(5, 6, 405, 306);
+    doc.setStoredPlacement(placement);
+    doc.restoreScanRate(250);
+    DocumentSetup::display(doc, [](CDisplayOptions& d) {
+        d.font.height = -20;
+        d.font.weight = 700;
+        d.font.italic = 1;
+        d.font.setFaceName(QStringLiteral("Arial"));
+        d.foregroundColour = 0x112233;
+        d.backgroundColour = 0x445566;
+        d.statusColour = 0x778899;
+        d.showTraffic = 1;
+        d.hexAddresses = 1;
+        d.displayFormat = 4;
+    });
     auto text = std::make_unique<CMMI_TxtItem>();
     text->bounds.setCoords(1, 2, 3, 4);
     text->text = QStringLiteral("T");
-    doc.formItems.append(std::move(text));
+    doc.formItems().append(std::move(text));
     auto rect = std::make_unique<CMMI_RectItem>();
     rect->bounds.setCoords(7, 8, 9, 10);
-    doc.formItems.append(std::move(rect));
-    doc.captureOn = 1;
-    doc.capturePath = QStringLiteral("/tmp/cap.txt");
-    doc.extraText1 = QStringLiteral("x1");
-    doc.extraText2 = QStringLiteral("x2");
-    doc.captureInterval = -5;
-    doc.captureMode = 2;
-    doc.pollDefinition.slave = 17;
-    doc.pollDefinition.functionCode = 3;
-    doc.pollDefinition.address = 0; // 65536
-    doc.pollDefinition.quantity = 3;
-    doc.pollDefinition.data[0] = 0xA1A2;
-    doc.pollDefinition.data[1] = 0xB1B2;
-    doc.pollDefinition.data[2] = 0xC1C2;
-    doc.pollDefinition.connectionName = QStringLiteral("Line 1");
+    doc.formItems().append(std::move(rect));
+    DocumentSetup::capture(doc, [](CCaptureSettings& c) {
+        c.on = 1;
+        c.path = QStringLiteral("/tmp/cap.txt");
+        c.intervalSeconds = -5;
+        c.mode = 2;
+    });
+    doc.setExtraTexts(QStringLiteral("x1"), QStringLiteral("x2"));
+    DocumentSetup::define(doc, [](CModbusMsg& d) {
+        d.slave = 17;
+        d.functionCode = 3;
+        d.address = 0; // 65536
+        d.quantity = 3;
+        d.data[0] = 0xA1A2;
+        d.data[1] = 0xB1B2;
+        d.data[2] = 0xC1C2;
+        d.connectionName = QStringLiteral("Line 1");
+    });
 }
 
 // The sample document as a file of version number v, written from the documented layout.
@@ -179,35 +186,35 @@ TEST_F(DocumentFileTest, SavedDocumentReopensWithEveryStoredField)
     CQuorvel64Doc doc(host);
     ASSERT_EQ(CDocumentFile::loadDocument(path, doc, nullptr, &error), CDocumentFile::Outcome::Loaded)
         << error.toStdString();
-    EXPECT_EQ(doc.connectionName, QStringLiteral("Line 1"));
-    EXPECT_EQ(doc.formLocked, 1);
-    EXPECT_EQ(doc.formPassword, QStringLiteral("secret"));
-    EXPECT_EQ(doc.windowPlacement, original.windowPlacement);
-    EXPECT_EQ(doc.scanRate, 250);
-    EXPECT_EQ(doc.displayFont, original.displayFont);
-    EXPECT_EQ(doc.foregroundColour, 0x112233u);
-    EXPECT_EQ(doc.backgroundColour, 0x445566u);
-    EXPECT_EQ(doc.statusColour, 0x778899u);
-    EXPECT_EQ(doc.showTraffic, 1);
-    EXPECT_EQ(doc.hexAddresses, 1);
-    EXPECT_EQ(doc.displayFormat, 4);
-    ASSERT_EQ(doc.formItems.size(), 2);
-    EXPECT_EQ(doc.formItems.at(0)->toJson(10), original.formItems.at(0)->toJson(10));
-    EXPECT_EQ(doc.formItems.at(1)->toJson(10), original.formItems.at(1)->toJson(10));
-    EXPECT_EQ(doc.captureOn, 1); // headless: kept as stored, no file opened
-    EXPECT_EQ(doc.capturePath, QStringLiteral("/tmp/cap.txt"));
-    EXPECT_EQ(doc.extraText1, QStringLiteral("x1"));
-    EXPECT_EQ(doc.extraText2, QStringLiteral("x2"));
-    EXPECT_EQ(doc.captureInterval, -5); // sign-extended
-    EXPECT_EQ(doc.captureMode, 2);
-    EXPECT_EQ(doc.pollDefinition.slave, 17);
-    EXPECT_EQ(doc.pollDefinition.functionCode, 3);
-    EXPECT_EQ(doc.pollDefinition.address, 0);
-    EXPECT_EQ(doc.pollDefinition.quantity, 3);
-    EXPECT_EQ(doc.pollDefinition.data[2], 0xC1C2);
-    EXPECT_EQ(doc.pollDefinition.connectionName, QStringLiteral("Line 1"));
-    EXPECT_EQ(doc.pollDefinition.ownerId, doc.ownerId()); // not stored: stays the document's
-    EXPECT_EQ(doc.pollDefinition.completionCode, 270);
+    EXPECT_EQ(doc.connectionName(), QStringLiteral("Line 1"));
+    EXPECT_EQ(doc.formLocked(), 1);
+    EXPECT_EQ(doc.formPassword(), QStringLiteral("secret"));
+    EXPECT_EQ(doc.storedPlacement(), original.storedPlacement());
+    EXPECT_EQ(doc.scanRate(), 250);
+    EXPECT_EQ(doc.display().font, original.display().font);
+    EXPECT_EQ(doc.display().foregroundColour, 0x112233u);
+    EXPECT_EQ(doc.display().backgroundColour, 0x445566u);
+    EXPECT_EQ(doc.display().statusColour, 0x778899u);
+    EXPECT_EQ(doc.display().showTraffic, 1);
+    EXPECT_EQ(doc.display().hexAddresses, 1);
+    EXPECT_EQ(doc.display().displayFormat, 4);
+    ASSERT_EQ(doc.formItems().size(), 2);
+    EXPECT_EQ(doc.formItems().at(0)->toJson(10), original.formItems().at(0)->toJson(10));
+    EXPECT_EQ(doc.formItems().at(1)->toJson(10), original.formItems().at(1)->toJson(10));
+    EXPECT_EQ(doc.capture().on, 1); // headless: kept as stored, no file opened
+    EXPECT_EQ(doc.capture().path, QStringLiteral("/tmp/cap.txt"));
+    EXPECT_EQ(doc.extraText1(), QStringLiteral("x1"));
+    EXPECT_EQ(doc.extraText2(), QStringLiteral("x2"));
+    EXPECT_EQ(doc.capture().intervalSeconds, -5); // sign-extended
+    EXPECT_EQ(doc.capture().mode, 2);
+    EXPECT_EQ(doc.definition().slave, 17);
+    EXPECT_EQ(doc.definition().functionCode, 3);
+    EXPECT_EQ(doc.definition().address, 0);
+    EXPECT_EQ(doc.definition().quantity, 3);
+    EXPECT_EQ(doc.definition().data[2], 0xC1C2);
+    EXPECT_EQ(doc.definition().connectionName, QStringLiteral("Line 1"));
+    EXPECT_EQ(doc.definition().ownerId, doc.ownerId()); // not stored: stays the document's
+    EXPECT_EQ(doc.definition().completionCode, 270);
     EXPECT_EQ(storeDoc(doc), storeDoc(original));
 }
 
@@ -228,34 +235,37 @@ TEST_P(DocumentFileVersions, LoadsThePresentFieldsAndDefaultsTheRest)
     const OldVersionCase c = GetParam();
     CQuorvel64Doc doc(host);
     // Values that only survive when the file does not carry the field.
-    doc.pollDefinition.data[0] = 0x5555;
-    doc.pollDefinition.connectionName = QStringLiteral("before");
-    doc.windowPlacement.rect.setCoords(1, 1, 2, 2);
-    doc.formLocked = 1;
-    doc.extraText1 = QStringLiteral("old");
+    DocumentSetup::define(doc, [](CModbusMsg& d) {
+        d.data[0] = 0x5555;
+        d.connectionName = QStringLiteral("before");
+    });
+    CWindowPlacement placement;
+    placement.rect.setCoords(1, 1, 2, 2);
+    doc.setStoredPlacement(placement);
+    doc.setFormLock(true, QString());
+    doc.setExtraTexts(QStringLiteral("old"), QString());
     RecordingViews views(doc);
 
     const QByteArray bytes = sampleFile(c.version, 12345);
     QString error;
     ASSERT_EQ(loadBytes(doc, bytes, &views, &error), CDocumentFile::Outcome::Loaded) << error.toStdString();
 
-    EXPECT_EQ(doc.connectionName, c.connection ? QStringLiteral("Line 1") : QString());
-    EXPECT_EQ(doc.formLocked, c.lock ? 1 : 0);
-    EXPECT_EQ(doc.formPassword, c.lock ? QStringLiteral("secret") : QString());
+    EXPECT_EQ(doc.connectionName(), c.connection ? QStringLiteral("Line 1") : QString());
+    EXPECT_EQ(doc.formLocked(), c.lock ? 1 : 0);
+    EXPECT_EQ(doc.formPassword(), c.lock ? QStringLiteral("secret") : QString());
     EXPECT_EQ(views.applied.has_value(), c.placement);
-    EXPECT_EQ(doc.windowPlacement.rect.right(), c.placement ? 405 : 2);
-    EXPECT_EQ(doc.scanRate, 250);
-    EXPECT_EQ(doc.displayFormat, 4);
-    EXPECT_EQ(doc.formItems.size(), 2);
-    EXPECT_EQ(doc.captureOn, c.capture ? 1 : 0);
-    EXPECT_EQ(doc.extraText1, c.capture ? QStringLiteral("x1") : QString());
-    EXPECT_EQ(doc.captureInterval, c.capture ? -5 : 0);
-    EXPECT_EQ(doc.captureMode, c.capture ? 2 : 0);
-    EXPECT_EQ(doc.pollDefinition.slave, 17);
-    EXPECT_EQ(doc.pollDefinition.quantity, 3);
-    EXPECT_EQ(doc.pollDefinition.data[0], c.words ? 0xA1A2 : 0x5555);
-    EXPECT_EQ(doc.pollDefinition.connectionName,
-              c.name ? QStringLiteral("Line 1") : QStringLiteral("before"));
+    EXPECT_EQ(doc.storedPlacement().rect.right(), c.placement ? 405 : 2);
+    EXPECT_EQ(doc.scanRate(), 250);
+    EXPECT_EQ(doc.display().displayFormat, 4);
+    EXPECT_EQ(doc.formItems().size(), 2);
+    EXPECT_EQ(doc.capture().on, c.capture ? 1 : 0);
+    EXPECT_EQ(doc.extraText1(), c.capture ? QStringLiteral("x1") : QString());
+    EXPECT_EQ(doc.capture().intervalSeconds, c.capture ? -5 : 0);
+    EXPECT_EQ(doc.capture().mode, c.capture ? 2 : 0);
+    EXPECT_EQ(doc.definition().slave, 17);
+    EXPECT_EQ(doc.definition().quantity, 3);
+    EXPECT_EQ(doc.definition().data[0], c.words ? 0xA1A2 : 0x5555);
+    EXPECT_EQ(doc.definition().connectionName, c.name ? QStringLiteral("Line 1") : QStringLiteral("before"));
     EXPECT_EQ(views.events.back(), "hint 105 scanRate 250");
 }
 
@@ -290,7 +300,7 @@ TEST_F(DocumentFileTest, UnknownVersionLeavesTheDocumentAsItWasWithoutHints)
 TEST_F(DocumentFileTest, LoadingFollowsTheOrderOfEffects)
 {
     CQuorvel64Doc doc(host);
-    doc.captureOn = 1; // a capture is running in the data view
+    doc.setCaptureOn(true); // a capture is running in the data view
     RecordingViews views(doc);
     views.dataView = true;
     ASSERT_EQ(loadBytes(doc, sampleFile(10), &views), CDocumentFile::Outcome::Loaded);
@@ -300,7 +310,7 @@ TEST_F(DocumentFileTest, LoadingFollowsTheOrderOfEffects)
         "close capture",         "reopen /tmp/cap.txt", "hint 100 scanRate 250", "hint 105 scanRate 250",
     };
     EXPECT_EQ(views.events, expected);
-    EXPECT_EQ(doc.captureOn, 1);
+    EXPECT_EQ(doc.capture().on, 1);
 }
 
 TEST_F(DocumentFileTest, CaptureThatCannotBeReopenedIsLeftOff)
@@ -310,8 +320,8 @@ TEST_F(DocumentFileTest, CaptureThatCannotBeReopenedIsLeftOff)
     views.dataView = true;
     views.reopenWorks = false;
     ASSERT_EQ(loadBytes(doc, sampleFile(10), &views), CDocumentFile::Outcome::Loaded);
-    EXPECT_EQ(doc.captureOn, 0);
-    EXPECT_EQ(doc.capturePath, QStringLiteral("/tmp/cap.txt"));
+    EXPECT_EQ(doc.capture().on, 0);
+    EXPECT_EQ(doc.capture().path, QStringLiteral("/tmp/cap.txt"));
 }
 
 TEST_F(DocumentFileTest, SpareFieldIsIgnoredAndWrittenAsZero)

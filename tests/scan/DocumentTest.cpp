@@ -1,5 +1,9 @@
 #include "scan/Quorvel64Doc.h"
 
+#include "link/RequestIssuer.h"
+#include "scan/ScanCycle.h"
+#include "support/DocumentSetup.h"
+
 #include "link/Connect.h"
 #include "link/ConnectionList.h"
 #include "scan/DocumentHost.h"
@@ -22,7 +26,7 @@ public:
     void onUpdate(int hint) override
     {
         hints.push_back(hint);
-        if (hint == CQuorvel64Doc::HintNewData)
+        if (hint == UpdateHint::NewData)
             outstanding = false;
         if (onHint)
             onHint(hint);
@@ -34,6 +38,18 @@ public:
 
 private:
     CQuorvel64Doc& m_doc;
+};
+
+// An issuer that keeps what comes back.
+class ReturnedRecords : public CRequestIssuer
+{
+public:
+    void requestReturned(std::unique_ptr<CModbusMsg> record) override
+    {
+        records.push_back(std::move(record));
+    }
+
+    std::vector<std::unique_ptr<CModbusMsg>> records;
 };
 
 class DocumentTest : public ::testing::Test
@@ -72,26 +88,25 @@ TEST_F(DocumentTest, ConstructionTakesCounterDefaultsAndKind)
     CQuorvel64Doc first(host);
     CQuorvel64Doc second(host);
     EXPECT_EQ(second.ownerId(), first.ownerId() + 1);
-    EXPECT_EQ(first.pollDefinition.ownerId, first.ownerId());
-    const CModbusMsg& d = first.pollDefinition;
+    EXPECT_EQ(first.definition().ownerId, first.ownerId());
+    const CModbusMsg& d = first.definition();
     EXPECT_EQ(d.slave, 1);
     EXPECT_EQ(d.functionCode, 1);
     EXPECT_EQ(d.address, 1);
     EXPECT_EQ(d.quantity, 100);
     EXPECT_EQ(d.completionCode, 270);
     EXPECT_EQ(d.kind, 1);
-    EXPECT_EQ(first.scanRate, 1000);
-    EXPECT_EQ(first.displayFormat, 2);
-    EXPECT_EQ(first.backgroundColour, 0xC0C0C0u);
-    EXPECT_EQ(first.statusColour, 0x0000FFu);
-    EXPECT_EQ(first.foregroundColour, 0u);
-    EXPECT_EQ(first.displayFont.height, -13);
-    EXPECT_EQ(first.isCustomForm, 0);
-    EXPECT_EQ(first.traffic.trafficCapacity, 1024);
+    EXPECT_EQ(first.scanRate(), 1000);
+    EXPECT_EQ(first.display().displayFormat, 2);
+    EXPECT_EQ(first.display().backgroundColour, 0xC0C0C0u);
+    EXPECT_EQ(first.display().statusColour, 0x0000FFu);
+    EXPECT_EQ(first.display().foregroundColour, 0u);
+    EXPECT_EQ(first.display().font.height, -13);
+    EXPECT_FALSE(first.isCustomForm());
+    EXPECT_EQ(first.traffic().trafficCapacity, 1024);
 
-    host.setNextDocumentKind(CDocumentHost::CustomForm);
-    CQuorvel64Doc form(host);
-    EXPECT_EQ(form.isCustomForm, 1);
+    CQuorvel64Doc form(host, CQuorvel64Doc::Kind::CustomForm);
+    EXPECT_TRUE(form.isCustomForm());
 }
 
 TEST_F(DocumentTest, OwnerIdsAreNotReused)
@@ -113,7 +128,7 @@ TEST_F(DocumentTest, TitleFollowsTheConnection)
     doc.onNewDocument(QStringLiteral("Quorvel1"));
     EXPECT_EQ(doc.title(), QStringLiteral("Quorvel1 (Not Connected)"));
     open(QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(doc.connectionName, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(doc.connectionName(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(doc.title(), QStringLiteral("Quorvel1 (127.0.0.1)"));
 }
 
@@ -137,26 +152,25 @@ TEST_F(DocumentTest, LosingAConnectionTouchesOnlyItsDocuments)
     RecordingView viewA(onA);
     RecordingView viewB(onB);
     QString nameDuringHint;
-    viewA.onHint = [&](int) { nameDuringHint = onA.connectionName; };
+    viewA.onHint = [&](int) { nameDuringHint = onA.connectionName(); };
 
     list.closeByName(QStringLiteral("a"));
     host.loseConnection(QStringLiteral("a"));
-    EXPECT_EQ(onA.pollDefinition.completionCode, 266);
+    EXPECT_EQ(onA.definition().completionCode, 266);
     EXPECT_EQ(viewA.hints, std::vector<int>{1});
     EXPECT_EQ(nameDuringHint, QStringLiteral("a")); // hint before the name is emptied
     EXPECT_EQ(onA.title(), QStringLiteral("A (Not Connected)"));
-    EXPECT_EQ(onB.pollDefinition.completionCode, 270);
+    EXPECT_EQ(onB.definition().completionCode, 270);
     EXPECT_TRUE(viewB.hints.empty());
     EXPECT_EQ(onB.title(), QStringLiteral("B (b)"));
 }
 
 TEST_F(DocumentTest, CustomFormTitleIsNotRebuilt)
 {
-    host.setNextDocumentKind(CDocumentHost::CustomForm);
-    CQuorvel64Doc form(host);
+    CQuorvel64Doc form(host, CQuorvel64Doc::Kind::CustomForm);
     form.onNewDocument(QStringLiteral("Form1"));
     open(QStringLiteral("c"));
-    EXPECT_EQ(form.connectionName, QStringLiteral("c"));
+    EXPECT_EQ(form.connectionName(), QStringLiteral("c"));
     EXPECT_EQ(form.title(), QStringLiteral("Form1"));
 }
 
@@ -164,7 +178,7 @@ TEST_F(DocumentTest, DisplayCommandsUpdateTheDefaults)
 {
     CQuorvel64Doc doc(host);
     RecordingView view(doc);
-    doc.setDisplayFormat(CQuorvel64Doc::DoubleMsrf);
+    doc.setDisplayFormat(DisplayFormat::DoubleMsrf);
     doc.toggleHexAddresses();
     doc.setShowTraffic(true);
     doc.setStatusColour(0x00FF00);
@@ -175,11 +189,11 @@ TEST_F(DocumentTest, DisplayCommandsUpdateTheDefaults)
     EXPECT_TRUE(doc.isModified()); // the colour command only
 
     CQuorvel64Doc next(host);
-    EXPECT_EQ(next.displayFormat, 6);
-    EXPECT_EQ(next.hexAddresses, 1);
-    EXPECT_EQ(next.showTraffic, 1);
-    EXPECT_EQ(next.statusColour, 0x00FF00u);
-    EXPECT_EQ(next.displayFont.height, -20);
+    EXPECT_EQ(next.display().displayFormat, 6);
+    EXPECT_EQ(next.display().hexAddresses, 1);
+    EXPECT_EQ(next.display().showTraffic, 1);
+    EXPECT_EQ(next.display().statusColour, 0x00FF00u);
+    EXPECT_EQ(next.display().font.height, -20);
     EXPECT_FALSE(next.isModified());
 }
 
@@ -197,25 +211,24 @@ TEST_F(DocumentTest, LongRegisterConnectionsGreyTheWideFormats)
     open(QStringLiteral("enron"), 3);
     CQuorvel64Doc doc(host);
     doc.onNewDocument(QStringLiteral("E"));
-    doc.displayFormat = CQuorvel64Doc::FloatMsrf;
+    doc.setDisplayFormat(DisplayFormat::FloatMsrf);
     for (int code : {0, 3, 4, 5, 6, 8, 9, 10, 11}) {
         EXPECT_FALSE(doc.isFormatEnabled(code)) << code;
         EXPECT_FALSE(doc.isFormatChecked(code)) << code;
     }
     for (int code : {1, 2, 7})
         EXPECT_TRUE(doc.isFormatEnabled(code)) << code;
-    doc.displayFormat = 7;
+    doc.setDisplayFormat(DisplayFormat::Integer);
     EXPECT_TRUE(doc.isFormatChecked(7));
 
     CQuorvel64Doc plain(host);
     plain.setConnectionName(QStringLiteral("none"));
-    plain.displayFormat = 4;
+    plain.setDisplayFormat(DisplayFormat::FloatMsrf);
     EXPECT_TRUE(plain.isFormatEnabled(4));
     EXPECT_TRUE(plain.isFormatChecked(4));
     EXPECT_FALSE(plain.isFormatChecked(3));
 
-    host.setNextDocumentKind(CDocumentHost::CustomForm);
-    CQuorvel64Doc form(host);
+    CQuorvel64Doc form(host, CQuorvel64Doc::Kind::CustomForm);
     EXPECT_FALSE(form.isFormatEnabled(2));
 }
 
@@ -230,23 +243,33 @@ protected:
         doc = std::make_unique<CQuorvel64Doc>(host);
         doc->onNewDocument(QStringLiteral("Q"));
         view = std::make_unique<RecordingView>(*doc);
-        CModbusMsg& d = doc->pollDefinition;
-        d.slave = 7;
-        d.functionCode = 3;
-        d.address = 10;
-        d.quantity = 2;
+        cycle = std::make_unique<CScanCycle>(*doc);
+        cycle->setVisibilityProbe([this] { return visible; });
+        DocumentSetup::define(*doc, [](CModbusMsg& d) {
+            d.slave = 7;
+            d.functionCode = 3;
+            d.address = 10;
+            d.quantity = 2;
+        });
     }
     ~PollCycleTest() override
     {
+        cycle.reset();
         view.reset();
         doc.reset();
     }
 
-    bool tick(bool visible = true) { return doc->scanTick(visible, view->outstanding); }
+    bool tick(bool shown = true)
+    {
+        visible = shown;
+        return cycle->tick();
+    }
 
     CConnect* line = nullptr;
     std::unique_ptr<CQuorvel64Doc> doc;
     std::unique_ptr<RecordingView> view;
+    std::unique_ptr<CScanCycle> cycle;
+    bool visible = true;
 };
 
 TEST_F(PollCycleTest, TickSendsACopyOfTheDefinition)
@@ -258,25 +281,25 @@ TEST_F(PollCycleTest, TickSendsACopyOfTheDefinition)
     EXPECT_EQ(library.sent[0].header.function, 3);
     EXPECT_EQ(library.sent[0].header.address, 10);
     EXPECT_EQ(library.sent[0].header.quantity, 2);
-    EXPECT_TRUE(view->outstanding);
-    EXPECT_EQ(doc->pollCount, 1);
+    EXPECT_TRUE(cycle->isOutstanding());
+    EXPECT_EQ(doc->pollCount(), 1);
 
-    answer(line, 0, headerOf(doc->pollDefinition), {0x4148, 0x0001});
+    answer(line, 0, headerOf(doc->definition()), {0x4148, 0x0001});
     EXPECT_EQ(view->hints, std::vector<int>{1});
-    EXPECT_FALSE(view->outstanding);
-    EXPECT_EQ(doc->responseCount, 1);
-    EXPECT_EQ(doc->pollDefinition.completionCode, 0);
-    EXPECT_EQ(doc->pollDefinition.data[0], 0x4148);
-    EXPECT_EQ(doc->pollDefinition.data[1], 0x0001);
-    EXPECT_EQ(doc->pollDefinition.ownerId, doc->ownerId());
+    EXPECT_FALSE(cycle->isOutstanding());
+    EXPECT_EQ(doc->responseCount(), 1);
+    EXPECT_EQ(doc->definition().completionCode, 0);
+    EXPECT_EQ(doc->definition().data[0], 0x4148);
+    EXPECT_EQ(doc->definition().data[1], 0x0001);
+    EXPECT_EQ(doc->definition().ownerId, doc->ownerId());
 }
 
 TEST_F(PollCycleTest, HiddenWindowIssuesNoPolls)
 {
     EXPECT_FALSE(tick(false));
     EXPECT_TRUE(library.sent.empty());
-    EXPECT_EQ(doc->pollCount, 0);
-    EXPECT_EQ(doc->pollDefinition.completionCode, 270);
+    EXPECT_EQ(doc->pollCount(), 0);
+    EXPECT_EQ(doc->definition().completionCode, 270);
 }
 
 TEST_F(PollCycleTest, OnePollInFlightPerWindow)
@@ -285,20 +308,19 @@ TEST_F(PollCycleTest, OnePollInFlightPerWindow)
     for (int k = 0; k < 5; ++k)
         EXPECT_FALSE(tick());
     EXPECT_EQ(library.sent.size(), 1u);
-    EXPECT_EQ(doc->pollCount, 1);
-    answer(line, 263, headerOf(doc->pollDefinition));
-    EXPECT_EQ(doc->pollDefinition.completionCode, 263);
-    EXPECT_EQ(doc->responseCount, 0);
+    EXPECT_EQ(doc->pollCount(), 1);
+    answer(line, 263, headerOf(doc->definition()));
+    EXPECT_EQ(doc->definition().completionCode, 263);
+    EXPECT_EQ(doc->responseCount(), 0);
     ASSERT_TRUE(tick());
-    EXPECT_EQ(doc->pollCount, 2);
+    EXPECT_EQ(doc->pollCount(), 2);
 }
 
 TEST_F(PollCycleTest, NotConnectedSetsCode266WithoutHint)
 {
     doc->setConnectionName(QStringLiteral("elsewhere"));
-    view->outstanding = false;
     EXPECT_FALSE(tick());
-    EXPECT_EQ(doc->pollDefinition.completionCode, 266);
+    EXPECT_EQ(doc->definition().completionCode, 266);
     EXPECT_TRUE(view->hints.empty());
     EXPECT_TRUE(library.sent.empty());
 
@@ -306,20 +328,20 @@ TEST_F(PollCycleTest, NotConnectedSetsCode266WithoutHint)
     doc->setConnectionName(QStringLiteral("line"));
     line->invalidateHandle();
     EXPECT_FALSE(tick());
-    EXPECT_EQ(doc->pollDefinition.completionCode, 266);
+    EXPECT_EQ(doc->definition().completionCode, 266);
 }
 
 TEST_F(PollCycleTest, AnswerToAnOldDefinitionSets267AndKeepsData)
 {
-    doc->pollDefinition.data[0] = 55;
+    DocumentSetup::define(*doc, [](CModbusMsg& d) { d.data[0] = 55; });
     ASSERT_TRUE(tick());
-    const MbRequestHeader old = headerOf(doc->pollDefinition);
-    doc->pollDefinition.address = 20; // definition bar edit while the poll is out
+    const MbRequestHeader old = headerOf(doc->definition());
+    doc->setStartAddress(20); // definition bar edit while the poll is out
     answer(line, 0, old, {1, 2});
-    EXPECT_EQ(doc->pollDefinition.completionCode, 267);
-    EXPECT_EQ(doc->pollDefinition.data[0], 55);
-    EXPECT_EQ(doc->responseCount, 1); // a valid response all the same
-    EXPECT_EQ(view->hints, std::vector<int>{1});
+    EXPECT_EQ(doc->definition().completionCode, 267);
+    EXPECT_EQ(doc->definition().data[0], 55);
+    EXPECT_EQ(doc->responseCount(), 1); // a valid response all the same
+    EXPECT_EQ(view->hints, (std::vector<int>{UpdateHint::Address, UpdateHint::NewData}));
     ASSERT_TRUE(tick());
     EXPECT_EQ(library.sent.back().header.address, 20);
 }
@@ -328,35 +350,35 @@ TEST_F(PollCycleTest, LibraryRefusingAtOnceReleasesTheWindow)
 {
     library.submitResults.push_back(260);
     EXPECT_TRUE(tick());
-    EXPECT_FALSE(view->outstanding);
-    EXPECT_EQ(doc->pollDefinition.completionCode, 260);
-    EXPECT_EQ(doc->pollCount, 0);
+    EXPECT_FALSE(cycle->isOutstanding());
+    EXPECT_EQ(doc->definition().completionCode, 260);
+    EXPECT_EQ(doc->pollCount(), 0);
     EXPECT_EQ(view->hints, std::vector<int>{1});
     EXPECT_TRUE(tick());
-    EXPECT_TRUE(view->outstanding);
+    EXPECT_TRUE(cycle->isOutstanding());
 }
 
 TEST_F(PollCycleTest, TrafficReachesTheRingBeforeTheCompletion)
 {
     int heldAtHint = -1;
-    view->onHint = [&](int) { heldAtHint = doc->traffic.held(); };
+    view->onHint = [&](int) { heldAtHint = doc->traffic().held(); };
     int shift = -1;
     QObject::connect(doc.get(), &CQuorvel64Doc::trafficAppended, [&](int s) { shift = s; });
     ASSERT_TRUE(tick());
-    answer(line, 0, headerOf(doc->pollDefinition), {1, 2}, 8);
+    answer(line, 0, headerOf(doc->definition()), {1, 2}, 8);
     EXPECT_EQ(heldAtHint, 8);
     EXPECT_EQ(shift, 0);
-    EXPECT_EQ(doc->traffic.directionAt(1), 1); // the fake alternates directions
+    EXPECT_EQ(doc->traffic().directionAt(1), 1); // the fake alternates directions
 }
 
 TEST_F(PollCycleTest, ResetCountersEmptiesTrafficAndSendsHint112)
 {
     ASSERT_TRUE(tick());
-    answer(line, 0, headerOf(doc->pollDefinition), {1, 2}, 8);
+    answer(line, 0, headerOf(doc->definition()), {1, 2}, 8);
     host.resetAllCounters();
-    EXPECT_EQ(doc->pollCount, 0);
-    EXPECT_EQ(doc->responseCount, 0);
-    EXPECT_EQ(doc->traffic.held(), 0);
+    EXPECT_EQ(doc->pollCount(), 0);
+    EXPECT_EQ(doc->responseCount(), 0);
+    EXPECT_EQ(doc->traffic().held(), 0);
     EXPECT_EQ(view->hints.back(), 112);
 }
 
@@ -365,10 +387,10 @@ TEST_F(PollCycleTest, RateShorterThanAnswersCountsOnePollPerAnswer)
     for (int answerNo = 0; answerNo < 3; ++answerNo) {
         for (int k = 0; k < 4; ++k)
             tick();
-        answer(line, 0, headerOf(doc->pollDefinition), {1, 2});
+        answer(line, 0, headerOf(doc->definition()), {1, 2});
     }
-    EXPECT_EQ(doc->pollCount, 3);
-    EXPECT_EQ(doc->responseCount, 3);
+    EXPECT_EQ(doc->pollCount(), 3);
+    EXPECT_EQ(doc->responseCount(), 3);
     EXPECT_EQ(host.totalPolls(), 3);
     EXPECT_EQ(host.totalResponses(), 3);
 }
@@ -390,44 +412,47 @@ TEST_F(PollCycleTest, IssuerHeldKindsSendTheirHints)
         {CModbusMsg::ScriptCommand, 1, 111, 0},
     };
     for (const Case& c : cases) {
+        doc->resetCounters();
         view->hints.clear();
-        doc->responseCount = 0;
-        doc->pollCount = 0;
-        CModbusMsg record;
-        record.kind = c.kind;
-        record.connectionName = QStringLiteral("line");
-        record.functionCode = 6;
-        record.quantity = 1;
+        ReturnedRecords issuer;
+        doc->setIssuer(c.kind, &issuer);
+        auto record = std::make_unique<CModbusMsg>();
+        record->kind = c.kind;
+        record->connectionName = QStringLiteral("line");
+        record->functionCode = 6;
+        record->quantity = 1;
         if (c.transparent) {
-            record.createRawBlock();
-            record.transparent = 1;
-            record.requestLength = 4;
-            record.responseCapacity = CModbusMsg::RawAreaSize;
+            record->createRawBlock();
+            record->transparent = 1;
+            record->requestLength = 4;
+            record->responseCapacity = CModbusMsg::RawAreaSize;
         }
-        ASSERT_TRUE(doc->submit(&record));
-        EXPECT_EQ(record.ownerId, doc->ownerId());
-        EXPECT_EQ(doc->pollCount, c.transparent ? 0 : 1) << c.kind;
-        library.answers.push_back({0, headerOf(record), {}, {0x01, 0x06}});
+        const CModbusMsg* sent = record.get();
+        const MbRequestHeader header = headerOf(*record);
+        ASSERT_TRUE(doc->submit(record));
+        EXPECT_FALSE(record) << "taken";
+        EXPECT_EQ(doc->pollCount(), c.transparent ? 0 : 1) << c.kind;
+        library.answers.push_back({0, header, {}, {0x01, 0x06}});
         line->requestDone(0, 0);
-        EXPECT_EQ(record.completionCode, 0);
+        ASSERT_EQ(issuer.records.size(), 1u) << c.kind;
+        EXPECT_EQ(issuer.records[0].get(), sent) << "the issuer gets its own record back";
+        EXPECT_EQ(issuer.records[0]->ownerId, doc->ownerId());
+        EXPECT_EQ(issuer.records[0]->completionCode, 0);
         EXPECT_EQ(view->hints, std::vector<int>{c.hint}) << c.kind;
-        EXPECT_EQ(doc->responseCount, c.responses) << c.kind;
-        EXPECT_EQ(doc->pollDefinition.completionCode, 270) << c.kind;
+        EXPECT_EQ(doc->responseCount(), c.responses) << c.kind;
+        EXPECT_EQ(doc->definition().completionCode, 270) << c.kind;
+        doc->setIssuer(c.kind, nullptr);
     }
 }
 
 TEST_F(PollCycleTest, QueueKindsGoToTheirReceivers)
 {
-    std::vector<std::pair<const char*, qint32>> received;
-    QObject::connect(doc.get(), &CQuorvel64Doc::automationRequestCompleted, [&](CModbusMsg& r) {
-        received.push_back({"automation", r.completionCode});
-    });
-    QObject::connect(doc.get(), &CQuorvel64Doc::formItemPollCompleted, [&](CModbusMsg& r) {
-        received.push_back({"form", r.completionCode});
-    });
-    QObject::connect(doc.get(), &CQuorvel64Doc::trendPollCompleted, [&](CModbusMsg& r) {
-        received.push_back({"trend", r.completionCode});
-    });
+    ReturnedRecords automation;
+    ReturnedRecords form;
+    ReturnedRecords trend;
+    doc->setIssuer(CModbusMsg::AutomationRequest, &automation);
+    doc->setIssuer(CModbusMsg::FormItemPoll, &form);
+    doc->setIssuer(CModbusMsg::TrendPoll, &trend);
 
     CModbusMsg item;
     item.connectionName = QStringLiteral("line");
@@ -443,26 +468,31 @@ TEST_F(PollCycleTest, QueueKindsGoToTheirReceivers)
     ASSERT_TRUE(doc->submitCopy(item, CModbusMsg::TrendPoll));
     answer(line, 0, headerOf(item), {3});
 
-    EXPECT_EQ(received,
-              (std::vector<std::pair<const char*, qint32>>{{"automation", 0}, {"form", 2}, {"trend", 0}}));
+    ASSERT_EQ(automation.records.size(), 1u);
+    EXPECT_EQ(automation.records[0]->data[0], 9);
+    ASSERT_EQ(form.records.size(), 1u);
+    EXPECT_EQ(form.records[0]->completionCode, 2);
+    ASSERT_EQ(trend.records.size(), 1u);
+    EXPECT_EQ(trend.records[0]->data[0], 3);
     EXPECT_EQ(view->hints, (std::vector<int>{1, 1}));
-    EXPECT_EQ(doc->pollCount, 3);
-    EXPECT_EQ(doc->responseCount, 2);
-    EXPECT_EQ(doc->pollDefinition.completionCode, 270);
+    EXPECT_EQ(doc->pollCount(), 3);
+    EXPECT_EQ(doc->responseCount(), 2);
+    EXPECT_EQ(doc->definition().completionCode, 270);
 }
 
 TEST_F(PollCycleTest, SubmitWithoutOpenConnectionSets266)
 {
     doc->setConnectionName(QString());
-    CModbusMsg record;
-    record.kind = CModbusMsg::ScanWrite;
-    record.connectionName =
+    auto record = std::make_unique<CModbusMsg>();
+    record->kind = CModbusMsg::ScanWrite;
+    record->connectionName =
         QStringLiteral("line"); // the item's own connection is open, the document's is not
-    EXPECT_FALSE(doc->submit(&record));
-    EXPECT_EQ(record.completionCode, 266);
-    EXPECT_FALSE(doc->submitCopy(record, CModbusMsg::FormItemPoll));
+    EXPECT_FALSE(doc->submit(record));
+    ASSERT_TRUE(record) << "not taken: still the caller's";
+    EXPECT_EQ(record->completionCode, 266);
+    EXPECT_FALSE(doc->submitCopy(*record, CModbusMsg::FormItemPoll));
     EXPECT_TRUE(library.sent.empty());
-    EXPECT_EQ(doc->pollCount, 0);
+    EXPECT_EQ(doc->pollCount(), 0);
 }
 
 TEST_F(PollCycleTest, ViewsMayLeaveWhileHandlingAHint)
@@ -471,7 +501,7 @@ TEST_F(PollCycleTest, ViewsMayLeaveWhileHandlingAHint)
     view->onHint = [&](int) { second.reset(); };
     doc->notifyViews(100);
     EXPECT_EQ(view->hints, std::vector<int>{100});
-    EXPECT_EQ(doc->views().size(), 1u);
+    EXPECT_EQ(doc->views().size(), 2u); // the recording view and the scan cycle
 }
 
 TEST(TrendSampling, IntervalFromSpanAndPoints)

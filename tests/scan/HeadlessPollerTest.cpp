@@ -6,6 +6,7 @@
 #include "scan/Clock.h"
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
+#include "support/DocumentSetup.h"
 
 #include "link/FakeLibrary.h"
 
@@ -28,17 +29,18 @@ protected:
         line = list.add(settings, 100);
         doc = std::make_unique<CQuorvel64Doc>(host);
         doc->onNewDocument(QStringLiteral("poll"));
-        CModbusMsg& d = doc->pollDefinition;
-        d.functionCode = 3;
-        d.address = 10;
-        d.quantity = 2;
+        DocumentSetup::define(*doc, [](CModbusMsg& d) {
+            d.functionCode = 3;
+            d.address = 10;
+            d.quantity = 2;
+        });
         buffer.open(QIODevice::ReadWrite);
     }
     ~HeadlessPollerTest() override { doc.reset(); }
 
     void answer(int result, std::vector<quint16> words = {})
     {
-        const CModbusMsg& d = doc->pollDefinition;
+        const CModbusMsg& d = doc->definition();
         library.answers.push_back(
             {result, {d.slave, d.functionCode, d.address, d.quantity}, std::move(words), {}});
         line->requestDone(0, 0);
@@ -54,8 +56,8 @@ protected:
 
 TEST_F(HeadlessPollerTest, PrintsWhatTheDataViewShows)
 {
-    doc->displayFormat = CQuorvel64Doc::FloatMsrf;
-    CHeadlessPoller poller(*doc, buffer, 1000, 0);
+    doc->setDisplayFormat(DisplayFormat::FloatMsrf);
+    CHeadlessPoller poller(*doc, buffer, 0);
     poller.start();
     ASSERT_EQ(library.sent.size(), 1u);
     EXPECT_TRUE(poller.isOutstanding());
@@ -64,13 +66,13 @@ TEST_F(HeadlessPollerTest, PrintsWhatTheDataViewShows)
     answer(0, {}); // nothing outstanding: ignored by the connection
     EXPECT_EQ(poller.completedPolls(), 1);
 
-    poller.onUpdate(CQuorvel64Doc::HintScanRate); // other hints print nothing
+    doc->notifyViews(UpdateHint::ScanRate); // other hints print nothing
     EXPECT_EQ(buffer.data().count('\n'), 2);
 }
 
 TEST_F(HeadlessPollerTest, FirstPollCanWaitForTheLineToOpen)
 {
-    CHeadlessPoller poller(*doc, buffer, 1000, 0);
+    CHeadlessPoller poller(*doc, buffer, 0);
     poller.start(20);
     EXPECT_TRUE(library.sent.empty());
     QDeadlineTimer deadline(10000);
@@ -83,10 +85,9 @@ TEST_F(HeadlessPollerTest, FirstPollCanWaitForTheLineToOpen)
 TEST_F(HeadlessPollerTest, LongRegisterConnectionShowsTwoWordsPerPoint)
 {
     line->settings().protocol = 3;
-    CModbusMsg& d = doc->pollDefinition;
-    d.address = 5001;
-    doc->displayFormat = CQuorvel64Doc::FloatMsrf; // not offered on these links: the block's range decides
-    CHeadlessPoller poller(*doc, buffer, 1000, 0);
+    DocumentSetup::define(*doc, [](CModbusMsg& d) { d.address = 5001; });
+    doc->setDisplayFormat(DisplayFormat::FloatMsrf); // not offered on these links: the block's range decides
+    CHeadlessPoller poller(*doc, buffer, 0);
     poller.start();
     answer(0, {0x0001, 0x0000, 0xFFFF, 0xFFFF});
     EXPECT_EQ(buffer.data(), QByteArray("45001: <00000001>\n45002: <000000-1>\n"));
@@ -94,8 +95,8 @@ TEST_F(HeadlessPollerTest, LongRegisterConnectionShowsTwoWordsPerPoint)
 
 TEST_F(HeadlessPollerTest, FailedPollPrintsStatusThenLines)
 {
-    doc->hexAddresses = 1;
-    CHeadlessPoller poller(*doc, buffer, 1000, 0);
+    doc->toggleHexAddresses();
+    CHeadlessPoller poller(*doc, buffer, 0);
     poller.start();
     answer(263, {7});
     EXPECT_EQ(buffer.data(), QByteArray("** MODBUS Message TIME-OUT **\n 000AH: <00007>\n 000BH: <00000>\n"));
@@ -111,17 +112,21 @@ TEST_F(HeadlessPollerTest, CountEndsWithTheLastPollsOutcome)
     };
     const std::vector<Case> cases = {{{0, 0, 0}, 0}, {{0, 0, 263}, 1}, {{263, 2, 0}, 0}};
     for (const Case& c : cases) {
-        CHeadlessPoller poller(*doc, buffer, 0, qint64(c.results.size()));
+        doc->setScanRate(0);
+        CHeadlessPoller poller(*doc, buffer, qint64(c.results.size()));
         int finished = -1;
         QObject::connect(&poller, &CHeadlessPoller::finished, [&](int code) { finished = code; });
         const size_t sentBefore = library.sent.size();
         poller.start();
         for (int result : c.results) {
             EXPECT_EQ(finished, -1);
+            ASSERT_TRUE(poller.isOutstanding());
             answer(result, {1, 2});
+            // The next poll waits for the event loop's turn.
+            QCoreApplication::processEvents();
         }
         EXPECT_EQ(finished, c.exitCode);
-        // Rate 0: each completion sent the next poll at once, and the last one sent none.
+        // Rate 0: each completion sent the next poll, and the last one sent none.
         EXPECT_EQ(library.sent.size() - sentBefore, c.results.size());
         EXPECT_FALSE(poller.isOutstanding());
         EXPECT_EQ(line->queueSize(), 0);
@@ -131,11 +136,12 @@ TEST_F(HeadlessPollerTest, CountEndsWithTheLastPollsOutcome)
 TEST_F(HeadlessPollerTest, RateZeroWithoutConnectionRetriesFromTheEventLoop)
 {
     doc->setConnectionName(QStringLiteral("gone"));
-    CHeadlessPoller poller(*doc, buffer, 0, 0);
+    doc->setScanRate(0);
+    CHeadlessPoller poller(*doc, buffer, 0);
     poller.start();
     for (int k = 0; k < 5; ++k)
         QCoreApplication::processEvents();
-    EXPECT_EQ(doc->pollDefinition.completionCode, 266);
+    EXPECT_EQ(doc->definition().completionCode, 266);
     EXPECT_TRUE(library.sent.empty());
     poller.stop();
 }
@@ -144,7 +150,8 @@ TEST_F(HeadlessPollerTest, RateZeroWithARefusingLibraryDoesNotRecurse)
 {
     for (int k = 0; k < 100; ++k)
         library.submitResults.push_back(259);
-    CHeadlessPoller poller(*doc, buffer, 0, 3);
+    doc->setScanRate(0);
+    CHeadlessPoller poller(*doc, buffer, 3);
     int finished = -1;
     QObject::connect(&poller, &CHeadlessPoller::finished, [&](int code) { finished = code; });
     poller.start();
@@ -170,17 +177,16 @@ TEST_F(HeadlessPollerTest, WritesCaptureLinesBeforePrinting)
         ~Installed() { CClock::install(nullptr); }
     } installed(clock);
     QTemporaryDir dir;
-    doc->capturePath = dir.filePath(QStringLiteral("c.txt"));
-    CTextCapture capture(*doc);
-    ASSERT_TRUE(capture.start());
+    const QString path = dir.filePath(QStringLiteral("c.txt"));
+    DocumentSetup::capture(*doc, [&](CCaptureSettings& c) { c.path = path; });
     {
-        CHeadlessPoller poller(*doc, buffer, 1000, 0);
-        poller.setCapture(&capture);
+        CHeadlessPoller poller(*doc, buffer, 0);
+        ASSERT_TRUE(poller.cycle().startCapture());
         poller.start();
         answer(0, {12, 65535});
+        poller.cycle().stopCapture();
     }
-    capture.stop();
-    QFile f(doc->capturePath);
+    QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("2024-05-06 07:08:09 40010:  00012 65535\r\n"));
     EXPECT_EQ(buffer.data(), QByteArray("40010: <00012>\n40011: <65535>\n"));

@@ -99,7 +99,7 @@ TEST_F(ScriptDocumentTest, StepsTravelAsRawFramesAndAnswersComeBackThroughTheDoc
     ASSERT_EQ(results.size(), 1u);
     EXPECT_TRUE(results[0].passed());
     // Script commands are transparent: they are not counted as polls.
-    EXPECT_EQ(doc.pollCount, 0);
+    EXPECT_EQ(doc.pollCount(), 0);
 
     r.step();
     complete({0x01, 0x03, 0x02, 0x00, 0x00, 0xB8, 0x44});

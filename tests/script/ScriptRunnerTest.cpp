@@ -43,19 +43,26 @@ public:
 class FakeSink : public CScriptRequestSink
 {
 public:
-    bool submitScriptRequest(CModbusMsg& record) override
+    bool submitScriptRequest(std::unique_ptr<CModbusMsg>& record) override
     {
-        records.push_back(&record);
         frames.push_back(
-            QByteArray(reinterpret_cast<const char*>(record.rawRequest()), record.requestLength));
-        if (answerAtOnce)
-            answerAtOnce(record);
-        return accept;
+            QByteArray(reinterpret_cast<const char*>(record->rawRequest()), record->requestLength));
+        if (answerAtOnce) {
+            answerAtOnce(std::move(record));
+            return true;
+        }
+        if (!accept)
+            return false;
+        records.push_back(std::move(record));
+        return true;
     }
 
+    // Hands the outstanding record at `index` back, as its connection does on completion.
+    std::unique_ptr<CModbusMsg> take(size_t index) { return std::move(records.at(index)); }
+
     bool accept = true;
-    std::function<void(CModbusMsg&)> answerAtOnce;
-    std::vector<CModbusMsg*> records;
+    std::function<void(std::unique_ptr<CModbusMsg>)> answerAtOnce;
+    std::vector<std::unique_ptr<CModbusMsg>> records; // taken, in order; empty once handed back
     std::vector<QByteArray> frames;
 };
 
@@ -82,11 +89,12 @@ protected:
     void answer(const QByteArray& frame)
     {
         ASSERT_FALSE(m_sink.records.empty());
-        CModbusMsg& record = *m_sink.records.back();
-        std::memcpy(record.rawResponse(), frame.constData(), static_cast<size_t>(frame.size()));
-        record.responseLength = static_cast<qint32>(frame.size());
-        record.completionCode = 0;
-        m_runner->responseArrived(record);
+        std::unique_ptr<CModbusMsg> record = m_sink.take(m_sink.records.size() - 1);
+        ASSERT_TRUE(record) << "answered already";
+        std::memcpy(record->rawResponse(), frame.constData(), static_cast<size_t>(frame.size()));
+        record->responseLength = static_cast<qint32>(frame.size());
+        record->completionCode = 0;
+        m_runner->responseArrived(std::move(record));
     }
     // Answers with the expected frame of the step on display.
     void answerAsExpected() { answer(m_runner->frames().expected); }
@@ -277,12 +285,11 @@ TEST_F(ScriptRunnerTest, AnswerDuringSubmissionIsTakenOnce)
 {
     // A request that the library refuses at once completes before the submission returns.
     CScriptRunner& runner = load(threeEntries);
-    m_sink.answerAtOnce = [this](CModbusMsg& record) {
-        record.responseLength = 0;
-        record.completionCode = -1;
-        m_runner->responseArrived(record);
+    m_sink.answerAtOnce = [this](std::unique_ptr<CModbusMsg> record) {
+        record->responseLength = 0;
+        record->completionCode = -1;
+        m_runner->responseArrived(std::move(record));
     };
-    m_sink.accept = false;
     runner.step();
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].result, CScriptFrames::Result::UnexpectedResponse);
@@ -302,15 +309,16 @@ TEST_F(ScriptRunnerTest, StepTimeOutIsTheWayOutOfAMissingAnswer)
     EXPECT_TRUE(results[0].passed()); // no answer expected, none came
     EXPECT_TRUE(runner.hasOutstandingRecords());
 
-    CModbusMsg* late = m_sink.records.back();
+    const size_t late = m_sink.records.size() - 1;
     runner.step();
     m_clock.trigger(CScriptRunner::TimeoutTimer);
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[1].result, CScriptFrames::Result::UnexpectedResponse);
 
     // A late answer of a timed-out step is not taken for the step on display.
-    late->responseLength = 0;
-    runner.responseArrived(*late);
+    std::unique_ptr<CModbusMsg> lateRecord = m_sink.take(late);
+    lateRecord->responseLength = 0;
+    runner.responseArrived(std::move(lateRecord));
     EXPECT_EQ(results.size(), 2u);
     answer(QByteArray::fromHex("0203020000")); // the second one, late as well
     EXPECT_EQ(results.size(), 2u);
@@ -391,10 +399,10 @@ TEST_F(ScriptRunnerTest, DisplayTexts)
     CScriptRunner& runner = load("Read two setpoints,5,3,101,2,x00C80064,\n");
     EXPECT_EQ(runner.outputText(), QStringLiteral("05,03,00,64,00,02,84,50"));
     EXPECT_EQ(runner.expectedString(), QStringLiteral("05,03,04,00,64,00,C8,FF,BA"));
-    runner.setHexDisplay(CScriptRunner::hexDisplayFor(2));
+    runner.setHexDisplay(DisplayFormat::showsBytesInHex(2));
     EXPECT_EQ(runner.outputText(), QStringLiteral("5,3,0,100,0,2,132,80"));
-    EXPECT_TRUE(CScriptRunner::hexDisplayFor(1));
-    EXPECT_FALSE(CScriptRunner::hexDisplayFor(7));
+    EXPECT_TRUE(DisplayFormat::showsBytesInHex(1));
+    EXPECT_FALSE(DisplayFormat::showsBytesInHex(7));
 
     // ASCII framing shows the frame text.
     load("a,1,3,1,1,,\n").setFraming(false, false);

@@ -1,0 +1,233 @@
+#include "link/Connector.h"
+
+#include "link/Connect.h"
+#include "link/ConnectionList.h"
+#include "link/ConnectionUri.h"
+#include "link/EventRouter.h"
+#include "link/LibraryEvent.h"
+#include "link/ModbusLibrary.h"
+#include "link/ModbusTypes.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
+
+namespace {
+
+const QString kModemName = QStringLiteral("MODEM");
+
+} // namespace
+
+CConnector::CConnector(CConnectionList& list, QObject* parent)
+    : QObject(parent), m_list(list), m_window(CEventRouter::newWindowId()),
+      m_resolver(&CConnector::resolveHost)
+{
+    CEventRouter::registerWindow(m_window, this);
+}
+
+CConnector::~CConnector()
+{
+    CEventRouter::unregisterWindow(m_window);
+}
+
+CConnector::Failure CConnector::resolveHost(const QString& text, quint32& address)
+{
+    const QByteArray host = text.toLatin1();
+    in_addr dotted{};
+    if (inet_pton(AF_INET, host.constData(), &dotted) == 1) {
+        address = dotted.s_addr;
+        return Failure::None;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    if (getaddrinfo(host.constData(), nullptr, &hints, &result) != 0 || !result)
+        return Failure::InvalidAddress;
+    Failure outcome = Failure::InvalidName;
+    if (result->ai_addr && result->ai_family == AF_INET) {
+        address = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr.s_addr;
+        outcome = Failure::None;
+    }
+    freeaddrinfo(result);
+    return outcome;
+}
+
+MbHandle CConnector::startConnect(const CConnectionSettings& s, Failure& failure)
+{
+    CModbusLibrary& library = m_list.library();
+    failure = Failure::None;
+    if (s.isTcp || s.isTelnet) {
+        if (s.ipv6) {
+            const QByteArray host = s.hostAddress.left(200).toLatin1();
+            const QByteArray port = QByteArray::number(s.servicePort);
+            return s.isTcp ? library.connectIp6(host.constData(), port.constData(), s.link)
+                           : library.connectTelnetIp6(host.constData(), port.constData(), s.link);
+        }
+        quint32 address = 0;
+        failure = m_resolver(s.hostAddress.isEmpty() ? s.name : s.hostAddress, address);
+        if (failure != Failure::None)
+            return -1;
+        const auto port = static_cast<quint16>(s.servicePort);
+        return s.isTcp ? library.connectTcp(address, port, s.link)
+                       : library.connectTelnet(address, port, s.link);
+    }
+    if (!Protocol::isValid(s.protocol))
+        return -1;
+    return library.connectSerial(s.protocol, s.portNumber, s.timeoutMs, s.serial);
+}
+
+CConnect* CConnector::open(CConnectionSettings settings, Failure* failure)
+{
+    settings.link.window = m_window;
+    settings.link.message = MB_MSG_CONNECTION_EVENT;
+    Failure why = Failure::None;
+    const MbHandle handle = startConnect(settings, why);
+    if (handle == -1) {
+        if (failure)
+            *failure = why == Failure::None ? Failure::Refused : why;
+        return nullptr;
+    }
+    if (failure)
+        *failure = Failure::None;
+    CConnect* connection = m_list.add(settings, handle);
+    if (!settings.isTcp && !settings.isTelnet) {
+        connection->enableCompletions();
+        Q_EMIT connectionUsable(settings.name);
+    }
+    return connection;
+}
+
+int CConnector::freeComPort() const
+{
+    for (int port = 32; port >= 1; --port) {
+        bool used = false;
+        for (const auto& c : m_list.connections()) {
+            const CConnectionSettings& s = c->settings();
+            if (!s.isTcp && !s.isTelnet && !s.isModem && s.portNumber == port)
+                used = true;
+        }
+        if (!used)
+            return port;
+    }
+    return 0;
+}
+
+CConnect* CConnector::openAndWait(const CConnectionUri& uri, QString& error, int waitMs)
+{
+    CConnectionSettings settings = uri.settings;
+    if (uri.isSerial()) {
+        // Headless connections name their device directly; lend it a COM number nobody else uses.
+        const int port = freeComPort();
+        if (port == 0) {
+            error = QStringLiteral("too many serial connections");
+            return nullptr;
+        }
+        settings.portNumber = port;
+        m_list.library().setComPortPath(port, uri.devicePath.toLocal8Bit().constData());
+        CConnect* connection = open(settings);
+        if (!connection)
+            error = QStringLiteral("cannot open serial device %1").arg(uri.devicePath);
+        return connection;
+    }
+
+    const QString where = settings.ipv6 && settings.hostAddress.contains(QLatin1Char(':'))
+                              ? QStringLiteral("[%1]:%2").arg(settings.hostAddress).arg(settings.servicePort)
+                              : QStringLiteral("%1:%2").arg(settings.hostAddress).arg(settings.servicePort);
+    m_awaitedResult = 0;
+    CConnect* connection = open(settings);
+    if (!connection) {
+        error = QStringLiteral("cannot connect to %1").arg(where);
+        return nullptr;
+    }
+    const MbHandle handle = connection->handle();
+    m_awaited = handle;
+
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(waitMs);
+    QDeadlineTimer deadline(waitMs);
+    while (m_awaitedResult == 0 && !deadline.hasExpired())
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    m_awaited = -1;
+
+    if (m_awaitedResult == MB_EVENT_LINK_ESTABLISHED && m_list.findByHandle(handle) == connection)
+        return connection;
+    if (m_list.findByHandle(handle) == connection)
+        m_list.closeByName(connection->name());
+    error = m_awaitedResult == MB_EVENT_LINK_TERMINATED
+                ? QStringLiteral("cannot connect to %1: server not available").arg(where)
+                : QStringLiteral("cannot connect to %1: no answer within %2 ms").arg(where).arg(waitMs);
+    return nullptr;
+}
+
+bool CConnector::closeByName(const QString& name)
+{
+    if (!m_list.closeByName(name))
+        return false;
+    Q_EMIT connectionClosed(name);
+    return true;
+}
+
+void CConnector::handleEvent(qint64 event, qint64 handle)
+{
+    Q_EMIT connectionEvent(event, handle);
+    switch (event) {
+    case MB_EVENT_CALL_CONNECTED: {
+        CConnectionSettings s = m_pendingCall;
+        s.name = kModemName;
+        s.isModem = 1;
+        CConnect* connection = m_list.add(s, handle);
+        connection->enableCompletions();
+        Q_EMIT callConnected(s.name);
+        Q_EMIT connectionUsable(s.name);
+        break;
+    }
+    case MB_EVENT_CALL_FAILED:
+        closeByName(kModemName);
+        Q_EMIT callFailed();
+        break;
+    case MB_EVENT_LINK_ESTABLISHED:
+        if (handle == m_awaited && m_awaited != -1)
+            m_awaitedResult = MB_EVENT_LINK_ESTABLISHED;
+        if (CConnect* connection = m_list.findByHandle(handle)) {
+            connection->enableCompletions();
+            Q_EMIT connectionUsable(connection->name());
+        }
+        break;
+    case MB_EVENT_LINK_TERMINATED: {
+        if (handle == m_awaited && m_awaited != -1) {
+            // A connect that failed: the caller of openAndWait reports it.
+            m_awaitedResult = MB_EVENT_LINK_TERMINATED;
+            return;
+        }
+        QString name;
+        if (CConnect* connection = m_list.findByHandle(handle)) {
+            name = connection->name();
+            connection->invalidateHandle();
+            closeByName(name);
+        }
+        Q_EMIT linkTerminated(name);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool CConnector::event(QEvent* e)
+{
+    if (e->type() == CLibraryEvent::eventType()) {
+        const auto* le = static_cast<CLibraryEvent*>(e);
+        if (le->message() == MB_MSG_CONNECTION_EVENT)
+            handleEvent(le->wparam(), le->lparam());
+        return true;
+    }
+    return QObject::event(e);
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "link/ConnectionSettings.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class CConnect;
+class CConnectionList;
+class CConnectionUri;
+class CModbusLibrary;
+
+// The one way to turn connection settings into a library connection, and the receiver of the library's
+// connection events for the connections it made. A serial line is usable as soon as it is open; a TCP
+// or Telnet link once the library reports it established, a modem call once it connects. A link that
+// ends is closed by name. Windows, headless commands and automation all connect through one.
+class CConnector : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Why a connect call was not started.
+    enum class Failure
+    {
+        None,
+        InvalidAddress, // the host name did not resolve
+        InvalidName,    // it resolved, but to no IPv4 address
+        Refused,        // the library refused the connect call (or the serial port did not open)
+    };
+    // Text → IPv4 address in network order: a dotted address directly, else getaddrinfo.
+    using Resolver = std::function<Failure(const QString& text, quint32& address)>;
+
+    explicit CConnector(CConnectionList& list, QObject* parent = nullptr);
+    ~CConnector() override;
+
+    CConnectionList& connections() const { return m_list; }
+    // The id under which connection events reach this object (link and dial records carry it).
+    quint64 windowId() const { return m_window; }
+
+    void setResolver(Resolver resolver) { m_resolver = std::move(resolver); }
+    static Failure resolveHost(const QString& text, quint32& address);
+
+    // Starts the connect call the settings describe and appends the connection to the list. The link
+    // record is addressed to this connector. A serial connection is usable at once (connectionUsable);
+    // a TCP or Telnet one when the library reports it established. An IPv4 host is resolved first; the
+    // host is the host address, or the name when there is none.
+    CConnect* open(CConnectionSettings settings, Failure* failure = nullptr);
+
+    // For the headless commands: opens the connection a URI names and waits (running the event loop)
+    // until it is usable, it fails, or `waitMs` pass. A serial device is lent a COM number that no
+    // other connection uses. Returns the connection, or nullptr with a one-line reason in `error`.
+    CConnect* openAndWait(const CConnectionUri& uri, QString& error, int waitMs = 10000);
+
+    // The settings a modem call that is being dialled becomes when it connects.
+    void setPendingCall(const CConnectionSettings& settings) { m_pendingCall = settings; }
+
+    // Closes the first connection of that name (connectionClosed); false when there is none.
+    bool closeByName(const QString& name);
+
+    // A connection event (message 0x401) from the library.
+    void handleEvent(qint64 event, qint64 handle);
+
+Q_SIGNALS:
+    // Any connection event, before it is handled (event number, library handle).
+    void connectionEvent(qint64 event, qint64 handle);
+    // A connection can take requests now: documents without a connection adopt it.
+    void connectionUsable(const QString& name);
+    // A connection was closed, by a command or because its link ended: documents that used it lose it.
+    void connectionClosed(const QString& name);
+    // A TCP or Telnet link ended (the name is empty when the link was unknown).
+    void linkTerminated(const QString& name);
+    void callConnected(const QString& name);
+    void callFailed();
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    MbHandle startConnect(const CConnectionSettings& settings, Failure& failure);
+    int freeComPort() const;
+
+    CConnectionList& m_list;
+    quint64 m_window;
+    Resolver m_resolver;
+    CConnectionSettings m_pendingCall;
+    MbHandle m_awaited = -1;
+    int m_awaitedResult = 0; // 0 waiting, else the event that settled it
+};

@@ -1,0 +1,124 @@
+#include "scan/ScanCycle.h"
+
+#include "display/TextCapture.h"
+#include "scan/Quorvel64Doc.h"
+
+CScanCycle::CScanCycle(CQuorvel64Doc& doc, QObject* parent) : QObject(parent), m_doc(doc)
+{
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+    m_immediate.setSingleShot(true);
+    m_immediate.setInterval(0);
+    connect(&m_immediate, &QTimer::timeout, this, [this] { tick(); });
+    m_doc.addView(this);
+    if (m_doc.capture().on)
+        reopenCapture();
+}
+
+CScanCycle::~CScanCycle()
+{
+    m_doc.removeView(this);
+}
+
+void CScanCycle::start(int firstDelayMs)
+{
+    m_running = true;
+    if (firstDelayMs <= 0) {
+        restartTimer();
+        if (firstDelayMs == 0)
+            tick();
+        return;
+    }
+    m_timer.stop();
+    QTimer::singleShot(firstDelayMs, this, [this] {
+        if (!m_running)
+            return;
+        restartTimer();
+        tick();
+    });
+}
+
+void CScanCycle::stop()
+{
+    m_running = false;
+    m_timer.stop();
+    m_immediate.stop();
+}
+
+void CScanCycle::restartTimer()
+{
+    if (!m_running)
+        return;
+    if (m_doc.scanRate() > 0) {
+        m_timer.start(m_doc.scanRate());
+    } else {
+        m_timer.stop();
+        scheduleImmediate();
+    }
+}
+
+void CScanCycle::scheduleImmediate()
+{
+    if (m_running && m_doc.scanRate() <= 0 && !m_immediate.isActive())
+        m_immediate.start();
+}
+
+bool CScanCycle::tick()
+{
+    if (m_outstanding || m_inTick || (m_visible && !m_visible()))
+        return false;
+    m_inTick = true;
+    const CQuorvel64Doc::PollOutcome outcome = m_doc.issueScanPoll();
+    m_inTick = false;
+    m_outstanding = outcome == CQuorvel64Doc::PollOutcome::Pending;
+    // Rate 0 without a poll in flight (not connected, refused, or completed inside the call): the next
+    // tick waits for the event loop.
+    if (!m_outstanding)
+        scheduleImmediate();
+    return outcome != CQuorvel64Doc::PollOutcome::NotTaken;
+}
+
+bool CScanCycle::startCapture()
+{
+    m_capture = std::make_unique<CTextCapture>(m_doc);
+    if (m_capture->start())
+        return true;
+    m_capture.reset();
+    return false;
+}
+
+bool CScanCycle::reopenCapture()
+{
+    m_capture = std::make_unique<CTextCapture>(m_doc);
+    if (m_capture->reopen())
+        return true;
+    m_capture.reset();
+    return false;
+}
+
+void CScanCycle::stopCapture()
+{
+    if (m_capture)
+        m_capture->stop();
+    m_capture.reset();
+    m_doc.setCaptureOn(false);
+}
+
+void CScanCycle::onUpdate(int hint)
+{
+    switch (hint) {
+    case UpdateHint::NewData:
+        m_outstanding = false;
+        if (m_doc.capture().on && m_capture)
+            m_capture->onScan(m_doc.definition());
+        Q_EMIT scanCompleted();
+        if (!m_inTick)
+            scheduleImmediate();
+        return;
+    case UpdateHint::ScanRate:
+        restartTimer();
+        return;
+    default:
+        return;
+    }
+}
