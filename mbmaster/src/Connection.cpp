@@ -104,7 +104,7 @@ int Connection::submitRead(const MbRequestHeader& header)
     if (const int code = admit(header.slave, false))
         return code;
     if (!claim())
-        return 257;
+        return MB_ERR_OVERRUN;
     if (const int code = buildRead(header, m_daniel, m_request)) {
         m_busy.store(false);
         return code;
@@ -121,7 +121,7 @@ int Connection::submitWrite(const MbRequestHeader& header, const uint16_t* data)
     if (const int code = admit(header.slave, true))
         return code;
     if (!claim())
-        return 257;
+        return MB_ERR_OVERRUN;
     if (const int code = buildWrite(header, data, m_daniel, m_request)) {
         m_busy.store(false);
         return code;
@@ -145,7 +145,7 @@ int Connection::submitRaw(uint16_t length, const uint8_t* frame)
     if (m_kind == Transport::Kind::Tcp && (length < 4 || length - 3 > int(kMaxPdu)))
         return MB_ERR_INVALID_LENGTH;
     if (!claim())
-        return 257;
+        return MB_ERR_OVERRUN;
     std::memcpy(m_rawRequest.data(), frame, length);
     m_rawSize = length;
     m_request = Request{};

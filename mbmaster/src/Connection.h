@@ -103,7 +103,7 @@ private:
 
     struct Result
     {
-        int code = 270; // "Data Uninitialized": nothing completed yet
+        int code = MB_ERR_UNINITIALIZED; // nothing completed yet
         MbRequestHeader header{};
         std::array<uint16_t, MB_MAX_RESPONSE_WORDS> words{};
         int wordCount = 0;

@@ -333,10 +333,27 @@ TEST_P(ConnectionTest, ClosedMidRequestCallsNothingBack)
     EXPECT_EQ(connection->submitRead({1, 3, 1, 1}), MB_ERR_NOT_CONNECTED);
 }
 
+TEST_P(ConnectionTest, NothingToFetchBeforeTheFirstCompletion)
+{
+    MbRequestHeader h{9, 9, 9, 9};
+    uint16_t word = 0xBEEF;
+    EXPECT_EQ(connection->response(&h, &word, 1), MB_ERR_UNINITIALIZED);
+    EXPECT_EQ(h.slave, 0);
+    EXPECT_EQ(h.function, 0);
+    EXPECT_EQ(word, 0xBEEF); // no data words to copy
+    int length = -1;
+    EXPECT_EQ(connection->rawResponse(&length, nullptr, 0), MB_ERR_UNINITIALIZED);
+    EXPECT_EQ(length, 0);
+}
+
 TEST_P(ConnectionTest, SecondRequestWhileBusyIsAnOverrun)
 {
     ASSERT_EQ(connection->submitRead({1, 3, 1, 1}), 0);
-    EXPECT_EQ(connection->submitRead({1, 3, 1, 1}), 257);
+    EXPECT_EQ(connection->submitRead({1, 3, 1, 1}), MB_ERR_OVERRUN);
+    const uint16_t value = 5;
+    EXPECT_EQ(connection->submitWrite({1, 6, 1, 1}, &value), MB_ERR_OVERRUN);
+    const Bytes frame = rtu({1, 3, 0, 0, 0, 1});
+    EXPECT_EQ(connection->submitRaw(uint16_t(frame.size()), frame.data()), MB_ERR_OVERRUN);
     Completion c;
     ASSERT_TRUE(Recorder::instance().waitCompletion(connection->handle(), c));
 }

@@ -95,6 +95,7 @@ enum : uint32_t
 enum : int
 {
     MB_OK = 0,
+    MB_ERR_OVERRUN = 257, ///< a request while the connection's one request is still out
     MB_ERR_INVALID_ADDRESS = 258,
     MB_ERR_INVALID_SLAVE = 259,
     MB_ERR_INVALID_LENGTH = 260,
@@ -107,6 +108,7 @@ enum : int
     MB_ERR_INVALID_RESPONSE = 267,
     MB_ERR_WRITE_FAILURE = 268,
     MB_ERR_SERVER_NOT_AVAILABLE = 269,
+    MB_ERR_UNINITIALIZED = 270, ///< no request has completed yet: there is no answer to fetch
 };
 
 /// Sizes the callers rely on.
