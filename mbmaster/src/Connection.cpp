@@ -39,9 +39,7 @@ int hexDigit(uint8_t c)
 Connection::Connection(Engine& engine, MbHandle handle, std::shared_ptr<Transport> transport,
                        const ConnectionConfig& config)
     : m_engine(engine), m_handle(handle), m_transport(std::move(transport)), m_kind(m_transport->kind()),
-      m_config(config),
-      m_daniel(m_kind != Transport::Kind::Tcp &&
-               (config.protocol == MB_PROTOCOL_DANIELS_ASCII || config.protocol == MB_PROTOCOL_DANIELS_RTU)),
+      m_config(config), m_registerProtocol(m_kind == Transport::Kind::Tcp ? kMbapProtocol : config.protocol),
       m_badProtocol(m_kind != Transport::Kind::Tcp && (config.protocol < 0 || config.protocol > 3)),
       m_framer(makeFramer(m_kind, config.protocol, m_transport->rtuGapUs())),
       m_lastEnd(Clock::now() - std::chrono::hours(1)), m_deadlineTimer(engine.io()),
@@ -105,7 +103,7 @@ int Connection::submitRead(const MbRequestHeader& header)
         return code;
     if (!claim())
         return MB_ERR_OVERRUN;
-    if (const int code = buildRead(header, m_daniel, m_request)) {
+    if (const int code = buildRead(header, m_registerProtocol, m_request)) {
         m_busy.store(false);
         return code;
     }
@@ -122,7 +120,7 @@ int Connection::submitWrite(const MbRequestHeader& header, const uint16_t* data)
         return code;
     if (!claim())
         return MB_ERR_OVERRUN;
-    if (const int code = buildWrite(header, data, m_daniel, m_request)) {
+    if (const int code = buildWrite(header, data, m_registerProtocol, m_request)) {
         m_busy.store(false);
         return code;
     }

@@ -118,7 +118,7 @@ private:
     std::shared_ptr<Transport> m_transport;
     const Transport::Kind m_kind;
     const ConnectionConfig m_config;
-    const bool m_daniel;
+    const int m_registerProtocol; // what the request builders are told: decides where registers are 32 bits
     const bool m_badProtocol;
     std::unique_ptr<Framer> m_framer;
 

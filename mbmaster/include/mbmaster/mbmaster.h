@@ -31,6 +31,18 @@ enum MbProtocol : uint16_t
     MB_PROTOCOL_DANIELS_RTU = 3,
 };
 
+/// True when a request addresses 32-bit registers: under the Daniel/Enron/Omni protocols (2, 3), the
+/// register functions (3, 4, 6, 16, 65) from 1-based start address 5001 on (0 stands for 65536). Such
+/// registers are four bytes on the wire and two words (low word first) in the caller's data; the
+/// integers at 5001-5999 and the floats above 7000 alike, and every block in between.
+inline bool MbIsLongRegisterBlock(int protocol, uint8_t function, uint16_t address)
+{
+    const bool longRegisters = protocol == MB_PROTOCOL_DANIELS_ASCII || protocol == MB_PROTOCOL_DANIELS_RTU;
+    const bool registerFunction =
+        function == 3 || function == 4 || function == 6 || function == 16 || function == 65;
+    return longRegisters && registerFunction && (address == 0 || address >= 5001);
+}
+
 /// Link record, 24 bytes, as passed to the TCP and Telnet connect calls and kept in files.
 struct MbLinkRecord
 {
