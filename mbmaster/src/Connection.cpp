@@ -14,26 +14,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::unique_ptr<Framer> makeFramer(Transport::Kind kind, int protocol, uint32_t gapUs)
-{
-    if (kind == Transport::Kind::Tcp)
-        return std::make_unique<TcpFramer>();
-    if (protocol == MB_PROTOCOL_ASCII || protocol == MB_PROTOCOL_DANIELS_ASCII)
-        return std::make_unique<AsciiFramer>();
-    return std::make_unique<RtuFramer>(gapUs);
-}
-
-int hexDigit(uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return 0;
-}
-
 } // namespace
 
 Connection::Connection(Engine& engine, MbHandle handle, std::shared_ptr<Transport> transport,
@@ -41,7 +21,7 @@ Connection::Connection(Engine& engine, MbHandle handle, std::shared_ptr<Transpor
     : m_engine(engine), m_handle(handle), m_transport(std::move(transport)), m_kind(m_transport->kind()),
       m_config(config), m_registerProtocol(m_kind == Transport::Kind::Tcp ? kMbapProtocol : config.protocol),
       m_badProtocol(m_kind != Transport::Kind::Tcp && (config.protocol < 0 || config.protocol > 3)),
-      m_framer(makeFramer(m_kind, config.protocol, m_transport->rtuGapUs())),
+      m_framer(makeFramer(m_kind == Transport::Kind::Tcp, config.protocol, m_transport->rtuGapUs())),
       m_lastEnd(Clock::now() - std::chrono::hours(1)), m_deadlineTimer(engine.io()),
       m_silenceTimer(engine.io()), m_delayTimer(engine.io())
 {
@@ -139,21 +119,14 @@ int Connection::submitRaw(uint16_t length, const uint8_t* frame)
         return MB_ERR_INVALID_PROTOCOL;
     if (!frame || length == 0 || length > MB_MAX_RAW_FRAME)
         return MB_ERR_INVALID_LENGTH;
-    // modbus/TCP: slave + function + CRC at least, and a PDU that fits one frame once the CRC is gone.
-    if (m_kind == Transport::Kind::Tcp && (length < 4 || length - 3 > int(kMaxPdu)))
+    if (!m_framer->rawFits(length))
         return MB_ERR_INVALID_LENGTH;
     if (!claim())
         return MB_ERR_OVERRUN;
     std::memcpy(m_rawRequest.data(), frame, length);
     m_rawSize = length;
     m_request = Request{};
-    const bool ascii = m_kind != Transport::Kind::Tcp && (m_config.protocol == MB_PROTOCOL_ASCII ||
-                                                          m_config.protocol == MB_PROTOCOL_DANIELS_ASCII);
-    if (ascii && length >= 5)
-        m_request.header = {static_cast<uint8_t>(hexDigit(frame[1]) << 4 | hexDigit(frame[2])),
-                            static_cast<uint8_t>(hexDigit(frame[3]) << 4 | hexDigit(frame[4])), 0, 0};
-    else
-        m_request.header = {frame[0], length > 1 ? frame[1] : uint8_t(0), 0, 0};
+    m_request.header = m_framer->rawRequestHeader(frame, length);
     m_request.expect = Expectation{m_request.header.slave, m_request.header.function, false, true, false};
     m_isRaw = true;
     launch();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -649,5 +650,118 @@ TEST(TcpFramer, BadHeadersAreBadAndForgotten)
         f.expect(r.expect);
         const Bytes good = hex("0001 0000 0007 01 03 04 0001 0002");
         EXPECT_EQ(f.feed(good.data(), good.size()), Framer::Status::Complete) << bad;
+    }
+}
+
+// --- what every framer tells about raw frames, and which framer a link gets ---
+
+namespace {
+
+enum class Framing
+{
+    Rtu,
+    Ascii,
+    Tcp
+};
+
+const char* nameOf(Framing f)
+{
+    return f == Framing::Rtu ? "RTU" : f == Framing::Ascii ? "ASCII" : "TCP";
+}
+
+std::unique_ptr<Framer> framerFor(Framing f)
+{
+    return makeFramer(f == Framing::Tcp, f == Framing::Ascii ? MB_PROTOCOL_ASCII : MB_PROTOCOL_RTU, 1750);
+}
+
+} // namespace
+
+struct FramerChoice
+{
+    bool mbapFraming;
+    int protocol;
+    Framing expected;
+};
+
+TEST(Framers, EachLinkGetsTheFramerOfItsFraming)
+{
+    const std::vector<FramerChoice> table = {
+        {false, MB_PROTOCOL_ASCII, Framing::Ascii},
+        {false, MB_PROTOCOL_RTU, Framing::Rtu},
+        {false, MB_PROTOCOL_DANIELS_ASCII, Framing::Ascii},
+        {false, MB_PROTOCOL_DANIELS_RTU, Framing::Rtu},
+        {true, MB_PROTOCOL_ASCII, Framing::Tcp},
+        {true, MB_PROTOCOL_DANIELS_ASCII, Framing::Tcp},
+        {true, 9, Framing::Tcp},
+    };
+    for (const FramerChoice& c : table) {
+        const std::unique_ptr<Framer> f = makeFramer(c.mbapFraming, c.protocol, 1750);
+        const char* got = dynamic_cast<TcpFramer*>(f.get())     ? "TCP"
+                          : dynamic_cast<AsciiFramer*>(f.get()) ? "ASCII"
+                          : dynamic_cast<RtuFramer*>(f.get())   ? "RTU"
+                                                                : "none";
+        EXPECT_STREQ(got, nameOf(c.expected)) << "mbap " << c.mbapFraming << ", protocol " << c.protocol;
+    }
+}
+
+struct RawHeaderCase
+{
+    const char* what;
+    Framing framing;
+    Bytes frame;
+    uint8_t slave;
+    uint8_t function;
+};
+
+TEST(Framers, RawRequestFramesAreReadInTheirOwnFraming)
+{
+    const std::vector<RawHeaderCase> table = {
+        {"RTU", Framing::Rtu, withCrc(hex("11 03 006B 0003")), 0x11, 3},
+        {"RTU, slave byte only", Framing::Rtu, hex("2A"), 0x2A, 0},
+        {"TCP: the caller's frame is RTU-like", Framing::Tcp, withCrc(hex("FF 10 0001 0001 02 1234")), 0xFF,
+         16},
+        {"ASCII, upper case", Framing::Ascii, text(":F7031389000A60\r\n"), 0xF7, 3},
+        {"ASCII, lower case", Framing::Ascii, text(":f7101389000a60\r\n"), 0xF7, 0x10},
+        {"ASCII, mixed case", Framing::Ascii, text(":aB0f"), 0xAB, 0x0F},
+        {"ASCII, just slave and function", Framing::Ascii, text(":0103"), 1, 3},
+        {"ASCII, a digit that is no hex reads as 0", Framing::Ascii, text(":G1Z3\r\n"), 0x01, 0x03},
+        {"ASCII, too short for hex: read as bytes", Framing::Ascii, text(":01"), ':', '0'},
+    };
+    for (const RawHeaderCase& c : table) {
+        const std::unique_ptr<Framer> f = framerFor(c.framing);
+        const MbRequestHeader h = f->rawRequestHeader(c.frame.data(), c.frame.size());
+        EXPECT_EQ(h.slave, c.slave) << c.what;
+        EXPECT_EQ(h.function, c.function) << c.what;
+        EXPECT_EQ(h.address, 0) << c.what;
+        EXPECT_EQ(h.quantity, 0) << c.what;
+    }
+}
+
+struct RawSizeCase
+{
+    Framing framing;
+    size_t size;
+    bool fits;
+};
+
+TEST(Framers, RawFramesThatFitTheFramingAreTheOnesItSends)
+{
+    const std::vector<RawSizeCase> table = {
+        {Framing::Rtu, 1, true},
+        {Framing::Rtu, MB_MAX_RAW_FRAME, true},
+        {Framing::Ascii, 1, true},
+        {Framing::Ascii, MB_MAX_RAW_FRAME, true},
+        {Framing::Tcp, 1, false},
+        {Framing::Tcp, 3, false}, // slave, function and CRC at least
+        {Framing::Tcp, 4, true},
+        {Framing::Tcp, 1 + kMaxPdu + 2, true},
+        {Framing::Tcp, 1 + kMaxPdu + 3, false}, // the PDU would not fit one frame
+    };
+    const Bytes frame = withCrc(Bytes(MB_MAX_RAW_FRAME, 0x01));
+    for (const RawSizeCase& c : table) {
+        const std::unique_ptr<Framer> f = framerFor(c.framing);
+        EXPECT_EQ(f->rawFits(c.size), c.fits) << nameOf(c.framing) << " " << c.size;
+        Bytes wire;
+        EXPECT_EQ(f->encodeRaw(frame.data(), c.size, wire), c.fits) << nameOf(c.framing) << " " << c.size;
     }
 }
