@@ -18,16 +18,17 @@ using Clock = std::chrono::steady_clock;
 
 Connection::Connection(Engine& engine, MbHandle handle, std::shared_ptr<Transport> transport,
                        const ConnectionConfig& config)
-    : m_engine(engine), m_handle(handle), m_transport(std::move(transport)), m_kind(m_transport->kind()),
-      m_config(config), m_registerProtocol(m_kind == Transport::Kind::Tcp ? kMbapProtocol : config.protocol),
-      m_badProtocol(m_kind != Transport::Kind::Tcp && (config.protocol < 0 || config.protocol > 3)),
-      m_framer(makeFramer(m_kind == Transport::Kind::Tcp, config.protocol, m_transport->rtuGapUs())),
+    : m_engine(engine), m_handle(handle), m_transport(std::move(transport)), m_link(m_transport->traits()),
+      m_config(config), m_registerProtocol(m_link.mbapFraming ? kMbapProtocol : config.protocol),
+      m_badProtocol(!m_link.mbapFraming &&
+                    (config.protocol < MB_PROTOCOL_ASCII || config.protocol > MB_PROTOCOL_DANIELS_RTU)),
+      m_framer(makeFramer(m_link.mbapFraming, config.protocol, m_transport->rtuGapUs())),
       m_lastEnd(Clock::now() - std::chrono::hours(1)), m_deadlineTimer(engine.io()),
       m_silenceTimer(engine.io()), m_delayTimer(engine.io())
 {
-    // A serial line is open when the connect call returns: requests are taken at once (they queue
-    // behind the opening on the I/O thread).
-    if (m_kind == Transport::Kind::Serial)
+    // A link that is open when the connect call returns (a serial line) takes requests at once: they
+    // queue behind the opening on the I/O thread.
+    if (m_link.upAtOnce)
         m_state.store(Up);
     m_wire.reserve(2 * MB_MAX_RAW_FRAME);
     m_traffic.reserve(MB_MAX_TRAFFIC_ENTRIES);
@@ -65,8 +66,8 @@ int Connection::admit(uint8_t slave, bool write) const
         return MB_ERR_NOT_CONNECTED;
     if (m_badProtocol)
         return MB_ERR_INVALID_PROTOCOL;
-    // modbus/TCP: any unit id. Serial lines: slaves 1-247, and 0 (broadcast) for writes.
-    if (m_kind != Transport::Kind::Tcp && (slave > 247 || (slave == 0 && !write)))
+    // Where slave 0 is the broadcast, only writes go to it.
+    if (slave > m_link.maxSlave || (slave == 0 && m_link.broadcast && !write))
         return MB_ERR_INVALID_SLAVE;
     return MB_OK;
 }
@@ -104,7 +105,7 @@ int Connection::submitWrite(const MbRequestHeader& header, const uint16_t* data)
         m_busy.store(false);
         return code;
     }
-    if (header.slave == 0 && m_kind != Transport::Kind::Tcp)
+    if (header.slave == 0 && m_link.broadcast)
         m_request.expect.noAnswer = true;
     m_isRaw = false;
     launch();
@@ -209,7 +210,7 @@ void Connection::continueDirect(long written, int error, Lock& lock)
     if (written == long(m_wire.size()))
         return;
     if (written < 0 && error != EAGAIN && error != EWOULDBLOCK) {
-        finish(linkLostCode(), Outcome::None, lock);
+        finish(m_link.linkLostCode, Outcome::None, lock);
         return;
     }
     const size_t done = written > 0 ? std::min(size_t(written), m_wire.size()) : 0;
@@ -246,10 +247,8 @@ void Connection::onOpened()
         m_directWrites = m_transport->canWriteDirect();
         m_state.store(Up);
     }
-    if (m_kind == Transport::Kind::Tcp || m_kind == Transport::Kind::Telnet)
-        postEvent(MB_EVENT_LINK_ESTABLISHED);
-    else if (m_kind == Transport::Kind::Modem)
-        postEvent(MB_EVENT_CALL_CONNECTED); // the call's new link, ready for requests
+    if (m_link.openedEvent != kNoEvent)
+        postEvent(m_link.openedEvent);
 }
 
 void Connection::onClosed(const std::error_code&)
@@ -259,21 +258,16 @@ void Connection::onClosed(const std::error_code&)
         return;
     const bool wasUp = m_state.exchange(Down) == Up;
     if (m_inExchange)
-        finish(linkLostCode(), Outcome::None, lock);
+        finish(m_link.linkLostCode, Outcome::None, lock);
     else
         lock.unlock();
-    if (m_kind == Transport::Kind::Tcp || m_kind == Transport::Kind::Telnet)
-        postEvent(MB_EVENT_LINK_TERMINATED); // also for a connect that failed
-    else if (m_kind == Transport::Kind::Modem && wasUp) {
-        m_engine.setCallState("Call dropped");
-        postEvent(MB_EVENT_CALL_FAILED);
-    }
-}
-
-int Connection::linkLostCode() const
-{
-    return (m_kind == Transport::Kind::Tcp || m_kind == Transport::Kind::Telnet) ? MB_ERR_SERVER_NOT_AVAILABLE
-                                                                                 : MB_ERR_NOT_CONNECTED;
+    // Some links report a connect that failed as well, others only the end of a link that was up.
+    if (m_link.closedOnlyAfterUp && !wasUp)
+        return;
+    if (m_link.droppedCallState)
+        m_engine.setCallState(m_link.droppedCallState);
+    if (m_link.closedEvent != kNoEvent)
+        postEvent(m_link.closedEvent);
 }
 
 void Connection::beginExchange()
@@ -282,7 +276,7 @@ void Connection::beginExchange()
     if (m_tornDown)
         return;
     if (m_state.load() != Up) {
-        finish(linkLostCode(), Outcome::None, lock);
+        finish(m_link.linkLostCode, Outcome::None, lock);
         return;
     }
     // The poll delay: the pause between the end of one request and the start of the next.
@@ -324,7 +318,7 @@ bool Connection::prepareExchange()
 void Connection::sendNow(Lock& lock)
 {
     if (m_state.load() != Up) {
-        finish(linkLostCode(), Outcome::None, lock);
+        finish(m_link.linkLostCode, Outcome::None, lock);
         return;
     }
     if (!prepareExchange()) {
@@ -341,7 +335,7 @@ void Connection::onWritten(const std::error_code& ec)
     if (!m_inExchange)
         return;
     if (ec)
-        finish(linkLostCode(), Outcome::None, lock);
+        finish(m_link.linkLostCode, Outcome::None, lock);
     else if (m_request.expect.noAnswer)
         finish(MB_OK, Outcome::None, lock); // a broadcast: no slave answers
 }
