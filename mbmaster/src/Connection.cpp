@@ -14,42 +14,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::unique_ptr<Framer> makeFramer(Transport::Kind kind, int protocol, uint32_t gapUs)
-{
-    if (kind == Transport::Kind::Tcp)
-        return std::make_unique<TcpFramer>();
-    if (protocol == MB_PROTOCOL_ASCII || protocol == MB_PROTOCOL_DANIELS_ASCII)
-        return std::make_unique<AsciiFramer>();
-    return std::make_unique<RtuFramer>(gapUs);
-}
-
-int hexDigit(uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return 0;
-}
-
 } // namespace
 
 Connection::Connection(Engine& engine, MbHandle handle, std::shared_ptr<Transport> transport,
                        const ConnectionConfig& config)
-    : m_engine(engine), m_handle(handle), m_transport(std::move(transport)), m_kind(m_transport->kind()),
-      m_config(config),
-      m_daniel(m_kind != Transport::Kind::Tcp &&
-               (config.protocol == MB_PROTOCOL_DANIELS_ASCII || config.protocol == MB_PROTOCOL_DANIELS_RTU)),
-      m_badProtocol(m_kind != Transport::Kind::Tcp && (config.protocol < 0 || config.protocol > 3)),
-      m_framer(makeFramer(m_kind, config.protocol, m_transport->rtuGapUs())),
+    : m_engine(engine), m_handle(handle), m_transport(std::move(transport)), m_link(m_transport->traits()),
+      m_config(config), m_registerProtocol(m_link.mbapFraming ? kMbapProtocol : config.protocol),
+      m_badProtocol(!m_link.mbapFraming &&
+                    (config.protocol < MB_PROTOCOL_ASCII || config.protocol > MB_PROTOCOL_DANIELS_RTU)),
+      m_framer(makeFramer(m_link.mbapFraming, config.protocol, m_transport->rtuGapUs())),
       m_lastEnd(Clock::now() - std::chrono::hours(1)), m_deadlineTimer(engine.io()),
       m_silenceTimer(engine.io()), m_delayTimer(engine.io())
 {
-    // A serial line is open when the connect call returns: requests are taken at once (they queue
-    // behind the opening on the I/O thread).
-    if (m_kind == Transport::Kind::Serial)
+    // A link that is open when the connect call returns (a serial line) takes requests at once: they
+    // queue behind the opening on the I/O thread.
+    if (m_link.upAtOnce)
         m_state.store(Up);
     m_wire.reserve(2 * MB_MAX_RAW_FRAME);
     m_traffic.reserve(MB_MAX_TRAFFIC_ENTRIES);
@@ -87,8 +66,8 @@ int Connection::admit(uint8_t slave, bool write) const
         return MB_ERR_NOT_CONNECTED;
     if (m_badProtocol)
         return MB_ERR_INVALID_PROTOCOL;
-    // modbus/TCP: any unit id. Serial lines: slaves 1-247, and 0 (broadcast) for writes.
-    if (m_kind != Transport::Kind::Tcp && (slave > 247 || (slave == 0 && !write)))
+    // Where slave 0 is the broadcast, only writes go to it.
+    if (slave > m_link.maxSlave || (slave == 0 && m_link.broadcast && !write))
         return MB_ERR_INVALID_SLAVE;
     return MB_OK;
 }
@@ -104,8 +83,8 @@ int Connection::submitRead(const MbRequestHeader& header)
     if (const int code = admit(header.slave, false))
         return code;
     if (!claim())
-        return 257;
-    if (const int code = buildRead(header, m_daniel, m_request)) {
+        return MB_ERR_OVERRUN;
+    if (const int code = buildRead(header, m_registerProtocol, m_request)) {
         m_busy.store(false);
         return code;
     }
@@ -121,12 +100,12 @@ int Connection::submitWrite(const MbRequestHeader& header, const uint16_t* data)
     if (const int code = admit(header.slave, true))
         return code;
     if (!claim())
-        return 257;
-    if (const int code = buildWrite(header, data, m_daniel, m_request)) {
+        return MB_ERR_OVERRUN;
+    if (const int code = buildWrite(header, data, m_registerProtocol, m_request)) {
         m_busy.store(false);
         return code;
     }
-    if (header.slave == 0 && m_kind != Transport::Kind::Tcp)
+    if (header.slave == 0 && m_link.broadcast)
         m_request.expect.noAnswer = true;
     m_isRaw = false;
     launch();
@@ -141,21 +120,14 @@ int Connection::submitRaw(uint16_t length, const uint8_t* frame)
         return MB_ERR_INVALID_PROTOCOL;
     if (!frame || length == 0 || length > MB_MAX_RAW_FRAME)
         return MB_ERR_INVALID_LENGTH;
-    // modbus/TCP: slave + function + CRC at least, and a PDU that fits one frame once the CRC is gone.
-    if (m_kind == Transport::Kind::Tcp && (length < 4 || length - 3 > int(kMaxPdu)))
+    if (!m_framer->rawFits(length))
         return MB_ERR_INVALID_LENGTH;
     if (!claim())
-        return 257;
+        return MB_ERR_OVERRUN;
     std::memcpy(m_rawRequest.data(), frame, length);
     m_rawSize = length;
     m_request = Request{};
-    const bool ascii = m_kind != Transport::Kind::Tcp && (m_config.protocol == MB_PROTOCOL_ASCII ||
-                                                          m_config.protocol == MB_PROTOCOL_DANIELS_ASCII);
-    if (ascii && length >= 5)
-        m_request.header = {static_cast<uint8_t>(hexDigit(frame[1]) << 4 | hexDigit(frame[2])),
-                            static_cast<uint8_t>(hexDigit(frame[3]) << 4 | hexDigit(frame[4])), 0, 0};
-    else
-        m_request.header = {frame[0], length > 1 ? frame[1] : uint8_t(0), 0, 0};
+    m_request.header = m_framer->rawRequestHeader(frame, length);
     m_request.expect = Expectation{m_request.header.slave, m_request.header.function, false, true, false};
     m_isRaw = true;
     launch();
@@ -238,7 +210,7 @@ void Connection::continueDirect(long written, int error, Lock& lock)
     if (written == long(m_wire.size()))
         return;
     if (written < 0 && error != EAGAIN && error != EWOULDBLOCK) {
-        finish(linkLostCode(), Outcome::None, lock);
+        finish(m_link.linkLostCode, Outcome::None, lock);
         return;
     }
     const size_t done = written > 0 ? std::min(size_t(written), m_wire.size()) : 0;
@@ -275,10 +247,8 @@ void Connection::onOpened()
         m_directWrites = m_transport->canWriteDirect();
         m_state.store(Up);
     }
-    if (m_kind == Transport::Kind::Tcp || m_kind == Transport::Kind::Telnet)
-        postEvent(MB_EVENT_LINK_ESTABLISHED);
-    else if (m_kind == Transport::Kind::Modem)
-        postEvent(MB_EVENT_CALL_CONNECTED); // the call's new link, ready for requests
+    if (m_link.openedEvent != kNoEvent)
+        postEvent(m_link.openedEvent);
 }
 
 void Connection::onClosed(const std::error_code&)
@@ -288,21 +258,16 @@ void Connection::onClosed(const std::error_code&)
         return;
     const bool wasUp = m_state.exchange(Down) == Up;
     if (m_inExchange)
-        finish(linkLostCode(), Outcome::None, lock);
+        finish(m_link.linkLostCode, Outcome::None, lock);
     else
         lock.unlock();
-    if (m_kind == Transport::Kind::Tcp || m_kind == Transport::Kind::Telnet)
-        postEvent(MB_EVENT_LINK_TERMINATED); // also for a connect that failed
-    else if (m_kind == Transport::Kind::Modem && wasUp) {
-        m_engine.setCallState("Call dropped");
-        postEvent(MB_EVENT_CALL_FAILED);
-    }
-}
-
-int Connection::linkLostCode() const
-{
-    return (m_kind == Transport::Kind::Tcp || m_kind == Transport::Kind::Telnet) ? MB_ERR_SERVER_NOT_AVAILABLE
-                                                                                 : MB_ERR_NOT_CONNECTED;
+    // Some links report a connect that failed as well, others only the end of a link that was up.
+    if (m_link.closedOnlyAfterUp && !wasUp)
+        return;
+    if (m_link.droppedCallState)
+        m_engine.setCallState(m_link.droppedCallState);
+    if (m_link.closedEvent != kNoEvent)
+        postEvent(m_link.closedEvent);
 }
 
 void Connection::beginExchange()
@@ -311,7 +276,7 @@ void Connection::beginExchange()
     if (m_tornDown)
         return;
     if (m_state.load() != Up) {
-        finish(linkLostCode(), Outcome::None, lock);
+        finish(m_link.linkLostCode, Outcome::None, lock);
         return;
     }
     // The poll delay: the pause between the end of one request and the start of the next.
@@ -353,7 +318,7 @@ bool Connection::prepareExchange()
 void Connection::sendNow(Lock& lock)
 {
     if (m_state.load() != Up) {
-        finish(linkLostCode(), Outcome::None, lock);
+        finish(m_link.linkLostCode, Outcome::None, lock);
         return;
     }
     if (!prepareExchange()) {
@@ -370,7 +335,7 @@ void Connection::onWritten(const std::error_code& ec)
     if (!m_inExchange)
         return;
     if (ec)
-        finish(linkLostCode(), Outcome::None, lock);
+        finish(m_link.linkLostCode, Outcome::None, lock);
     else if (m_request.expect.noAnswer)
         finish(MB_OK, Outcome::None, lock); // a broadcast: no slave answers
 }

@@ -39,7 +39,8 @@ public:
     ~Connection();
 
     MbHandle handle() const { return m_handle; }
-    Transport::Kind kind() const { return m_kind; }
+    /// The link's table (its name for diagnostics).
+    const LinkTraits& link() const { return m_link; }
 
     // --- any thread ---
     int submitRead(const MbRequestHeader& header);
@@ -98,12 +99,11 @@ private:
     /// Completes the request; releases `lock` before the callback runs.
     void finish(int code, Outcome outcome, Lock& lock);
     void log(const uint8_t* data, size_t size, uint16_t direction);
-    int linkLostCode() const;
     void postEvent(int64_t event);
 
     struct Result
     {
-        int code = 270; // "Data Uninitialized": nothing completed yet
+        int code = MB_ERR_UNINITIALIZED; // nothing completed yet
         MbRequestHeader header{};
         std::array<uint16_t, MB_MAX_RESPONSE_WORDS> words{};
         int wordCount = 0;
@@ -116,9 +116,9 @@ private:
     Engine& m_engine;
     const MbHandle m_handle;
     std::shared_ptr<Transport> m_transport;
-    const Transport::Kind m_kind;
+    const LinkTraits m_link;
     const ConnectionConfig m_config;
-    const bool m_daniel;
+    const int m_registerProtocol; // what the request builders are told: decides where registers are 32 bits
     const bool m_badProtocol;
     std::unique_ptr<Framer> m_framer;
 

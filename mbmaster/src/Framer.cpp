@@ -43,6 +43,21 @@ void putHex(Bytes& out, uint8_t byte)
 
 } // namespace
 
+std::unique_ptr<Framer> makeFramer(bool mbapFraming, int protocol, uint32_t rtuGapUs)
+{
+    if (mbapFraming)
+        return std::make_unique<TcpFramer>();
+    if (protocol == MB_PROTOCOL_ASCII || protocol == MB_PROTOCOL_DANIELS_ASCII)
+        return std::make_unique<AsciiFramer>();
+    return std::make_unique<RtuFramer>(rtuGapUs);
+}
+
+MbRequestHeader Framer::rawRequestHeader(const uint8_t* frame, size_t size) const
+{
+    /* slave + function code + ... */
+    return {frame[0], size > 1 ? frame[1] : uint8_t(0), 0, 0};
+}
+
 void Framer::setAnswer(uint8_t slave, const uint8_t* pdu, size_t size)
 {
     m_slave = slave;
@@ -193,6 +208,18 @@ bool AsciiFramer::encodeRaw(const uint8_t* frame, size_t size, Bytes& wire)
     return size > 0;
 }
 
+MbRequestHeader AsciiFramer::rawRequestHeader(const uint8_t* frame, size_t size) const
+{
+    if (size < 5)
+        return Framer::rawRequestHeader(frame, size);
+    /* ':' + slave + function code, two hex digits each */
+    const auto byteAt = [frame](size_t i) {
+        return static_cast<uint8_t>(std::max(hexValue(frame[i]), 0) << 4 |
+                                    std::max(hexValue(frame[i + 1]), 0));
+    };
+    return {byteAt(1), byteAt(3), 0, 0};
+}
+
 void AsciiFramer::expect(const Expectation& e)
 {
     m_expect = e;
@@ -310,10 +337,16 @@ void TcpFramer::encode(uint8_t slave, const uint8_t* pdu, size_t size, Bytes& wi
     wire.insert(wire.end(), pdu, pdu + size);
 }
 
+bool TcpFramer::rawFits(size_t size) const
+{
+    /* slave + function code + 2 bytes CRC at least; PDU = size - slave - CRC */
+    return size >= 4 && size - 3 <= kMaxPdu;
+}
+
 bool TcpFramer::encodeRaw(const uint8_t* frame, size_t size, Bytes& wire)
 {
-    // slave + function + 2 bytes CRC at least; the CRC goes, the MBAP header comes.
-    if (size < 4 || size - 3 > kMaxPdu)
+    // The CRC goes, the MBAP header comes.
+    if (!rawFits(size))
         return false;
     encode(frame[0], frame + 1, size - 3, wire);
     return true;

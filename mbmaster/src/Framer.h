@@ -31,6 +31,13 @@ public:
     virtual void encode(uint8_t slave, const uint8_t* pdu, size_t size, Bytes& wire) = 0;
     /// The wire frame for a caller's raw frame (transparent mode). False when the frame cannot be sent.
     virtual bool encodeRaw(const uint8_t* frame, size_t size, Bytes& wire) = 0;
+    /// Whether a caller's raw frame of `size` bytes can be sent in this framing (checked when it is
+    /// submitted, so that the caller hears of it at once).
+    virtual bool rawFits(size_t size) const { return size > 0; }
+    /// Slave and function of a caller's raw request frame (`size` at least 1), read as this framing
+    /// writes them; address and quantity 0. The answer is expected from them. Binary framings: the first
+    /// two bytes.
+    virtual MbRequestHeader rawRequestHeader(const uint8_t* frame, size_t size) const;
 
     /// Starts looking for the answer to the request just sent; forgets every byte seen before.
     virtual void expect(const Expectation& e) = 0;
@@ -95,6 +102,9 @@ public:
 
     void encode(uint8_t slave, const uint8_t* pdu, size_t size, Bytes& wire) override;
     bool encodeRaw(const uint8_t* frame, size_t size, Bytes& wire) override;
+    /// ':' then slave and function as hex digits, either case; a character that is no hex digit reads
+    /// as 0. A frame too short for that is read as a binary one.
+    MbRequestHeader rawRequestHeader(const uint8_t* frame, size_t size) const override;
     void expect(const Expectation& e) override;
     Status feed(const uint8_t* data, size_t size) override;
     Status silence() override;
@@ -117,6 +127,8 @@ public:
     void encode(uint8_t slave, const uint8_t* pdu, size_t size, Bytes& wire) override;
     /// The caller's frame is slave + PDU + CRC: the CRC is dropped and the MBAP header added.
     bool encodeRaw(const uint8_t* frame, size_t size, Bytes& wire) override;
+    /// Slave, function and CRC at least, and a PDU that fits one frame once the CRC is gone.
+    bool rawFits(size_t size) const override;
     void expect(const Expectation& e) override;
     Status feed(const uint8_t* data, size_t size) override;
 
@@ -130,5 +142,10 @@ private:
     int m_stale = 0;
     bool m_done = false;
 };
+
+/// The framer for a link: modbus/TCP where the link carries MBAP frames, else ASCII or RTU as the
+/// protocol number says (the Daniel/Enron/Omni protocols frame as ASCII and RTU do). `rtuGapUs`: the
+/// link's 3.5-character silence.
+std::unique_ptr<Framer> makeFramer(bool mbapFraming, int protocol, uint32_t rtuGapUs);
 
 } // namespace mbmaster

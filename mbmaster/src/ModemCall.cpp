@@ -181,8 +181,8 @@ void ModemCall::connect()
     config.timeoutMs = m_dial.timeoutMs ? m_dial.timeoutMs : 1000;
     config.window = m_dial.window;
     config.message = m_dial.message ? m_dial.message : MB_MSG_CONNECTION_EVENT;
-    auto transport =
-        std::make_shared<SerialTransport>(m_engine.io(), fd, lineSettings(), Transport::Kind::Modem);
+    auto transport = std::make_shared<SerialTransport>(m_engine.io(), fd, lineSettings(),
+                                                       SerialTransport::Role::ModemCall);
     auto link = std::make_shared<Connection>(m_engine, m_engine.newHandle(), transport, config);
     {
         std::lock_guard lock(m_eventMutex);

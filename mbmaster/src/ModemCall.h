@@ -1,5 +1,5 @@
 // A call through a Hayes modem on a serial device: AT commands, the dial, the modem's result codes.
-// Once CONNECT comes the line becomes a connection of its own (a serial transport of kind Modem) and
+// Once CONNECT comes the line becomes a connection of its own (a serial transport in the modem call role) and
 // the call reports event 1 with that connection's handle; BUSY, NO CARRIER, NO DIALTONE, NO ANSWER,
 // ERROR or silence report event 2. Everything but markClosed() runs on the I/O thread.
 #pragma once

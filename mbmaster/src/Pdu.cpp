@@ -50,11 +50,6 @@ void getWide(const uint8_t* p, uint16_t* words)
     words[1] = get16(p);
 }
 
-bool isRegisterFunction(uint8_t function)
-{
-    return function == 3 || function == 4 || function == 6 || function == 16 || function == 65;
-}
-
 } // namespace
 
 bool isReadFunction(uint8_t function)
@@ -67,17 +62,12 @@ bool isWriteFunction(uint8_t function)
     return function == 5 || function == 6 || function == 15 || function == 16 || function == 22;
 }
 
-bool isWideRegister(bool daniel, uint8_t function, uint16_t address)
-{
-    return daniel && isRegisterFunction(function) && (address == 0 || address >= 5001);
-}
-
-int buildRead(const MbRequestHeader& header, bool daniel, Request& out)
+int buildRead(const MbRequestHeader& header, int protocol, Request& out)
 {
     if (!isReadFunction(header.function))
         return MB_ERR_INVALID_POINT_TYPE;
     const bool bits = header.function <= 2;
-    const bool wide = isWideRegister(daniel, header.function, header.address);
+    const bool wide = MbIsLongRegisterBlock(protocol, header.function, header.address);
     const int limit = bits ? kMaxReadBits : wide ? kMaxReadWide : kMaxReadRegisters;
     if (header.quantity == 0 || header.quantity > limit)
         return MB_ERR_INVALID_LENGTH;
@@ -92,11 +82,11 @@ int buildRead(const MbRequestHeader& header, bool daniel, Request& out)
     return MB_OK;
 }
 
-int buildWrite(const MbRequestHeader& header, const uint16_t* data, bool daniel, Request& out)
+int buildWrite(const MbRequestHeader& header, const uint16_t* data, int protocol, Request& out)
 {
     if (!isWriteFunction(header.function))
         return MB_ERR_INVALID_POINT_TYPE;
-    const bool wide = isWideRegister(daniel, header.function, header.address);
+    const bool wide = MbIsLongRegisterBlock(protocol, header.function, header.address);
     const int q = header.quantity;
     uint8_t* p = out.pdu.data();
     p[0] = header.function;

@@ -38,18 +38,24 @@ bool isReadFunction(uint8_t function);
 /// Function codes the library sends as writes (the answer echoes the request).
 bool isWriteFunction(uint8_t function);
 
-/// True when a request of the Daniel/Enron/Omni variants addresses 32-bit registers: register functions
-/// with a 1-based start address of 5001 or above (5001-5999 integers, above 7000 floats; the
-/// application treats every block above 5000 as 32-bit, and so does the library).
-bool isWideRegister(bool daniel, uint8_t function, uint16_t address);
+/// What the request builders are told on modbus/TCP links, whose link record's protocol number is not
+/// looked at: registers there are 16 bits, whatever the record says.
+constexpr int kMbapProtocol = -1;
 
-/// Builds a read request (functions 1, 2, 3, 4, 65). Returns 0, or the code that refuses it at once:
-/// 261 not a read function, 260 quantity 0 or beyond one frame, 258 block beyond address 65536.
-int buildRead(const MbRequestHeader& header, bool daniel, Request& out);
+/// Builds a read request (functions 1, 2, 3, 4, 65). `protocol`: the link's MbProtocol, which decides
+/// with MbIsLongRegisterBlock where registers are 32 bits; kMbapProtocol on modbus/TCP. Returns 0, or
+/// the code that refuses it at once: 261 not a read function, 260 quantity 0 or beyond one frame, 258
+/// block beyond address 65536.
+int buildRead(const MbRequestHeader& header, int protocol, Request& out);
 
 /// Builds a write request (functions 5, 6, 15, 16, 22) from the caller's data words (two words per
-/// 32-bit register, low word first). Returns 0 or 261, 260, 258 as buildRead.
-int buildWrite(const MbRequestHeader& header, const uint16_t* data, bool daniel, Request& out);
+/// 32-bit register, low word first). `protocol` as for buildRead. Returns 0 or 261, 260, 258 as
+/// buildRead.
+int buildWrite(const MbRequestHeader& header, const uint16_t* data, int protocol, Request& out);
+
+// A yes/no "Daniel" flag would silently become protocol 0 or 1: refused at compile time.
+int buildRead(const MbRequestHeader&, bool, Request&) = delete;
+int buildWrite(const MbRequestHeader&, const uint16_t*, bool, Request&) = delete;
 
 /// Results of responsePduLength besides a length.
 enum : int

@@ -15,9 +15,9 @@ namespace {
 constexpr std::string_view kNoCarrier = "NO CARRIER";
 }
 
-SerialTransport::SerialTransport(asio::io_context& io, int fd, const MbSerialSettings& settings, Kind kind)
-    : m_line(io), m_writeTimer(io), m_carrierTimer(io), m_settings(settings), m_kind(kind),
-      m_gapUs(kind == Kind::Modem ? 50'000 : mbmaster::rtuGapUs(settings))
+SerialTransport::SerialTransport(asio::io_context& io, int fd, const MbSerialSettings& settings, Role role)
+    : m_line(io), m_writeTimer(io), m_carrierTimer(io), m_settings(settings), m_role(role),
+      m_gapUs(role == Role::ModemCall ? 50'000 : mbmaster::rtuGapUs(settings))
 {
     m_line.assign(fd);
     int lines = 0;
@@ -39,7 +39,7 @@ void SerialTransport::open(TransportListener& listener)
     m_listener = &listener;
     m_directFd.store(m_line.native_handle());
     startRead();
-    if (m_kind == Kind::Modem)
+    if (m_role == Role::ModemCall)
         watchCarrier();
     asio::post(m_line.get_executor(), [self = shared_from_this()] {
         if (self->m_listener)
@@ -49,24 +49,24 @@ void SerialTransport::open(TransportListener& listener)
 
 void SerialTransport::startRead()
 {
-    m_line.async_read_some(asio::buffer(m_in),
-                           [self = shared_from_this()](const std::error_code& ec, size_t n) {
-                               if (!self->m_listener)
-                                   return;
-                               if (ec) {
-                                   // EIO: the device is gone (a USB adapter pulled, the other end of a pty
-                                   // closed).
-                                   self->fail(ec);
-                                   return;
-                               }
-                               if (self->m_kind == Kind::Modem && self->noCarrierIn(self->m_in.data(), n)) {
-                                   self->fail(asio::error::connection_reset);
-                                   return;
-                               }
-                               self->m_listener->onData(self->m_in.data(), n);
-                               if (self->m_listener)
-                                   self->startRead();
-                           });
+    m_line.async_read_some(
+        asio::buffer(m_in), [self = shared_from_this()](const std::error_code& ec, size_t n) {
+            if (!self->m_listener)
+                return;
+            if (ec) {
+                // EIO: the device is gone (a USB adapter pulled, the other end of a pty
+                // closed).
+                self->fail(ec);
+                return;
+            }
+            if (self->m_role == Role::ModemCall && self->noCarrierIn(self->m_in.data(), n)) {
+                self->fail(asio::error::connection_reset);
+                return;
+            }
+            self->m_listener->onData(self->m_in.data(), n);
+            if (self->m_listener)
+                self->startRead();
+        });
 }
 
 bool SerialTransport::noCarrierIn(const uint8_t* data, size_t size)
@@ -233,7 +233,7 @@ void SerialTransport::close()
     m_writeTimer.cancel();
     m_carrierTimer.cancel();
     std::error_code ignored;
-    if (m_kind == Kind::Modem)
+    if (m_role == Role::ModemCall)
         setModemLine(m_line.native_handle(), TIOCM_DTR, false); // a Hayes modem hangs up on DTR loss
     std::lock_guard lock(m_fdMutex);
     m_directFd.store(-1);

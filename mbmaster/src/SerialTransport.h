@@ -18,12 +18,43 @@ namespace mbmaster {
 class SerialTransport final : public Transport, public std::enable_shared_from_this<SerialTransport>
 {
 public:
-    /// Takes over `fd`, an open and configured line (openSerialLine). `kind` Modem: a call is up on
+    enum class Role
+    {
+        Line,     ///< a serial line of its own
+        ModemCall ///< a call is up on a modem line
+    };
+
+    /// A serial line is open when the connect call returns and reports nothing through the poster;
+    /// slaves 1-247 and the broadcast.
+    static constexpr LinkTraits kSerialLink{.name = "serial",
+                                            .mbapFraming = false,
+                                            .maxSlave = 247,
+                                            .broadcast = true,
+                                            .upAtOnce = true,
+                                            .linkLostCode = MB_ERR_NOT_CONNECTED,
+                                            .openedEvent = kNoEvent,
+                                            .closedEvent = kNoEvent,
+                                            .closedOnlyAfterUp = false,
+                                            .droppedCallState = nullptr};
+    /// A modem call: the dial record's window hears of the new link, and of the call dropping once it
+    /// was up.
+    static constexpr LinkTraits kModemLink{.name = "modem",
+                                           .mbapFraming = false,
+                                           .maxSlave = 247,
+                                           .broadcast = true,
+                                           .upAtOnce = false,
+                                           .linkLostCode = MB_ERR_NOT_CONNECTED,
+                                           .openedEvent = MB_EVENT_CALL_CONNECTED,
+                                           .closedEvent = MB_EVENT_CALL_FAILED,
+                                           .closedOnlyAfterUp = true,
+                                           .droppedCallState = "Call dropped"};
+
+    /// Takes over `fd`, an open and configured line (openSerialLine). Role ModemCall: a call is up on
     /// the line, and "NO CARRIER" from the modem or carrier loss ends the link.
-    SerialTransport(asio::io_context& io, int fd, const MbSerialSettings& settings, Kind kind = Kind::Serial);
+    SerialTransport(asio::io_context& io, int fd, const MbSerialSettings& settings, Role role = Role::Line);
     ~SerialTransport() override;
 
-    Kind kind() const override { return m_kind; }
+    const LinkTraits& traits() const override { return m_role == Role::ModemCall ? kModemLink : kSerialLink; }
     void open(TransportListener& listener) override;
     void write(const uint8_t* data, size_t size) override;
     void close() override;
@@ -48,7 +79,7 @@ private:
     asio::steady_timer m_writeTimer;
     asio::steady_timer m_carrierTimer;
     MbSerialSettings m_settings;
-    Kind m_kind;
+    Role m_role;
     uint32_t m_gapUs;
     bool m_rtsToggle = false;
     bool m_dsrWait = false;

@@ -17,10 +17,23 @@ namespace mbmaster {
 class TcpTransport final : public Transport, public std::enable_shared_from_this<TcpTransport>
 {
 public:
+    /// modbus/TCP: any unit id, no broadcast (every request waits for its answer); the link record's
+    /// window hears when the link is up and when it ends or the connect fails.
+    static constexpr LinkTraits kLink{.name = "modbus/TCP",
+                                      .mbapFraming = true,
+                                      .maxSlave = 255,
+                                      .broadcast = false,
+                                      .upAtOnce = false,
+                                      .linkLostCode = MB_ERR_SERVER_NOT_AVAILABLE,
+                                      .openedEvent = MB_EVENT_LINK_ESTABLISHED,
+                                      .closedEvent = MB_EVENT_LINK_TERMINATED,
+                                      .closedOnlyAfterUp = false,
+                                      .droppedCallState = nullptr};
+
     /// Connects to `host` (address or name) and `service` (decimal port).
     TcpTransport(asio::io_context& io, std::string host, std::string service, uint32_t connectTimeoutMs);
 
-    Kind kind() const override { return Kind::Tcp; }
+    const LinkTraits& traits() const override { return kLink; }
     void open(TransportListener& listener) override;
     void write(const uint8_t* data, size_t size) override;
     void close() override;

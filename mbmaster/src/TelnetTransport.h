@@ -12,10 +12,23 @@ namespace mbmaster {
 class TelnetTransport final : public Transport, private TransportListener
 {
 public:
+    /// The serial framings and their slaves (1-247, the broadcast) over a network link that reports as
+    /// modbus/TCP does.
+    static constexpr LinkTraits kLink{.name = "Telnet",
+                                      .mbapFraming = false,
+                                      .maxSlave = 247,
+                                      .broadcast = true,
+                                      .upAtOnce = false,
+                                      .linkLostCode = MB_ERR_SERVER_NOT_AVAILABLE,
+                                      .openedEvent = MB_EVENT_LINK_ESTABLISHED,
+                                      .closedEvent = MB_EVENT_LINK_TERMINATED,
+                                      .closedOnlyAfterUp = false,
+                                      .droppedCallState = nullptr};
+
     explicit TelnetTransport(std::shared_ptr<Transport> inner) : m_inner(std::move(inner)) {}
     ~TelnetTransport() override;
 
-    Kind kind() const override { return Kind::Telnet; }
+    const LinkTraits& traits() const override { return kLink; }
     void open(TransportListener& listener) override;
     void write(const uint8_t* data, size_t size) override;
     void close() override;

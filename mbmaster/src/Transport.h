@@ -1,7 +1,10 @@
 // A transport moves bytes to and from one slave link: a serial line, a TCP socket, a Telnet stream, a
-// modem line. It knows nothing of Modbus; the framers above it do. Every call and every listener call
-// happens on the library's I/O thread.
+// modem line. It knows nothing of frames; the framers above it do. What the connection must know of
+// the link beyond its bytes (slaves, events, completion codes) the transport tells in one table, its
+// LinkTraits. Every call and every listener call happens on the library's I/O thread.
 #pragma once
+
+#include "mbmaster/mbmaster.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -10,6 +13,25 @@
 #include <system_error>
 
 namespace mbmaster {
+
+/// No event for the poster hook.
+constexpr int kNoEvent = 0;
+
+/// The facts about a kind of link that the connection acts on: one constant table per kind of link,
+/// returned by its transport, so that the connection never asks which transport it has.
+struct LinkTraits
+{
+    const char* name;       ///< for diagnostics
+    bool mbapFraming;       ///< the link carries modbus/TCP frames; the record's protocol number is not used
+    uint8_t maxSlave;       ///< the highest slave address a request may name
+    bool broadcast;         ///< slave 0 is the broadcast: writes only, and no slave answers
+    bool upAtOnce;          ///< open when the connect call returns: requests are taken from then on
+    int linkLostCode;       ///< completion code of a request whose link is gone (or not up yet)
+    int openedEvent;        ///< MbEvent posted when the link is up, or kNoEvent
+    int closedEvent;        ///< MbEvent posted when the link goes or fails to open, or kNoEvent
+    bool closedOnlyAfterUp; ///< the end of the link is reported only where the link was up
+    const char* droppedCallState; ///< GetCallState text once the link is reported gone, or nullptr
+};
 
 class TransportListener
 {
@@ -30,17 +52,10 @@ protected:
 class Transport
 {
 public:
-    enum class Kind
-    {
-        Serial,
-        Tcp,
-        Telnet,
-        Modem
-    };
-
     virtual ~Transport() = default;
 
-    virtual Kind kind() const = 0;
+    /// The table of the link; the same for the transport's whole life.
+    virtual const LinkTraits& traits() const = 0;
     /// Starts opening; the listener hears onOpened() or onClosed(). Reading goes on until close().
     virtual void open(TransportListener& listener) = 0;
     /// Sends a whole frame; the bytes must stay valid until onWritten(). One write at a time.

@@ -5,15 +5,22 @@
 #include "Checksum.h"
 #include "Engine.h"
 #include "LibraryHarness.h"
+#include "SerialTransport.h"
+#include "TcpTransport.h"
 #include "TelnetCodec.h"
+#include "TelnetTransport.h"
 
 #include <gtest/gtest.h>
 
 #include <asio/post.hpp>
 
 #include <deque>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace mbmaster;
 using namespace std::chrono_literals;
@@ -25,7 +32,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A transport that answers every frame written with the next scripted reply, in chunks, on the I/O
-// thread. Direct writes can be allowed or not (both paths of the connection are exercised).
+// thread. It describes its link with the table of a real transport. Direct writes can be allowed or
+// not (both paths of the connection are exercised); opening can fail.
 class FakeTransport final : public Transport, public std::enable_shared_from_this<FakeTransport>
 {
 public:
@@ -36,15 +44,22 @@ public:
         std::chrono::milliseconds gap{0};
     };
 
-    FakeTransport(asio::io_context& io, Kind kind, bool direct) : m_io(io), m_kind(kind), m_direct(direct) {}
+    FakeTransport(asio::io_context& io, const LinkTraits& link, bool direct, bool opens = true)
+        : m_io(io), m_link(link), m_direct(direct), m_opens(opens)
+    {}
 
-    Kind kind() const override { return m_kind; }
+    const LinkTraits& traits() const override { return m_link; }
     void open(TransportListener& listener) override
     {
         m_listener = &listener;
         asio::post(m_io, [self = shared_from_this()] {
-            if (self->m_listener)
-                self->m_listener->onOpened();
+            TransportListener* l = self->m_listener;
+            if (l && self->m_opens)
+                l->onOpened();
+            else if (l) {
+                self->m_listener = nullptr;
+                l->onClosed(asio::error::connection_refused);
+            }
         });
     }
     void write(const uint8_t* data, size_t size) override
@@ -134,8 +149,9 @@ private:
     }
 
     asio::io_context& m_io;
-    Kind m_kind;
+    const LinkTraits& m_link;
     bool m_direct;
+    bool m_opens;
     TransportListener* m_listener = nullptr;
     std::mutex m_mutex;
     std::deque<Reply> m_replies;
@@ -151,9 +167,20 @@ Bytes rtu(Bytes frame)
     return frame;
 }
 
+template <typename Pred> bool waitUntil(Pred p)
+{
+    const auto until = Clock::now() + 2s;
+    while (!p()) {
+        if (Clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
 struct Param
 {
-    Transport::Kind kind;
+    const LinkTraits* link;
     bool direct;
 };
 
@@ -165,7 +192,7 @@ protected:
         engine.setPoster(&Recorder::poster);
         engine.setPollDelay(0);
         window = Recorder::instance().newWindow();
-        transport = std::make_shared<FakeTransport>(engine.io(), GetParam().kind, GetParam().direct);
+        transport = std::make_shared<FakeTransport>(engine.io(), *GetParam().link, GetParam().direct);
         ConnectionConfig config;
         config.protocol = MB_PROTOCOL_RTU;
         config.timeoutMs = 200;
@@ -181,18 +208,9 @@ protected:
         asio::post(engine.io(), [c = connection] { c->teardown(); });
     }
 
-    template <typename Pred> static bool peersWait(Pred p)
-    {
-        const auto until = Clock::now() + 2s;
-        while (!p()) {
-            if (Clock::now() > until)
-                return false;
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
-    }
+    template <typename Pred> static bool peersWait(Pred p) { return waitUntil(p); }
 
-    bool isTcp() const { return GetParam().kind == Transport::Kind::Tcp; }
+    bool isTcp() const { return GetParam().link->mbapFraming; }
 
     // The answer PDU wrapped for the transport's framing (RTU, or MBAP with the last transaction id).
     Bytes wrap(const Bytes& slaveAndPdu, uint16_t tid)
@@ -333,23 +351,312 @@ TEST_P(ConnectionTest, ClosedMidRequestCallsNothingBack)
     EXPECT_EQ(connection->submitRead({1, 3, 1, 1}), MB_ERR_NOT_CONNECTED);
 }
 
+TEST_P(ConnectionTest, NothingToFetchBeforeTheFirstCompletion)
+{
+    MbRequestHeader h{9, 9, 9, 9};
+    uint16_t word = 0xBEEF;
+    EXPECT_EQ(connection->response(&h, &word, 1), MB_ERR_UNINITIALIZED);
+    EXPECT_EQ(h.slave, 0);
+    EXPECT_EQ(h.function, 0);
+    EXPECT_EQ(word, 0xBEEF); // no data words to copy
+    int length = -1;
+    EXPECT_EQ(connection->rawResponse(&length, nullptr, 0), MB_ERR_UNINITIALIZED);
+    EXPECT_EQ(length, 0);
+}
+
 TEST_P(ConnectionTest, SecondRequestWhileBusyIsAnOverrun)
 {
     ASSERT_EQ(connection->submitRead({1, 3, 1, 1}), 0);
-    EXPECT_EQ(connection->submitRead({1, 3, 1, 1}), 257);
+    EXPECT_EQ(connection->submitRead({1, 3, 1, 1}), MB_ERR_OVERRUN);
+    const uint16_t value = 5;
+    EXPECT_EQ(connection->submitWrite({1, 6, 1, 1}, &value), MB_ERR_OVERRUN);
+    const Bytes frame = rtu({1, 3, 0, 0, 0, 1});
+    EXPECT_EQ(connection->submitRaw(uint16_t(frame.size()), frame.data()), MB_ERR_OVERRUN);
     Completion c;
     ASSERT_TRUE(Recorder::instance().waitCompletion(connection->handle(), c));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ConnectionTest,
-                         ::testing::Values(Param{Transport::Kind::Serial, false},
-                                           Param{Transport::Kind::Serial, true},
-                                           Param{Transport::Kind::Tcp, false},
-                                           Param{Transport::Kind::Tcp, true}),
+                         ::testing::Values(Param{&SerialTransport::kSerialLink, false},
+                                           Param{&SerialTransport::kSerialLink, true},
+                                           Param{&TcpTransport::kLink, false},
+                                           Param{&TcpTransport::kLink, true}),
                          [](const ::testing::TestParamInfo<Param>& info) {
-                             return std::string(info.param.kind == Transport::Kind::Tcp ? "Tcp" : "Serial") +
+                             return std::string(info.param.link->mbapFraming ? "Tcp" : "Serial") +
                                     (info.param.direct ? "Direct" : "ViaIoThread");
                          });
+
+// --- what each kind of link tells the connection ---
+
+namespace {
+
+// What a link of each kind must look like to the connection, written out here rather than taken from
+// the tables, so that a table that goes wrong shows.
+struct LinkCase
+{
+    const char* what;
+    std::function<std::shared_ptr<Transport>(asio::io_context&)> make; // the real transport
+    const LinkTraits* link;                                            // its table
+    bool mbapFraming;
+    uint8_t maxSlave;
+    bool broadcast;
+    bool upAtOnce;
+    int linkLostCode;
+    int openedEvent;
+    int closedEvent;       // when a link that was up goes
+    int failedOpenEvent;   // when the link never comes up
+    const char* callState; // after a link that was up goes ("Idle": left alone)
+};
+
+// A descriptor the event loop takes, for a serial transport that is never opened.
+int spareDescriptor()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    close(fds[1]);
+    return fds[0];
+}
+
+MbSerialSettings eightNone(uint32_t baudRate)
+{
+    MbSerialSettings s{};
+    s.baudRate = baudRate;
+    s.wordLength = 8;
+    return s;
+}
+
+const std::vector<LinkCase>& linkCases()
+{
+    static const std::vector<LinkCase> cases = {
+        {"serial line",
+         [](asio::io_context& io) {
+             return std::make_shared<SerialTransport>(io, spareDescriptor(), eightNone(9600));
+         },
+         &SerialTransport::kSerialLink, false, 247, true, true, MB_ERR_NOT_CONNECTED, kNoEvent, kNoEvent,
+         kNoEvent, "Idle"},
+        {"modem call",
+         [](asio::io_context& io) {
+             return std::make_shared<SerialTransport>(io, spareDescriptor(), eightNone(19200),
+                                                      SerialTransport::Role::ModemCall);
+         },
+         &SerialTransport::kModemLink, false, 247, true, false, MB_ERR_NOT_CONNECTED, MB_EVENT_CALL_CONNECTED,
+         MB_EVENT_CALL_FAILED, kNoEvent, "Call dropped"},
+        {"modbus/TCP",
+         [](asio::io_context& io) { return std::make_shared<TcpTransport>(io, "127.0.0.1", "502", 1000); },
+         &TcpTransport::kLink, true, 255, false, false, MB_ERR_SERVER_NOT_AVAILABLE,
+         MB_EVENT_LINK_ESTABLISHED, MB_EVENT_LINK_TERMINATED, MB_EVENT_LINK_TERMINATED, "Idle"},
+        {"Telnet",
+         [](asio::io_context& io) {
+             return std::make_shared<TelnetTransport>(
+                 std::make_shared<TcpTransport>(io, "127.0.0.1", "23", 1000));
+         },
+         &TelnetTransport::kLink, false, 247, true, false, MB_ERR_SERVER_NOT_AVAILABLE,
+         MB_EVENT_LINK_ESTABLISHED, MB_EVENT_LINK_TERMINATED, MB_EVENT_LINK_TERMINATED, "Idle"},
+    };
+    return cases;
+}
+
+// Waits until everything the I/O thread had to do so far is done.
+void drain(Engine& engine)
+{
+    std::promise<void> done;
+    asio::post(engine.io(), [&done] { done.set_value(); });
+    done.get_future().wait();
+}
+
+} // namespace
+
+TEST(LinkTraits, EachTransportDescribesItsLink)
+{
+    asio::io_context io;
+    for (const LinkCase& c : linkCases()) {
+        const std::shared_ptr<Transport> transport = c.make(io);
+        const LinkTraits& t = transport->traits();
+        EXPECT_EQ(&t, c.link) << c.what;
+        EXPECT_NE(std::string(t.name), "") << c.what;
+        EXPECT_EQ(t.mbapFraming, c.mbapFraming) << c.what;
+        EXPECT_EQ(t.maxSlave, c.maxSlave) << c.what;
+        EXPECT_EQ(t.broadcast, c.broadcast) << c.what;
+        EXPECT_EQ(t.upAtOnce, c.upAtOnce) << c.what;
+        EXPECT_EQ(t.linkLostCode, c.linkLostCode) << c.what;
+        EXPECT_EQ(t.openedEvent, c.openedEvent) << c.what;
+        EXPECT_EQ(t.closedEvent, c.closedEvent) << c.what;
+    }
+}
+
+TEST(LinkTraits, TheConnectionActsOnTheTableOfItsLink)
+{
+    for (const LinkCase& c : linkCases()) {
+        SCOPED_TRACE(c.what);
+        Engine engine;
+        engine.setPoster(&Recorder::poster);
+        engine.setPollDelay(0);
+        engine.setCallState("Idle");
+        const uint64_t window = Recorder::instance().newWindow();
+        auto transport = std::make_shared<FakeTransport>(engine.io(), *c.link, false);
+        ConnectionConfig config;
+        config.protocol = MB_PROTOCOL_DANIELS_RTU; // 32-bit registers, where the framing is not modbus/TCP
+        config.timeoutMs = 2000;
+        config.window = window;
+        auto connection = std::make_shared<Connection>(engine, engine.newHandle(), transport, config);
+        connection->setCallback(&Recorder::callback);
+        EXPECT_EQ(connection->isUp(), c.upAtOnce);
+        asio::post(engine.io(), [connection] { connection->start(); });
+        ASSERT_TRUE(waitUntil([&] { return connection->isUp(); }));
+        drain(engine);
+        harness::Event e;
+        if (c.openedEvent != kNoEvent) {
+            ASSERT_TRUE(Recorder::instance().waitEvent(window, e));
+            EXPECT_EQ(e.wparam, c.openedEvent);
+            EXPECT_EQ(e.lparam, connection->handle());
+        }
+        EXPECT_EQ(Recorder::instance().pendingEvents(window), 0u);
+
+        // The answer to the next request, in the link's framing.
+        const auto answer = [&](Bytes slaveAndPdu) {
+            if (!c.mbapFraming)
+                return rtu(slaveAndPdu);
+            const auto tid = uint16_t(transport->written().size() + 1);
+            Bytes f{uint8_t(tid >> 8), uint8_t(tid), 0, 0, 0, uint8_t(slaveAndPdu.size())};
+            f.insert(f.end(), slaveAndPdu.begin(), slaveAndPdu.end());
+            return f;
+        };
+        // The completion of a request just submitted; the I/O thread is then done with its write too.
+        const auto complete = [&](int submitted) {
+            Completion done;
+            if (submitted != MB_OK || !Recorder::instance().waitCompletion(connection->handle(), done))
+                return -1;
+            drain(engine);
+            return connection->response(nullptr, nullptr, 0);
+        };
+
+        // Slaves: the range, and whether 0 is a broadcast (writes only, no answer) or a unit like any.
+        if (c.maxSlave < 255) {
+            EXPECT_EQ(connection->submitRead({uint8_t(c.maxSlave + 1), 3, 1, 1}), MB_ERR_INVALID_SLAVE);
+        }
+        transport->script({answer({c.maxSlave, 3, 2, 0, 1}), {}, 0ms});
+        EXPECT_EQ(complete(connection->submitRead({c.maxSlave, 3, 1, 1})), MB_OK);
+        const uint16_t value = 1;
+        if (c.broadcast) {
+            EXPECT_EQ(connection->submitRead({0, 3, 1, 1}), MB_ERR_INVALID_SLAVE);
+            EXPECT_EQ(complete(connection->submitWrite({0, 6, 1, 1}, &value)), MB_OK); // nobody answers
+        } else {
+            transport->script({answer({0, 3, 2, 0, 1}), {}, 0ms});
+            EXPECT_EQ(complete(connection->submitRead({0, 3, 1, 1})), MB_OK);
+            transport->script({answer({0, 6, 0, 0, 0, 1}), {}, 0ms});
+            EXPECT_EQ(complete(connection->submitWrite({0, 6, 1, 1}, &value)), MB_OK);
+        }
+
+        // Register 5001: 32 bits on the serial framings of the Daniel protocol, 16 on modbus/TCP.
+        transport->script(
+            {answer(c.mbapFraming ? Bytes{1, 3, 2, 0x12, 0x34} : Bytes{1, 3, 4, 0x12, 0x34, 0x56, 0x78}),
+             {},
+             0ms});
+        ASSERT_EQ(connection->submitRead({1, 3, 5001, 1}), 0);
+        Completion read;
+        ASSERT_TRUE(Recorder::instance().waitCompletion(connection->handle(), read));
+        uint16_t words[2] = {};
+        EXPECT_EQ(connection->response(nullptr, words, 2), MB_OK);
+        EXPECT_EQ(words[0], c.mbapFraming ? 0x1234 : 0x5678);
+
+        // The link goes while a request is out.
+        ASSERT_EQ(connection->submitRead({1, 3, 1, 1}), 0);
+        transport->drop();
+        Completion lost;
+        ASSERT_TRUE(Recorder::instance().waitCompletion(connection->handle(), lost));
+        EXPECT_EQ(connection->response(nullptr, nullptr, 0), c.linkLostCode);
+        drain(engine);
+        if (c.closedEvent != kNoEvent) {
+            ASSERT_TRUE(Recorder::instance().waitEvent(window, e));
+            EXPECT_EQ(e.wparam, c.closedEvent);
+            EXPECT_EQ(e.lparam, connection->handle());
+        }
+        EXPECT_EQ(Recorder::instance().pendingEvents(window), 0u);
+        EXPECT_EQ(engine.callState(), c.callState);
+        connection->markClosed();
+        asio::post(engine.io(), [connection] { connection->teardown(); });
+        drain(engine);
+    }
+}
+
+TEST(LinkTraits, ALinkThatNeverComesUp)
+{
+    for (const LinkCase& c : linkCases()) {
+        if (c.upAtOnce)
+            continue; // open before the connect call returns: it cannot fail later
+        SCOPED_TRACE(c.what);
+        Engine engine;
+        engine.setPoster(&Recorder::poster);
+        engine.setCallState("Idle");
+        const uint64_t window = Recorder::instance().newWindow();
+        auto transport = std::make_shared<FakeTransport>(engine.io(), *c.link, false, false);
+        ConnectionConfig config;
+        config.window = window;
+        auto connection = std::make_shared<Connection>(engine, engine.newHandle(), transport, config);
+        asio::post(engine.io(), [connection] { connection->start(); });
+        ASSERT_TRUE(waitUntil([&] { return connection->isDown(); }));
+        drain(engine);
+        harness::Event e;
+        if (c.failedOpenEvent != kNoEvent) {
+            ASSERT_TRUE(Recorder::instance().waitEvent(window, e));
+            EXPECT_EQ(e.wparam, c.failedOpenEvent);
+        }
+        EXPECT_EQ(Recorder::instance().pendingEvents(window), 0u);
+        EXPECT_EQ(engine.callState(), std::string("Idle"));
+        EXPECT_EQ(connection->submitRead({1, 3, 1, 1}), MB_ERR_NOT_CONNECTED);
+        connection->markClosed();
+        asio::post(engine.io(), [connection] { connection->teardown(); });
+        drain(engine);
+    }
+}
+
+struct ProtocolCase
+{
+    const LinkTraits* link;
+    int protocol;
+    int code;
+};
+
+TEST(LinkTraits, TheProtocolNumberCountsOnlyWhereTheFramingIsNotModbusTcp)
+{
+    const std::vector<ProtocolCase> table = {
+        {&SerialTransport::kSerialLink, 4, MB_ERR_INVALID_PROTOCOL},
+        {&SerialTransport::kSerialLink, -1, MB_ERR_INVALID_PROTOCOL},
+        {&TelnetTransport::kLink, 7, MB_ERR_INVALID_PROTOCOL},
+        {&SerialTransport::kModemLink, 4, MB_ERR_INVALID_PROTOCOL},
+        {&TcpTransport::kLink, 7, MB_OK},
+        {&TcpTransport::kLink, -1, MB_OK},
+        {&TelnetTransport::kLink, MB_PROTOCOL_DANIELS_ASCII, MB_OK},
+    };
+    for (const ProtocolCase& c : table) {
+        SCOPED_TRACE(std::string(c.link->name) + " protocol " + std::to_string(c.protocol));
+        Engine engine;
+        engine.setPoster(&Recorder::poster);
+        auto transport = std::make_shared<FakeTransport>(engine.io(), *c.link, false);
+        ConnectionConfig config;
+        config.protocol = c.protocol;
+        config.timeoutMs = 50;
+        config.window = Recorder::instance().newWindow();
+        auto connection = std::make_shared<Connection>(engine, engine.newHandle(), transport, config);
+        connection->setCallback(&Recorder::callback);
+        asio::post(engine.io(), [connection] { connection->start(); });
+        ASSERT_TRUE(waitUntil([&] { return connection->isUp(); }));
+        EXPECT_EQ(connection->submitRead({1, 3, 1, 1}), c.code);
+        if (c.code == MB_OK) {
+            Completion done; // nobody answers: the time-out
+            ASSERT_TRUE(Recorder::instance().waitCompletion(connection->handle(), done));
+        } else {
+            const uint16_t value = 1;
+            const Bytes frame = rtu({1, 3, 0, 0, 0, 1});
+            EXPECT_EQ(connection->submitWrite({1, 6, 1, 1}, &value), c.code);
+            EXPECT_EQ(connection->submitRaw(uint16_t(frame.size()), frame.data()), c.code);
+        }
+        connection->markClosed();
+        asio::post(engine.io(), [connection] { connection->teardown(); });
+        drain(engine);
+    }
+}
 
 // --- Telnet ---
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,19 +89,24 @@ private:
 
 const std::vector<std::vector<size_t>> kChunkings = {{}, {1}, {2}, {3}, {7}, {1, 5, 2}, {4, 1}};
 
-Request read(uint8_t slave, uint8_t function, uint16_t address, uint16_t quantity, bool daniel = false)
+// The register layouts the request builders know: plain 16-bit registers, and the Daniel/Enron/Omni
+// 32-bit ones (the RTU and ASCII variants build the same PDUs).
+constexpr int kPlain = MB_PROTOCOL_RTU;
+constexpr int kDaniel = MB_PROTOCOL_DANIELS_RTU;
+
+Request read(uint8_t slave, uint8_t function, uint16_t address, uint16_t quantity, int protocol = kPlain)
 {
     Request r;
-    EXPECT_EQ(buildRead({slave, function, address, quantity}, daniel, r), 0);
+    EXPECT_EQ(buildRead({slave, function, address, quantity}, protocol, r), 0);
     return r;
 }
 
 Request write(uint8_t slave, uint8_t function, uint16_t address, uint16_t quantity,
-              std::vector<uint16_t> data, bool daniel = false)
+              std::vector<uint16_t> data, int protocol = kPlain)
 {
     Request r;
     data.resize(4000);
-    EXPECT_EQ(buildWrite({slave, function, address, quantity}, data.data(), daniel, r), 0);
+    EXPECT_EQ(buildWrite({slave, function, address, quantity}, data.data(), protocol, r), 0);
     return r;
 }
 
@@ -171,7 +177,7 @@ struct Refusal
 {
     const char* what;
     MbRequestHeader header;
-    bool daniel;
+    int protocol;
     int code;
     bool asWrite = false;
 };
@@ -179,33 +185,33 @@ struct Refusal
 TEST(Pdu, RequestsBeyondOneFrameAreRefused)
 {
     const std::vector<Refusal> table = {
-        {"read function 7", {1, 7, 1, 1}, false, MB_ERR_INVALID_POINT_TYPE},
-        {"write function 3", {1, 3, 1, 1}, false, MB_ERR_INVALID_POINT_TYPE, true},
-        {"0 registers", {1, 3, 1, 0}, false, MB_ERR_INVALID_LENGTH},
-        {"126 registers", {1, 3, 1, 126}, false, MB_ERR_INVALID_LENGTH},
-        {"2001 coils", {1, 1, 1, 2001}, false, MB_ERR_INVALID_LENGTH},
-        {"63 32-bit registers", {1, 3, 5001, 63}, true, MB_ERR_INVALID_LENGTH},
-        {"write 124 registers", {1, 16, 1, 124}, false, MB_ERR_INVALID_LENGTH},
-        {"write 62 32-bit registers", {1, 16, 7001, 62}, true, MB_ERR_INVALID_LENGTH},
-        {"write 1969 coils", {1, 15, 1, 1969}, false, MB_ERR_INVALID_LENGTH},
-        {"single coil, quantity 2", {1, 5, 1, 2}, false, MB_ERR_INVALID_LENGTH},
-        {"mask write, quantity 1", {1, 22, 1, 1}, false, MB_ERR_INVALID_LENGTH},
-        {"block past 65536", {1, 3, 65530, 10}, false, MB_ERR_INVALID_ADDRESS},
-        {"address 0 is 65536: one register fits", {1, 3, 0, 2}, false, MB_ERR_INVALID_ADDRESS},
+        {"read function 7", {1, 7, 1, 1}, kPlain, MB_ERR_INVALID_POINT_TYPE},
+        {"write function 3", {1, 3, 1, 1}, kPlain, MB_ERR_INVALID_POINT_TYPE, true},
+        {"0 registers", {1, 3, 1, 0}, kPlain, MB_ERR_INVALID_LENGTH},
+        {"126 registers", {1, 3, 1, 126}, kPlain, MB_ERR_INVALID_LENGTH},
+        {"2001 coils", {1, 1, 1, 2001}, kPlain, MB_ERR_INVALID_LENGTH},
+        {"63 32-bit registers", {1, 3, 5001, 63}, kDaniel, MB_ERR_INVALID_LENGTH},
+        {"write 124 registers", {1, 16, 1, 124}, kPlain, MB_ERR_INVALID_LENGTH},
+        {"write 62 32-bit registers", {1, 16, 7001, 62}, kDaniel, MB_ERR_INVALID_LENGTH},
+        {"write 1969 coils", {1, 15, 1, 1969}, kPlain, MB_ERR_INVALID_LENGTH},
+        {"single coil, quantity 2", {1, 5, 1, 2}, kPlain, MB_ERR_INVALID_LENGTH},
+        {"mask write, quantity 1", {1, 22, 1, 1}, kPlain, MB_ERR_INVALID_LENGTH},
+        {"block past 65536", {1, 3, 65530, 10}, kPlain, MB_ERR_INVALID_ADDRESS},
+        {"address 0 is 65536: one register fits", {1, 3, 0, 2}, kPlain, MB_ERR_INVALID_ADDRESS},
     };
     std::vector<uint16_t> data(4000, 0);
     for (const Refusal& r : table) {
         Request out;
         const int code = !r.asWrite && (isReadFunction(r.header.function) || r.header.function == 7)
-                             ? buildRead(r.header, r.daniel, out)
-                             : buildWrite(r.header, data.data(), r.daniel, out);
+                             ? buildRead(r.header, r.protocol, out)
+                             : buildWrite(r.header, data.data(), r.protocol, out);
         EXPECT_EQ(code, r.code) << r.what;
     }
     Request ok;
-    EXPECT_EQ(buildRead({1, 3, 1, 125}, false, ok), 0);
-    EXPECT_EQ(buildRead({1, 1, 1, 2000}, false, ok), 0);
-    EXPECT_EQ(buildRead({1, 3, 5001, 62}, true, ok), 0);
-    EXPECT_EQ(buildRead({1, 3, 65527, 10}, false, ok), 0);
+    EXPECT_EQ(buildRead({1, 3, 1, 125}, kPlain, ok), 0);
+    EXPECT_EQ(buildRead({1, 1, 1, 2000}, kPlain, ok), 0);
+    EXPECT_EQ(buildRead({1, 3, 5001, 62}, kDaniel, ok), 0);
+    EXPECT_EQ(buildRead({1, 3, 65527, 10}, kPlain, ok), 0);
 }
 
 // --- RTU ---
@@ -387,22 +393,56 @@ TEST(RtuFramer, FloodOfGarbageStaysBounded)
 
 // --- Daniel/Enron/Omni ---
 
+struct LongRegisterCase
+{
+    const char* what;
+    int protocol;
+    uint8_t function;
+    uint16_t address;
+    bool longRegisters;
+};
+
 TEST(Daniel, RegistersAbove5000Are32Bit)
 {
-    EXPECT_FALSE(isWideRegister(true, 3, 5000));
-    EXPECT_TRUE(isWideRegister(true, 3, 5001));
-    EXPECT_TRUE(isWideRegister(true, 4, 5999));
-    EXPECT_TRUE(isWideRegister(true, 3, 7001));
-    EXPECT_TRUE(isWideRegister(true, 16, 7001));
-    EXPECT_TRUE(isWideRegister(true, 6, 5001));
-    EXPECT_FALSE(isWideRegister(true, 1, 5001)); // coils stay bits
-    EXPECT_FALSE(isWideRegister(false, 3, 7001));
-    EXPECT_FALSE(isWideRegister(true, 3, 1));
+    const std::vector<LongRegisterCase> table = {
+        {"last 16-bit register", kDaniel, 3, 5000, false},
+        {"first 32-bit integer", kDaniel, 3, 5001, true},
+        {"last 32-bit integer", kDaniel, 4, 5999, true},
+        {"between integers and floats", kDaniel, 3, 6500, true},
+        {"first float", kDaniel, 3, 7001, true},
+        {"write multiple floats", kDaniel, 16, 7001, true},
+        {"write single integer", kDaniel, 6, 5001, true},
+        {"function 65 reads registers", kDaniel, 65, 5001, true},
+        {"highest address", kDaniel, 3, 65535, true},
+        {"address 0 is 65536", kDaniel, 4, 0, true},
+        {"register 1", kDaniel, 3, 1, false},
+        {"coils stay bits", kDaniel, 1, 5001, false},
+        {"inputs stay bits", kDaniel, 2, 7001, false},
+        {"single coil write", kDaniel, 5, 5001, false},
+        {"multiple coil write", kDaniel, 15, 5001, false},
+        {"mask write stays 16-bit", kDaniel, 22, 5001, false},
+        {"Daniel ASCII", MB_PROTOCOL_DANIELS_ASCII, 3, 7001, true},
+        {"plain RTU", MB_PROTOCOL_RTU, 3, 7001, false},
+        {"plain ASCII", MB_PROTOCOL_ASCII, 4, 0, false},
+        {"modbus/TCP", kMbapProtocol, 3, 7001, false},
+        {"unknown protocol number", 4, 3, 7001, false},
+    };
+    for (const LongRegisterCase& c : table) {
+        EXPECT_EQ(MbIsLongRegisterBlock(c.protocol, c.function, c.address), c.longRegisters) << c.what;
+        // The request builders go by the same rule.
+        Request r;
+        if (buildRead({1, c.function, c.address, 1}, c.protocol, r) == 0 ||
+            buildWrite({1, c.function, c.address, c.function == 22 ? uint16_t(2) : uint16_t(1)},
+                       std::vector<uint16_t>(4, 0).data(), c.protocol, r) == 0)
+            EXPECT_EQ(r.expect.wide, c.longRegisters) << c.what;
+        else
+            ADD_FAILURE() << c.what << ": not built";
+    }
 }
 
 TEST(Daniel, ReadDeliversTwoWordsPerRegisterLowWordFirst)
 {
-    const Request r = read(1, 3, 5001, 2, true);
+    const Request r = read(1, 3, 5001, 2, kDaniel);
     EXPECT_EQ(pduOf(r), hex("03 1388 0002"));
     // 0x12345678 and -2, most significant byte first on the wire
     const Bytes answer = withCrc(hex("01 03 08 12345678 FFFFFFFE"));
@@ -423,7 +463,7 @@ TEST(Daniel, ReadDeliversTwoWordsPerRegisterLowWordFirst)
 
 TEST(Daniel, FloatRegistersTooAndSixteenBitBelow5001)
 {
-    const Request f32 = read(1, 4, 7001, 1, true);
+    const Request f32 = read(1, 4, 7001, 1, kDaniel);
     const Bytes answer = withCrc(hex("01 04 04 40490FDB")); // pi
     RtuFramer f(1750);
     f.expect(f32.expect);
@@ -439,15 +479,15 @@ TEST(Daniel, FloatRegistersTooAndSixteenBitBelow5001)
     const Answer a = decodeAnswer(f32, f.slave(), f.pdu(), f.pduSize(), words, 2);
     EXPECT_EQ(a.code, MB_ERR_INVALID_RESPONSE);
     EXPECT_NE(a.header.quantity, 1);
-    EXPECT_EQ(pduOf(read(1, 3, 5000, 2, true)), hex("03 1387 0002"));
-    EXPECT_FALSE(read(1, 3, 5000, 2, true).expect.wide);
+    EXPECT_EQ(pduOf(read(1, 3, 5000, 2, kDaniel)), hex("03 1387 0002"));
+    EXPECT_FALSE(read(1, 3, 5000, 2, kDaniel).expect.wide);
 }
 
 TEST(Daniel, WritesTakeTwoWordsPerRegister)
 {
-    const Request w16 = write(1, 16, 7001, 2, {0x0000, 0x3F80, 0x5678, 0x1234}, true);
+    const Request w16 = write(1, 16, 7001, 2, {0x0000, 0x3F80, 0x5678, 0x1234}, kDaniel);
     EXPECT_EQ(pduOf(w16), hex("10 1B58 0002 08 3F800000 12345678"));
-    const Request w6 = write(1, 6, 5001, 1, {0x5678, 0x1234}, true);
+    const Request w6 = write(1, 6, 5001, 1, {0x5678, 0x1234}, kDaniel);
     EXPECT_EQ(pduOf(w6), hex("06 1388 12345678"));
     // The echo of a 32-bit preset single register is 7 PDU bytes long.
     RtuFramer f(1750);
@@ -494,7 +534,7 @@ TEST(AsciiFramer, EncodesGoldenFrames)
     const Request r10 = read(1, 3, 1, 10);
     f.encode(1, r10.pdu.data(), r10.pduSize, wire);
     EXPECT_EQ(wire, text(":01030000000AF2\r\n"));
-    const Request d = read(0xF7, 3, 5002, 10, true);
+    const Request d = read(0xF7, 3, 5002, 10, kDaniel);
     f.encode(0xF7, d.pdu.data(), d.pduSize, wire);
     EXPECT_EQ(wire, text(":F7031389000A60\r\n"));
 }
@@ -610,5 +650,118 @@ TEST(TcpFramer, BadHeadersAreBadAndForgotten)
         f.expect(r.expect);
         const Bytes good = hex("0001 0000 0007 01 03 04 0001 0002");
         EXPECT_EQ(f.feed(good.data(), good.size()), Framer::Status::Complete) << bad;
+    }
+}
+
+// --- what every framer tells about raw frames, and which framer a link gets ---
+
+namespace {
+
+enum class Framing
+{
+    Rtu,
+    Ascii,
+    Tcp
+};
+
+const char* nameOf(Framing f)
+{
+    return f == Framing::Rtu ? "RTU" : f == Framing::Ascii ? "ASCII" : "TCP";
+}
+
+std::unique_ptr<Framer> framerFor(Framing f)
+{
+    return makeFramer(f == Framing::Tcp, f == Framing::Ascii ? MB_PROTOCOL_ASCII : MB_PROTOCOL_RTU, 1750);
+}
+
+} // namespace
+
+struct FramerChoice
+{
+    bool mbapFraming;
+    int protocol;
+    Framing expected;
+};
+
+TEST(Framers, EachLinkGetsTheFramerOfItsFraming)
+{
+    const std::vector<FramerChoice> table = {
+        {false, MB_PROTOCOL_ASCII, Framing::Ascii},
+        {false, MB_PROTOCOL_RTU, Framing::Rtu},
+        {false, MB_PROTOCOL_DANIELS_ASCII, Framing::Ascii},
+        {false, MB_PROTOCOL_DANIELS_RTU, Framing::Rtu},
+        {true, MB_PROTOCOL_ASCII, Framing::Tcp},
+        {true, MB_PROTOCOL_DANIELS_ASCII, Framing::Tcp},
+        {true, 9, Framing::Tcp},
+    };
+    for (const FramerChoice& c : table) {
+        const std::unique_ptr<Framer> f = makeFramer(c.mbapFraming, c.protocol, 1750);
+        const char* got = dynamic_cast<TcpFramer*>(f.get())     ? "TCP"
+                          : dynamic_cast<AsciiFramer*>(f.get()) ? "ASCII"
+                          : dynamic_cast<RtuFramer*>(f.get())   ? "RTU"
+                                                                : "none";
+        EXPECT_STREQ(got, nameOf(c.expected)) << "mbap " << c.mbapFraming << ", protocol " << c.protocol;
+    }
+}
+
+struct RawHeaderCase
+{
+    const char* what;
+    Framing framing;
+    Bytes frame;
+    uint8_t slave;
+    uint8_t function;
+};
+
+TEST(Framers, RawRequestFramesAreReadInTheirOwnFraming)
+{
+    const std::vector<RawHeaderCase> table = {
+        {"RTU", Framing::Rtu, withCrc(hex("11 03 006B 0003")), 0x11, 3},
+        {"RTU, slave byte only", Framing::Rtu, hex("2A"), 0x2A, 0},
+        {"TCP: the caller's frame is RTU-like", Framing::Tcp, withCrc(hex("FF 10 0001 0001 02 1234")), 0xFF,
+         16},
+        {"ASCII, upper case", Framing::Ascii, text(":F7031389000A60\r\n"), 0xF7, 3},
+        {"ASCII, lower case", Framing::Ascii, text(":f7101389000a60\r\n"), 0xF7, 0x10},
+        {"ASCII, mixed case", Framing::Ascii, text(":aB0f"), 0xAB, 0x0F},
+        {"ASCII, just slave and function", Framing::Ascii, text(":0103"), 1, 3},
+        {"ASCII, a digit that is no hex reads as 0", Framing::Ascii, text(":G1Z3\r\n"), 0x01, 0x03},
+        {"ASCII, too short for hex: read as bytes", Framing::Ascii, text(":01"), ':', '0'},
+    };
+    for (const RawHeaderCase& c : table) {
+        const std::unique_ptr<Framer> f = framerFor(c.framing);
+        const MbRequestHeader h = f->rawRequestHeader(c.frame.data(), c.frame.size());
+        EXPECT_EQ(h.slave, c.slave) << c.what;
+        EXPECT_EQ(h.function, c.function) << c.what;
+        EXPECT_EQ(h.address, 0) << c.what;
+        EXPECT_EQ(h.quantity, 0) << c.what;
+    }
+}
+
+struct RawSizeCase
+{
+    Framing framing;
+    size_t size;
+    bool fits;
+};
+
+TEST(Framers, RawFramesThatFitTheFramingAreTheOnesItSends)
+{
+    const std::vector<RawSizeCase> table = {
+        {Framing::Rtu, 1, true},
+        {Framing::Rtu, MB_MAX_RAW_FRAME, true},
+        {Framing::Ascii, 1, true},
+        {Framing::Ascii, MB_MAX_RAW_FRAME, true},
+        {Framing::Tcp, 1, false},
+        {Framing::Tcp, 3, false}, // slave, function and CRC at least
+        {Framing::Tcp, 4, true},
+        {Framing::Tcp, 1 + kMaxPdu + 2, true},
+        {Framing::Tcp, 1 + kMaxPdu + 3, false}, // the PDU would not fit one frame
+    };
+    const Bytes frame = withCrc(Bytes(MB_MAX_RAW_FRAME, 0x01));
+    for (const RawSizeCase& c : table) {
+        const std::unique_ptr<Framer> f = framerFor(c.framing);
+        EXPECT_EQ(f->rawFits(c.size), c.fits) << nameOf(c.framing) << " " << c.size;
+        Bytes wire;
+        EXPECT_EQ(f->encodeRaw(frame.data(), c.size, wire), c.fits) << nameOf(c.framing) << " " << c.size;
     }
 }

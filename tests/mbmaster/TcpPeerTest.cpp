@@ -188,7 +188,7 @@ TEST_F(TcpPeer, OneRequestAtATime)
     slave.pause();
     MbRequestHeader h{1, 3, 1, 1};
     ASSERT_EQ(PollMODBUS(link.handle, &h), 0);
-    EXPECT_EQ(PollMODBUS(link.handle, &h), 257);
+    EXPECT_EQ(PollMODBUS(link.handle, &h), MB_ERR_OVERRUN);
     Completion c;
     ASSERT_TRUE(Recorder::instance().waitCompletion(link.handle, c));
     slave.resume();

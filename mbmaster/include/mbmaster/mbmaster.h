@@ -31,6 +31,18 @@ enum MbProtocol : uint16_t
     MB_PROTOCOL_DANIELS_RTU = 3,
 };
 
+/// True when a request addresses 32-bit registers: under the Daniel/Enron/Omni protocols (2, 3), the
+/// register functions (3, 4, 6, 16, 65) from 1-based start address 5001 on (0 stands for 65536). Such
+/// registers are four bytes on the wire and two words (low word first) in the caller's data; the
+/// integers at 5001-5999 and the floats above 7000 alike, and every block in between.
+inline constexpr bool MbIsLongRegisterBlock(int protocol, uint8_t function, uint16_t address)
+{
+    const bool longRegisters = protocol == MB_PROTOCOL_DANIELS_ASCII || protocol == MB_PROTOCOL_DANIELS_RTU;
+    const bool registerFunction =
+        function == 3 || function == 4 || function == 6 || function == 16 || function == 65;
+    return longRegisters && registerFunction && (address == 0 || address >= 5001);
+}
+
 /// Link record, 24 bytes, as passed to the TCP and Telnet connect calls and kept in files.
 struct MbLinkRecord
 {
@@ -95,7 +107,7 @@ enum : uint32_t
 enum : int
 {
     MB_OK = 0,
-    MB_ERR_OVERRUN = 257, ///< a request while one is outstanding
+    MB_ERR_OVERRUN = 257, ///< a request while the connection's one request is still out
     MB_ERR_INVALID_ADDRESS = 258,
     MB_ERR_INVALID_SLAVE = 259,
     MB_ERR_INVALID_LENGTH = 260,
@@ -108,18 +120,8 @@ enum : int
     MB_ERR_INVALID_RESPONSE = 267,
     MB_ERR_WRITE_FAILURE = 268,
     MB_ERR_SERVER_NOT_AVAILABLE = 269,
-    MB_ERR_UNINITIALIZED = 270, ///< no answer yet
+    MB_ERR_UNINITIALIZED = 270, ///< no request has completed yet: there is no answer to fetch
 };
-
-/// True when a request on a Daniel/Enron/Omni link addresses its 32-bit registers: register functions
-/// (3, 4, 6, 16, 65) with a 1-based start address of 5001 or above (0 stands for 65536). Each such
-/// register travels as four bytes and occupies two data words, low half first.
-static inline constexpr bool MbIsLongRegisterBlock(int protocol, uint8_t function, uint16_t address)
-{
-    return (protocol == MB_PROTOCOL_DANIELS_ASCII || protocol == MB_PROTOCOL_DANIELS_RTU) &&
-           (function == 3 || function == 4 || function == 6 || function == 16 || function == 65) &&
-           (address == 0 || address >= 5001);
-}
 
 /// Sizes the callers rely on.
 enum : int

@@ -48,10 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool raw = data[0] & 0x80;
     const MbRequestHeader header{data[1], data[2], static_cast<uint16_t>(data[3] << 8 | data[4]),
                                  static_cast<uint16_t>(data[5] << 8 | data[6])};
-    const bool daniel = data[7] & 1;
+    const int protocol = (data[7] & 1) ? MB_PROTOCOL_DANIELS_RTU : MB_PROTOCOL_RTU;
     Request request;
     std::vector<uint16_t> values(4000, 0x1234);
-    if (buildRead(header, daniel, request) != 0 && buildWrite(header, values.data(), daniel, request) != 0)
+    if (buildRead(header, protocol, request) != 0 &&
+        buildWrite(header, values.data(), protocol, request) != 0)
         request.header = header; // unbuildable: the decoders are fuzzed all the same
     Expectation e = request.expect;
     e.slave = header.slave;
