@@ -1,6 +1,6 @@
 #include "display/TrafficRing.h"
 
-#include <QFile>
+#include "link/AtomicFile.h"
 
 namespace {
 
@@ -83,11 +83,7 @@ QByteArray CTrafficRing::exportText(int displayFormat) const
 
 bool CTrafficRing::exportToFile(const QString& path, int displayFormat) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray text = exportText(displayFormat);
-    return file.write(text) == text.size();
+    return CAtomicFile::save(path, exportText(displayFormat));
 }
 
 QString CTrafficRing::byteText(quint8 byte, int protocol, int displayFormat)
