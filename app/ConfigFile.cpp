@@ -2,6 +2,7 @@
 
 #include "app/ConnectionJson.h"
 #include "link/Archive.h"
+#include "link/AtomicFile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -73,15 +74,9 @@ CConfigFile::Outcome CConfigFile::load(CArchive& ar)
 
 bool CConfigFile::saveFile(const QString& path, QString* error) const
 {
-    QFile file(path);
     CArchive ar;
     store(ar);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ar.data()) != ar.data().size()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return CAtomicFile::save(path, ar.data(), error);
 }
 
 CConfigFile::Outcome CConfigFile::loadFile(const QString& path, QString* error)

@@ -3,11 +3,11 @@
 #include "app/ConnectionJson.h"
 #include "forms/ItemArchive.h"
 #include "link/Archive.h"
+#include "link/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -105,15 +105,9 @@ CSettingsFile::Outcome CSettingsFile::load(CArchive& ar)
 bool CSettingsFile::saveFile(const QString& path, QString* error) const
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
     CArchive ar;
     store(ar);
-    if (!file.open(QIODevice::WriteOnly) || file.write(ar.data()) != ar.data().size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return CAtomicFile::save(path, ar.data(), error);
 }
 
 CSettingsFile::Outcome CSettingsFile::loadFile(const QString& path, QString* error)

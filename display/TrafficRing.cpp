@@ -1,8 +1,7 @@
 #include "display/TrafficRing.h"
 
+#include "link/AtomicFile.h"
 #include "link/ModbusTypes.h"
-
-#include <QFile>
 
 namespace {
 
@@ -80,11 +79,7 @@ QByteArray CTrafficRing::exportText(int displayFormat) const
 
 bool CTrafficRing::exportToFile(const QString& path, int displayFormat) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray text = exportText(displayFormat);
-    return file.write(text) == text.size();
+    return CAtomicFile::save(path, exportText(displayFormat));
 }
 
 QString CTrafficRing::byteText(quint8 byte, int protocol, int displayFormat)

@@ -2,10 +2,10 @@
 
 #include "forms/ItemArchive.h"
 #include "link/Archive.h"
+#include "link/AtomicFile.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 // Documents hold at most a few hundred kilobytes; anything far larger is not a document.
@@ -220,13 +220,7 @@ bool CDocumentFile::saveDocument(const QString& path, const CQuorvel64Doc& doc, 
 {
     CArchive ar;
     fromDocument(doc, views).store(ar);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(ar.data()) != ar.data().size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return CAtomicFile::save(path, ar.data(), error);
 }
 
 QJsonObject CDocumentFile::toJson() const

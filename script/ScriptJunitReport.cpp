@@ -1,6 +1,8 @@
 #include "script/ScriptJunitReport.h"
 
-#include <QFile>
+#include "link/AtomicFile.h"
+
+#include <QIODevice>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -81,13 +83,10 @@ bool CScriptJunitReport::write(QIODevice& out) const
 
 bool CScriptJunitReport::writeFile(const QString& path, QString& error) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        error = QStringLiteral("cannot create %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    if (!write(file) || !file.flush()) {
-        error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    QString reason;
+    const CAtomicFile::Writer report = [this](QIODevice& out) { return write(out); };
+    if (!CAtomicFile::save(path, report, &reason)) {
+        error = QStringLiteral("cannot write %1: %2").arg(path, reason);
         return false;
     }
     return true;

@@ -3,13 +3,17 @@
 # Works as root, or as a normal user with sudo.
 set -eu
 
+# Installed without recommends, so every package a test imports or starts is named here, even when it is
+# only a recommend of another: pymodbus's servers import `serial` and `serial_asyncio` (python3-serial,
+# python3-serial-asyncio), which python3-pymodbus merely recommends. Its other recommend, python3-typer,
+# serves only pymodbus's console, which no test runs.
 PACKAGES="
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-serialbus-dev libqt6serialbus6
     libasio-dev
     googletest libgtest-dev libgmock-dev
     clang libclang-rt-14-dev
-    python3 python3-pymodbus socat ser2net
+    python3 python3-pymodbus python3-serial python3-serial-asyncio socat ser2net
     libmodbus-dev mbpoll
     dbus dbus-x11 xvfb xauth
 "

@@ -1,6 +1,7 @@
 #include "write/PatternFile.h"
 
 #include "link/Archive.h"
+#include "link/AtomicFile.h"
 
 #include <QFile>
 
@@ -78,19 +79,7 @@ bool CPatternFile::loadAny(CArchive& ar)
 
 bool CPatternFile::saveFile(const QString& path, QString* error) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = toBytes();
-    if (file.write(bytes) != bytes.size()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return CAtomicFile::save(path, toBytes(), error);
 }
 
 bool CPatternFile::loadFile(const QString& path, Kind expected, QString* error)
