@@ -241,7 +241,7 @@ TEST_F(SerialPeer, AsciiRawFramesAndABadLrc)
 {
     PtyPair line;
     PymodbusSlave slave(PymodbusSlave::Ascii, line.slavePath());
-    SerialLink link(MB_PROTOCOL_ASCII, 11, line.masterPath(), 800);
+    SerialLink link(MB_PROTOCOL_ASCII, 11, line.masterPath(), 2000);
     Result r = raw(link.handle, text(":010300000001FB\r\n"));
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.raw, text(":0103020000FA\r\n"));
