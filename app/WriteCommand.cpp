@@ -104,26 +104,32 @@ int runWriteCommand(int argc, char* argv[])
         doc.setConnectionName(connection->name());
         CScanWriter writer(doc);
 
-        QObject::connect(&writer, &CScanWriter::writeDone, &app, [](qint32 code) {
-            if (code != Completion::Success)
-                fail(failureText(code));
-            QCoreApplication::exit(code == Completion::Success ? Succeeded : WriteFailed);
-        }, Qt::QueuedConnection);
-        QObject::connect(&writer, &CScanWriter::commandDone, &app, [&writer](qint32 code) {
-            const QByteArray answer = writer.lastResponse();
-            if (!answer.isEmpty())
-                std::printf("%s\n", answer.toHex(' ').toUpper().constData());
-            std::fflush(stdout);
-            if (code != Completion::Success) {
-                fail(failureText(code));
-                QCoreApplication::exit(WriteFailed);
-            } else if (const int exception = rawException(answer)) {
-                fail(failureText(exception));
-                QCoreApplication::exit(WriteFailed);
-            } else {
-                QCoreApplication::exit(Succeeded);
-            }
-        }, Qt::QueuedConnection);
+        QObject::connect(
+            &writer, &CScanWriter::writeDone, &app,
+            [](qint32 code) {
+                if (code != Completion::Success)
+                    fail(failureText(code));
+                QCoreApplication::exit(code == Completion::Success ? Succeeded : WriteFailed);
+            },
+            Qt::QueuedConnection);
+        QObject::connect(
+            &writer, &CScanWriter::commandDone, &app,
+            [&writer](qint32 code) {
+                const QByteArray answer = writer.lastResponse();
+                if (!answer.isEmpty())
+                    std::printf("%s\n", answer.toHex(' ').toUpper().constData());
+                std::fflush(stdout);
+                if (code != Completion::Success) {
+                    fail(failureText(code));
+                    QCoreApplication::exit(WriteFailed);
+                } else if (const int exception = rawException(answer)) {
+                    fail(failureText(exception));
+                    QCoreApplication::exit(WriteFailed);
+                } else {
+                    QCoreApplication::exit(Succeeded);
+                }
+            },
+            Qt::QueuedConnection);
         QObject::connect(&session, &CHeadlessSession::linkLost, &app, [](const QString& name) {
             fail(QStringLiteral("connection %1 lost").arg(name));
             QCoreApplication::exit(WriteFailed);
@@ -143,8 +149,9 @@ int runWriteCommand(int argc, char* argv[])
             } else {
                 taken = writer.write(request, connection->name());
                 if (!taken)
-                    fail((options.action == CWriteOptions::Action::Coils ? QStringLiteral("Coil Write Failure")
-                                                                          : QStringLiteral("Register Write Failure")) +
+                    fail((options.action == CWriteOptions::Action::Coils
+                              ? QStringLiteral("Coil Write Failure")
+                              : QStringLiteral("Register Write Failure")) +
                          QStringLiteral(": ") + failureText(writer.lastWriteCode()));
             }
             if (!taken)

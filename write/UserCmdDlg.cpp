@@ -159,7 +159,8 @@ bool CUserCmdDlg::editData(const QString& text, QString& error)
     int value = 0;
     bool pending = false;
     for (const QChar c : t) {
-        const int digit = m_hex ? hexValue(c) : (c >= QLatin1Char('0') && c <= QLatin1Char('9') ? c.unicode() - '0' : -1);
+        const int digit =
+            m_hex ? hexValue(c) : (c >= QLatin1Char('0') && c <= QLatin1Char('9') ? c.unicode() - '0' : -1);
         if (digit >= 0) {
             value = value * base + digit;
             if (value > 255) {

@@ -54,7 +54,8 @@ void CValueListDlg::openCoils(const CModbusMsg& definition, int slave, int addre
     m_address = address;
     m_count = m_entries = std::clamp(count, 1, Capacity);
     for (int j = 0; j < m_count; ++j)
-        m_words[j] = polledValue(definition, Protocol::None, qint64(address) + j, false).value_or(0) != 0 ? 1 : 0;
+        m_words[j] =
+            polledValue(definition, Protocol::None, qint64(address) + j, false).value_or(0) != 0 ? 1 : 0;
 }
 
 void CValueListDlg::openRegisters(const CModbusMsg& definition, int protocol, int displayFormat, int slave,
@@ -89,7 +90,8 @@ void CValueListDlg::openRegisters(const CModbusMsg& definition, int protocol, in
         return;
     }
 
-    const bool isFloat = displayFormat == DisplayFormat::FloatLsrf || displayFormat == DisplayFormat::FloatMsrf;
+    const bool isFloat =
+        displayFormat == DisplayFormat::FloatLsrf || displayFormat == DisplayFormat::FloatMsrf;
     if (isFloat || DisplayFormat::isFourRegister(displayFormat)) {
         m_kind = Kind::Floats;
         m_step = isFloat ? 2 : 4;
@@ -139,7 +141,8 @@ QString CValueListDlg::lengthLabel() const
 
 QString CValueListDlg::failureText() const
 {
-    return m_kind == Kind::Coils ? QStringLiteral("Coil Write Failure") : QStringLiteral("Register Write Failure");
+    return m_kind == Kind::Coils ? QStringLiteral("Coil Write Failure")
+                                 : QStringLiteral("Register Write Failure");
 }
 
 QString CValueListDlg::rowLabel(int row) const

@@ -31,7 +31,8 @@ CWriteCommands::~CWriteCommands() = default;
 
 bool CWriteCommands::canRunCommands() const
 {
-    return !m_doc.isCustomForm() && m_doc.isConnectionOpen() && !m_writer.isWaiting() && !m_writer.isWriteOut();
+    return !m_doc.isCustomForm() && m_doc.isConnectionOpen() && !m_writer.isWaiting() &&
+           !m_writer.isWriteOut();
 }
 
 void CWriteCommands::writeCompleted(qint32 code)
@@ -156,8 +157,8 @@ bool CWriteCommands::sendUserCommand(CUserCmdDlg& dlg)
 
 void CWriteCommands::savePattern(const CValueListDlg& list)
 {
-    const QString path = m_prompter.saveFileName(QStringLiteral("To File"), QStringLiteral("*.pat"),
-                                                 QStringLiteral("*.pat"));
+    const QString path =
+        m_prompter.saveFileName(QStringLiteral("To File"), QStringLiteral("*.pat"), QStringLiteral("*.pat"));
     if (path.isEmpty())
         return;
     // A file that cannot be written is skipped without a word.
@@ -172,7 +173,8 @@ bool CWriteCommands::loadPattern(CValueListDlg& list)
         return false;
     CPatternFile file(list.patternKind());
     if (!file.loadFile(path, list.patternKind()) || !list.takePattern(file)) {
-        m_prompter.messageBox(QStringLiteral("File Read Error"), QString(), CPrompter::Critical, CPrompter::Ok);
+        m_prompter.messageBox(QStringLiteral("File Read Error"), QString(), CPrompter::Critical,
+                              CPrompter::Ok);
         return false;
     }
     return true;

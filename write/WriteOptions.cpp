@@ -56,9 +56,9 @@ std::optional<double> number(const QString& text)
 
 QString formatName(int code)
 {
-    static const char* const names[] = {"binary",   "hex",       "unsigned",  "float-lsrf",
+    static const char* const names[] = {"binary",     "hex",         "unsigned",    "float-lsrf",
                                         "float-msrf", "double-lsrf", "double-msrf", "integer",
-                                        "long-lsrf", "long-msrf", "ulong-lsrf", "ulong-msrf"};
+                                        "long-lsrf",  "long-msrf",   "ulong-lsrf",  "ulong-msrf"};
     return DisplayFormat::isValid(code) ? QLatin1String(names[code]) : QString::number(code);
 }
 
@@ -145,8 +145,8 @@ bool encodeValue(const QString& text, int format, std::vector<quint16>& words, Q
 }
 
 // One value of a 32-bit register of a Daniel/Enron/Omni link.
-bool encodeLongRegister(const QString& text, CWritePoint::Register kind, int format, std::vector<quint16>& words,
-                        QString& error)
+bool encodeLongRegister(const QString& text, CWritePoint::Register kind, int format,
+                        std::vector<quint16>& words, QString& error)
 {
     std::optional<quint32> bits;
     const char* what = "";
@@ -178,7 +178,8 @@ bool encodeLongRegister(const QString& text, CWritePoint::Register kind, int for
         return false;
     }
     if (!bits) {
-        error = QStringLiteral("value \"%1\" does not fit a 32-bit register (%2)").arg(text, QLatin1String(what));
+        error =
+            QStringLiteral("value \"%1\" does not fit a 32-bit register (%2)").arg(text, QLatin1String(what));
         return false;
     }
     const auto w = RegisterWords::longRegister(*bits);
@@ -356,9 +357,10 @@ bool CWriteOptions::parse(const QStringList& args, CWriteOptions& out, QString& 
             for (const QChar c : std::as_const(digits))
                 valid = valid && isxdigit(c.toLatin1());
             if (!valid) {
-                error = QStringLiteral("--raw needs 2 to 514 bytes as hex digit pairs (slave, function, data), "
-                                       "not \"%1\"")
-                            .arg(value.left(40));
+                error =
+                    QStringLiteral("--raw needs 2 to 514 bytes as hex digit pairs (slave, function, data), "
+                                   "not \"%1\"")
+                        .arg(value.left(40));
                 return false;
             }
             o.raw = QByteArray::fromHex(digits.toLatin1());
@@ -425,7 +427,8 @@ bool CWriteOptions::buildRequest(int protocol, CWriteRequest& out, QString& erro
     switch (action) {
     case Action::Coils:
         r.quantity = static_cast<quint16>(values.size());
-        r.functionCode = values.size() == 1 ? FunctionCode::WriteSingleCoil : FunctionCode::WriteMultipleCoils;
+        r.functionCode =
+            values.size() == 1 ? FunctionCode::WriteSingleCoil : FunctionCode::WriteMultipleCoils;
         for (const QString& v : values)
             r.words.push_back(v == QLatin1String("1") ? 1 : 0);
         break;
@@ -435,7 +438,8 @@ bool CWriteOptions::buildRequest(int protocol, CWriteRequest& out, QString& erro
         r.words = {andMask, orMask};
         break;
     case Action::Registers: {
-        const bool longBlock = Protocol::isLongRegisterBlock(protocol, FunctionCode::WriteMultipleRegisters, r.address);
+        const bool longBlock =
+            Protocol::isLongRegisterBlock(protocol, FunctionCode::WriteMultipleRegisters, r.address);
         if (longBlock) {
             const CWritePoint::Register kind = CWritePoint::registerKindAt(protocol, startAddress(r.address));
             for (const QString& v : values) {

@@ -102,8 +102,9 @@ bool CWritePointDlg::open(const CWritePoint& point)
     switch (point.registerKind) {
     case CWritePoint::Register::LongInteger:
         m_request = Request::LongRegister;
-        m_kind = format == DisplayFormat::UnsignedDecimal || format == DisplayFormat::Integer ? Kind::UnsignedLong
-                                                                                              : Kind::LongHex;
+        m_kind = format == DisplayFormat::UnsignedDecimal || format == DisplayFormat::Integer
+                     ? Kind::UnsignedLong
+                     : Kind::LongHex;
         m_current = long32;
         value = m_kind == Kind::UnsignedLong ? QString::number(long32) : hexText(long32);
         return true;
@@ -126,8 +127,9 @@ bool CWritePointDlg::open(const CWritePoint& point)
         m_request = Request::Registers;
         m_count = 2;
         m_kind = format == DisplayFormat::FloatLsrf || format == DisplayFormat::FloatMsrf ? Kind::Float
-                 : format == DisplayFormat::LongLsrf || format == DisplayFormat::LongMsrf ? Kind::Integer
-                                                                                          : Kind::UnsignedLong;
+                 : format == DisplayFormat::LongLsrf || format == DisplayFormat::LongMsrf
+                     ? Kind::Integer
+                     : Kind::UnsignedLong;
         m_signed32 = m_kind == Kind::Integer;
         const quint32 v = RegisterWords::join32(point.words.data(), m_leastSignificantFirst);
         if (m_kind == Kind::Float)
@@ -143,7 +145,8 @@ bool CWritePointDlg::open(const CWritePoint& point)
         m_double = true;
         m_kind = Kind::Float;
         // Edited with single precision.
-        const double d = std::bit_cast<double>(RegisterWords::join64(point.words.data(), m_leastSignificantFirst));
+        const double d =
+            std::bit_cast<double>(RegisterWords::join64(point.words.data(), m_leastSignificantFirst));
         value = QString::number(double(static_cast<float>(d)), 'g', 6);
         return true;
     } else {
@@ -291,7 +294,8 @@ bool CWritePointDlg::validate(QString& message, Field& field, QString* caption)
         }
         const float single = static_cast<float>(v);
         // A double is written as the edited single-precision number widened again.
-        taken = m_double ? std::bit_cast<quint64>(static_cast<double>(single)) : std::bit_cast<quint32>(single);
+        taken =
+            m_double ? std::bit_cast<quint64>(static_cast<double>(single)) : std::bit_cast<quint32>(single);
         break;
     }
     case Kind::Hex:

@@ -46,14 +46,14 @@ class CWritePointDlg
 public:
     enum class Kind
     {
-        Coil,          // "Write Coil": Off / On
-        Unsigned,      // "Write Register": unsigned decimal
-        Integer,       // "Write Register": signed decimal (also the signed 32-bit formats)
-        Hex,           // "Write Register": 16-bit hexadecimal
-        Binary,        // "Write Register": 16 check boxes
-        Float,         // "Write Floating Pt."
-        UnsignedLong,  // "Write Unsigned Long Integer"
-        LongHex,       // "Write Long Integer": 32-bit hexadecimal
+        Coil,         // "Write Coil": Off / On
+        Unsigned,     // "Write Register": unsigned decimal
+        Integer,      // "Write Register": signed decimal (also the signed 32-bit formats)
+        Hex,          // "Write Register": 16-bit hexadecimal
+        Binary,       // "Write Register": 16 check boxes
+        Float,        // "Write Floating Pt."
+        UnsignedLong, // "Write Unsigned Long Integer"
+        LongHex,      // "Write Long Integer": 32-bit hexadecimal
     };
     enum class Field
     {
@@ -86,9 +86,9 @@ public:
 
     QString node;
     QString address;
-    QString value; // decimal, floating-point and hexadecimal dialogs
-    bool on = false;   // coil
-    quint16 bits = 0;  // bit pattern, bit 15 first
+    QString value;    // decimal, floating-point and hexadecimal dialogs
+    bool on = false;  // coil
+    quint16 bits = 0; // bit pattern, bit 15 first
 
 private:
     enum class Request

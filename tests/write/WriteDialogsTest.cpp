@@ -86,19 +86,109 @@ TEST(WritePointDlg, DialogValueAndRequestByFormat)
         std::vector<quint16> written;
     };
     const std::vector<Case> cases = {
-        {DisplayFormat::UnsignedDecimal, 1, {0, 65535}, Kind::Unsigned, "Write Register", "101", "65535", "70000", 6, {4464}},
-        {DisplayFormat::Integer, 0, {0xFFFE}, Kind::Integer, "Write Register", "100", "-2", "-1", 6, {0xFFFF}},
+        {DisplayFormat::UnsignedDecimal,
+         1,
+         {0, 65535},
+         Kind::Unsigned,
+         "Write Register",
+         "101",
+         "65535",
+         "70000",
+         6,
+         {4464}},
+        {DisplayFormat::Integer,
+         0,
+         {0xFFFE},
+         Kind::Integer,
+         "Write Register",
+         "100",
+         "-2",
+         "-1",
+         6,
+         {0xFFFF}},
         {DisplayFormat::Hex, 0, {0x00AB}, Kind::Hex, "Write Register", "100", "00AB", "12345", 6, {0x2345}},
         // A float pair starts at the even index below the click; MSRF: the lower address holds the high half.
-        {DisplayFormat::FloatMsrf, 3, {0, 0, 0x4049, 0x0FDB}, Kind::Float, "Write Floating Pt.", "102", "3.14159", "1.0", 16, {0x3F80, 0x0000}},
-        {DisplayFormat::FloatLsrf, 2, {0, 0, 0x0FDB, 0x4049}, Kind::Float, "Write Floating Pt.", "102", "3.14159", "1.0", 16, {0x0000, 0x3F80}},
-        {DisplayFormat::LongMsrf, 1, {0xFFFF, 0xFFFE}, Kind::Integer, "Write Register", "100", "-2", "-65536", 16, {0xFFFF, 0x0000}},
-        {DisplayFormat::LongLsrf, 0, {0xFFFE, 0xFFFF}, Kind::Integer, "Write Register", "100", "-2", "65536", 16, {0x0000, 0x0001}},
-        {DisplayFormat::UnsignedLongMsrf, 0, {0x0001, 0x0002}, Kind::UnsignedLong, "Write Unsigned Long Integer", "100", "65538", "4294967295", 16, {0xFFFF, 0xFFFF}},
-        {DisplayFormat::UnsignedLongLsrf, 0, {0x0002, 0x0001}, Kind::UnsignedLong, "Write Unsigned Long Integer", "100", "65538", "65536", 16, {0x0000, 0x0001}},
+        {DisplayFormat::FloatMsrf,
+         3,
+         {0, 0, 0x4049, 0x0FDB},
+         Kind::Float,
+         "Write Floating Pt.",
+         "102",
+         "3.14159",
+         "1.0",
+         16,
+         {0x3F80, 0x0000}},
+        {DisplayFormat::FloatLsrf,
+         2,
+         {0, 0, 0x0FDB, 0x4049},
+         Kind::Float,
+         "Write Floating Pt.",
+         "102",
+         "3.14159",
+         "1.0",
+         16,
+         {0x0000, 0x3F80}},
+        {DisplayFormat::LongMsrf,
+         1,
+         {0xFFFF, 0xFFFE},
+         Kind::Integer,
+         "Write Register",
+         "100",
+         "-2",
+         "-65536",
+         16,
+         {0xFFFF, 0x0000}},
+        {DisplayFormat::LongLsrf,
+         0,
+         {0xFFFE, 0xFFFF},
+         Kind::Integer,
+         "Write Register",
+         "100",
+         "-2",
+         "65536",
+         16,
+         {0x0000, 0x0001}},
+        {DisplayFormat::UnsignedLongMsrf,
+         0,
+         {0x0001, 0x0002},
+         Kind::UnsignedLong,
+         "Write Unsigned Long Integer",
+         "100",
+         "65538",
+         "4294967295",
+         16,
+         {0xFFFF, 0xFFFF}},
+        {DisplayFormat::UnsignedLongLsrf,
+         0,
+         {0x0002, 0x0001},
+         Kind::UnsignedLong,
+         "Write Unsigned Long Integer",
+         "100",
+         "65538",
+         "65536",
+         16,
+         {0x0000, 0x0001}},
         // A double is edited with single precision: 0.1 goes out as the single 0.1 widened.
-        {DisplayFormat::DoubleMsrf, 6, {0, 0, 0, 0, 0x4009, 0x21FB, 0x5444, 0x2D18}, Kind::Float, "Write Floating Pt.", "104", "3.14159", "0.1", 16, {0x3FB9, 0x9999, 0xA000, 0x0000}},
-        {DisplayFormat::DoubleLsrf, 0, {0x2D18, 0x5444, 0x21FB, 0x4009}, Kind::Float, "Write Floating Pt.", "100", "3.14159", "0.1", 16, {0x0000, 0xA000, 0x9999, 0x3FB9}},
+        {DisplayFormat::DoubleMsrf,
+         6,
+         {0, 0, 0, 0, 0x4009, 0x21FB, 0x5444, 0x2D18},
+         Kind::Float,
+         "Write Floating Pt.",
+         "104",
+         "3.14159",
+         "0.1",
+         16,
+         {0x3FB9, 0x9999, 0xA000, 0x0000}},
+        {DisplayFormat::DoubleLsrf,
+         0,
+         {0x2D18, 0x5444, 0x21FB, 0x4009},
+         Kind::Float,
+         "Write Floating Pt.",
+         "100",
+         "3.14159",
+         "0.1",
+         16,
+         {0x0000, 0xA000, 0x9999, 0x3FB9}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -158,8 +248,22 @@ TEST(WritePointDlg, LongRegisterLinks)
     const std::vector<Case> cases = {
         {100, DisplayFormat::Hex, {0, 0x1234}, Kind::Hex, "1234", "ffff", 1, {0xFFFF}},
         {100, DisplayFormat::Integer, {0, 0xFFFF}, Kind::Integer, "-1", "-2", 1, {0xFFFE}},
-        {5001, DisplayFormat::UnsignedDecimal, {0, 0, 0x0002, 0x0001}, Kind::UnsignedLong, "65538", "4294967295", 1, {0xFFFF, 0xFFFF}},
-        {6999, DisplayFormat::Hex, {0, 0, 0xBEEF, 0xDEAD}, Kind::LongHex, "DEADBEEF", "12345678", 1, {0x5678, 0x1234}},
+        {5001,
+         DisplayFormat::UnsignedDecimal,
+         {0, 0, 0x0002, 0x0001},
+         Kind::UnsignedLong,
+         "65538",
+         "4294967295",
+         1,
+         {0xFFFF, 0xFFFF}},
+        {6999,
+         DisplayFormat::Hex,
+         {0, 0, 0xBEEF, 0xDEAD},
+         Kind::LongHex,
+         "DEADBEEF",
+         "12345678",
+         1,
+         {0x5678, 0x1234}},
         {7001, DisplayFormat::Hex, {0, 0, 0x0000, 0x3F80}, Kind::Float, "1", "-2", 1, {0x0000, 0xC000}},
     };
     for (const Case& c : cases) {
@@ -331,12 +435,16 @@ TEST(ValueListDlg, RegisterModesShowAndCheckTheirEntries)
         const char* message;
     };
     const std::vector<Case> cases = {
-        {DisplayFormat::UnsignedDecimal, CValueListDlg::Mode::Unsigned, "00123", "65535", true, 65535, "", ""},
-        {DisplayFormat::UnsignedDecimal, CValueListDlg::Mode::Unsigned, "00123", "65536", false, 123, "Invalid Character", "Please Enter a Value between 0000 and 65535"},
+        {DisplayFormat::UnsignedDecimal, CValueListDlg::Mode::Unsigned, "00123", "65535", true, 65535, "",
+         ""},
+        {DisplayFormat::UnsignedDecimal, CValueListDlg::Mode::Unsigned, "00123", "65536", false, 123,
+         "Invalid Character", "Please Enter a Value between 0000 and 65535"},
         {DisplayFormat::Integer, CValueListDlg::Mode::Signed, "  123", "32767", true, 32767, "", ""},
-        {DisplayFormat::Integer, CValueListDlg::Mode::Signed, "  123", "-32768", false, 123, "Invalid Character", "Please Enter a Value between -32767 and 32767"},
+        {DisplayFormat::Integer, CValueListDlg::Mode::Signed, "  123", "-32768", false, 123,
+         "Invalid Character", "Please Enter a Value between -32767 and 32767"},
         {DisplayFormat::Hex, CValueListDlg::Mode::Hex, "007B", "1FFFF", true, 0xFFFF, "", ""},
-        {DisplayFormat::Binary, CValueListDlg::Mode::Hex, "007B", "1G", false, 123, "Invalid HEX Character", "Please Enter a Value between 0000 and ffff"},
+        {DisplayFormat::Binary, CValueListDlg::Mode::Hex, "007B", "1G", false, 123, "Invalid HEX Character",
+         "Please Enter a Value between 0000 and ffff"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -385,7 +493,7 @@ TEST(ValueListDlg, FloatListsKeepTheRegistersBeyondTheLastWholeValue)
     const quint64 bits = std::bit_cast<quint64>(static_cast<double>(0.1f));
     r = list.request();
     EXPECT_EQ(r.words, (std::vector<quint16>{quint16(bits), quint16(bits >> 16), quint16(bits >> 32),
-                                            quint16(bits >> 48)}));
+                                             quint16(bits >> 48)}));
 }
 
 TEST(ValueListDlg, LongRegisterLinksSendOneRegisterPerEntry)
@@ -402,7 +510,8 @@ TEST(ValueListDlg, LongRegisterLinksSendOneRegisterPerEntry)
     EXPECT_EQ(r.words, (std::vector<quint16>{0x0001, 0x0000, 0xFFFF, 0x0000}));
 
     // From 7000: one number per register.
-    list.openRegisters(block(3, 7001, 4, {0x0000, 0x3F80}), Protocol::LongAscii, DisplayFormat::Hex, 1, 7001, 2);
+    list.openRegisters(block(3, 7001, 4, {0x0000, 0x3F80}), Protocol::LongAscii, DisplayFormat::Hex, 1, 7001,
+                       2);
     EXPECT_EQ(list.kind(), CValueListDlg::Kind::Floats);
     EXPECT_EQ(list.rowText(0).toStdString(), "1.00");
     EXPECT_EQ(list.rowLabel(1).toStdString(), "7002:");
