@@ -51,9 +51,9 @@ CUserCmdDialog::CUserCmdDialog(CUserCmdDlg& model, CWriteCommands& commands, CPr
     connect(sendButton, &QPushButton::clicked, this, &CUserCmdDialog::send);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    connect(m_slave, &QLineEdit::editingFinished, this, &CUserCmdDialog::takeSlave);
-    connect(m_function, &QLineEdit::editingFinished, this, &CUserCmdDialog::takeFunction);
-    connect(m_data, &QLineEdit::editingFinished, this, &CUserCmdDialog::takeData);
+    connect(m_slave, &QLineEdit::editingFinished, this, [this] { takeSlave(true); });
+    connect(m_function, &QLineEdit::editingFinished, this, [this] { takeFunction(true); });
+    connect(m_data, &QLineEdit::editingFinished, this, [this] { takeData(true); });
     connect(m_decimal, &QRadioButton::clicked, this, [this] {
         m_model.setHexDisplay(false);
         showBoxes();
@@ -82,27 +82,33 @@ void CUserCmdDialog::showBoxes()
     m_responseGroup->setEnabled(m_model.responseEnabled());
 }
 
-bool CUserCmdDialog::takeSlave()
+bool CUserCmdDialog::takeSlave(bool redraw)
 {
     QString error;
     const bool ok = m_model.editSlave(m_slave->text(), error);
-    if (!ok)
+    if (!ok) {
         m_prompter.messageBox(error, windowTitle(), CPrompter::Warning, CPrompter::Ok);
-    showBoxes();
+        m_slave->setText(m_model.slaveText());
+    }
+    if (redraw)
+        showBoxes();
     return ok;
 }
 
-bool CUserCmdDialog::takeFunction()
+bool CUserCmdDialog::takeFunction(bool redraw)
 {
     QString error;
     const bool ok = m_model.editFunction(m_function->text(), error);
-    if (!ok)
+    if (!ok) {
         m_prompter.messageBox(error, windowTitle(), CPrompter::Warning, CPrompter::Ok);
-    showBoxes();
+        m_function->setText(m_model.functionText());
+    }
+    if (redraw)
+        showBoxes();
     return ok;
 }
 
-bool CUserCmdDialog::takeData()
+bool CUserCmdDialog::takeData(bool redraw)
 {
     QString error;
     if (!m_model.editData(m_data->text(), error)) {
@@ -110,15 +116,20 @@ bool CUserCmdDialog::takeData()
         m_prompter.messageBox(error, CUserCmdDlg::dataErrorCaption(), CPrompter::Critical, CPrompter::Ok);
         return false;
     }
-    showBoxes();
+    if (redraw)
+        showBoxes();
     return true;
 }
 
 void CUserCmdDialog::send()
 {
-    // A "Send" from the keyboard takes what the boxes hold as well.
-    if (!takeSlave() || !takeFunction() || !takeData())
+    // A "Send" from the keyboard takes what every box holds; the boxes are redrawn once all are read.
+    const bool slaveOk = takeSlave(false);
+    const bool functionOk = takeFunction(false);
+    if (!takeData(false))
         return;
-    m_commands.sendUserCommand(m_model);
+    showBoxes();
+    if (slaveOk && functionOk)
+        m_commands.sendUserCommand(m_model);
     showBoxes();
 }

@@ -29,9 +29,10 @@ public:
 
 private:
     void showBoxes();
-    bool takeSlave();
-    bool takeFunction();
-    bool takeData();
+    // Each box as it loses the focus; `redraw` shows every box again afterwards.
+    bool takeSlave(bool redraw);
+    bool takeFunction(bool redraw);
+    bool takeData(bool redraw);
 
     CUserCmdDlg& m_model;
     CWriteCommands& m_commands;
