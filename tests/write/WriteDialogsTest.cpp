@@ -38,8 +38,9 @@ CWritePointDlg openAt(const CModbusMsg& d, int index, int format, int protocol =
     const std::optional<CWritePoint> p = CWritePoint::fromScan(d, index, format, protocol);
     EXPECT_TRUE(p.has_value());
     CWritePointDlg dlg;
-    if (p)
+    if (p) {
         EXPECT_TRUE(dlg.open(*p));
+    }
     return dlg;
 }
 
