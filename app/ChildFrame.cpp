@@ -5,6 +5,8 @@
 #include "display/PointView.h"
 #include "scan/DocumentFile.h"
 #include "scan/Quorvel64Doc.h"
+#include "write/WriteCommands.h"
+#include "write/WriteDialogs.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -24,13 +26,17 @@ CChildFrame::CChildFrame(std::unique_ptr<CQuorvel64Doc> doc, CPrompter& prompter
     layout->addWidget(m_splitter);
     setWindowTitle(m_doc->title());
     connect(m_doc.get(), &CQuorvel64Doc::titleChanged, this, &QWidget::setWindowTitle);
+    m_writes = std::make_unique<CWriteCommands>(*m_doc, m_prompter);
+    WriteDialogs::install(*m_writes, m_prompter, this);
+    connect(m_view, &CQuorvel64View::pointDoubleClicked, m_writes.get(), &CWriteCommands::writePoint);
     resize(640, 420);
 }
 
 CChildFrame::~CChildFrame()
 {
-    // The views refer to the document: they go first.
+    // The views and the writes refer to the document: they go first.
     delete m_splitter;
+    m_writes.reset();
 }
 
 bool CChildFrame::save(bool askForName)

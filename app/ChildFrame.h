@@ -8,6 +8,7 @@ class CPointView;
 class CPrompter;
 class CQuorvel64Doc;
 class CQuorvel64View;
+class CWriteCommands;
 class QSplitter;
 
 // A scan window: the definition bar above the data view in a two-row splitter, each row first given
@@ -23,6 +24,7 @@ public:
     CQuorvel64Doc& document() const { return *m_doc; }
     CQuorvel64View* dataView() const { return m_view; }
     CPointView* definitionBar() const { return m_bar; }
+    CWriteCommands& writeCommands() const { return *m_writes; }
     const QString& path() const { return m_path; }
     void setPath(const QString& path) { m_path = path; }
 
@@ -43,4 +45,5 @@ private:
     CQuorvel64View* m_view;
     QString m_path;
     bool m_split = false;
+    std::unique_ptr<CWriteCommands> m_writes; // the data view's writes; goes before the document
 };

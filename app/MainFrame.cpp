@@ -16,6 +16,7 @@
 #include "scan/DocumentFile.h"
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
+#include "write/WriteCommands.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -46,13 +47,11 @@ struct CommandText
 
 // Commands whose behaviour comes with later parts of the application stand in the menus, disabled.
 const int kNotYetAvailable[] = {
-    CMainFrame::CustomFormCreate, CMainFrame::CustomFormOpen, CMainFrame::Lock,
-    CMainFrame::Unlock,           CMainFrame::Print,          CMainFrame::PrintSetup,
-    CMainFrame::ForceCoils,       CMainFrame::PresetRegs,     CMainFrame::MaskWrite,
-    CMainFrame::UserMsg,          CMainFrame::RunScript,      CMainFrame::TextCapture,
-    CMainFrame::CaptureOff,       CMainFrame::ExportTraffic,  CMainFrame::AutoStartEnable,
-    CMainFrame::AutoStartDisable, CMainFrame::SaveConfig,     CMainFrame::RestoreNow,
-    CMainFrame::HelpTopics,
+    CMainFrame::CustomFormCreate, CMainFrame::CustomFormOpen,  CMainFrame::Lock,
+    CMainFrame::Unlock,           CMainFrame::Print,           CMainFrame::PrintSetup,
+    CMainFrame::RunScript,        CMainFrame::TextCapture,     CMainFrame::CaptureOff,
+    CMainFrame::ExportTraffic,    CMainFrame::AutoStartEnable, CMainFrame::AutoStartDisable,
+    CMainFrame::SaveConfig,       CMainFrame::RestoreNow,      CMainFrame::HelpTopics,
 };
 
 const std::map<int, int> kFormatOfCommand = {
@@ -504,6 +503,18 @@ void CMainFrame::runDocumentCommand(int id, CChildFrame& frame)
         if (frame.save(id == FileSaveAs))
             addRecentFile(frame.path());
         break;
+    case ForceCoils:
+        frame.writeCommands().forceCoils();
+        break;
+    case PresetRegs:
+        frame.writeCommands().presetRegisters();
+        break;
+    case MaskWrite:
+        frame.writeCommands().maskWrite();
+        break;
+    case UserMsg:
+        frame.writeCommands().userMessage();
+        break;
     case FileClose:
         if (QMdiSubWindow* w = qobject_cast<QMdiSubWindow*>(frame.parentWidget()))
             w->close();
@@ -632,6 +643,8 @@ void CMainFrame::updateCommandStates()
     for (int id : {ViewDefinition, FileClose, FileSave, FileSaveAs, ColourBackground, ColourForeground,
                    ColourStatus, Font})
         action(id)->setEnabled(doc != nullptr);
+    for (int id : {ForceCoils, PresetRegs, MaskWrite, UserMsg})
+        action(id)->setEnabled(scan && frame->writeCommands().canRunCommands());
     action(ShowData)->setEnabled(scan);
     action(ShowTraffic)->setEnabled(scan);
     action(HexAddresses)->setEnabled(scan);

@@ -2,6 +2,7 @@
 #include "app/PollCommand.h"
 #include "app/Quorvel64App.h"
 #include "app/ScriptCommand.h"
+#include "app/WriteCommand.h"
 
 #include <QApplication>
 
@@ -19,6 +20,8 @@ int main(int argc, char* argv[])
             return runPollCommand(argc - 1, argv + 1);
         if (std::strcmp(command, "script") == 0)
             return runScriptCommand(argc - 1, argv + 1);
+        if (std::strcmp(command, "write") == 0)
+            return runWriteCommand(argc - 1, argv + 1);
     }
 
     for (int i = 1; i < argc; ++i) {

@@ -1,0 +1,268 @@
+// A scan window's write commands with their real dialogs (offscreen) over a scripted library: what the
+// dialogs show, what "&Update" puts into the write record, the waiting state and what the user is told.
+#include "write/WriteCommands.h"
+
+#include "link/Connect.h"
+#include "link/ConnectionList.h"
+#include "link/DisconnectDlg.h"
+#include "link/FakeLibrary.h"
+#include "scan/DocumentHost.h"
+#include "scan/Quorvel64Doc.h"
+#include "support/DocumentSetup.h"
+#include "support/ScriptedPrompter.h"
+#include "write/MaskWriteDialog.h"
+#include "write/MultiDialog.h"
+#include "write/UserCmdDialog.h"
+#include "write/ValueListDialog.h"
+#include "write/WritePointDialog.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WriteCommandsTest : public ::testing::Test
+{
+protected:
+    WriteCommandsTest()
+    {
+        line = open(QStringLiteral("line"));
+        doc.onNewDocument(QStringLiteral("scan"));
+        DocumentSetup::define(doc, [](CModbusMsg& d) {
+            d.slave = 5;
+            d.functionCode = PointType::HoldingRegister;
+            d.address = 100;
+            d.quantity = 10;
+            d.data[2] = 0x4049;
+            d.data[3] = 0x0FDB;
+        });
+    }
+
+    CConnect* open(const QString& name, int protocol = Protocol::Rtu)
+    {
+        CConnectionSettings settings;
+        settings.name = name;
+        settings.protocol = protocol;
+        CConnect* c = list.add(settings, library.nextHandle++);
+        host.adoptConnection(name);
+        return c;
+    }
+
+    // The answer to the head of a connection's queue, as the library's notification brings it.
+    void answer(CConnect* c, int result)
+    {
+        const FakeLibrary::Sent& s = library.sent.back();
+        library.answers.push_back({result, s.header, {}, {}});
+        c->requestDone(0, 0);
+        QCoreApplication::processEvents(); // the report waits for the event loop
+    }
+
+    // Runs the point dialog's widget: types into the value edit and presses "&Update".
+    void typeIntoPointDialog(const QString& value)
+    {
+        CWriteCommands::Dialogs dialogs;
+        dialogs.point = [this, value](CWritePointDlg& model) {
+            ++dialogsShown;
+            CWritePointDialog dialog(model, prompter);
+            shownValue = dialog.valueEdit() ? dialog.valueEdit()->text() : QString();
+            shownAddress = dialog.addressEdit()->text();
+            shownCaption = dialog.windowTitle();
+            if (dialog.valueEdit())
+                dialog.valueEdit()->setText(value);
+            dialog.accept();
+            return dialog.result() == QDialog::Accepted;
+        };
+        commands.setDialogs(dialogs);
+    }
+
+    FakeLibrary library;
+    CConnectionList list{library};
+    CDocumentHost host{&list};
+    CConnect* line = nullptr;
+    CQuorvel64Doc doc{host};
+    ScriptedPrompter prompter;
+    CWriteCommands commands{doc, prompter};
+    int dialogsShown = 0;
+    QString shownValue, shownAddress, shownCaption;
+};
+
+TEST_F(WriteCommandsTest, DoubleClickWritesThePairAndWaitsForTheAnswer)
+{
+    doc.setDisplayFormat(DisplayFormat::FloatMsrf);
+    typeIntoPointDialog(QStringLiteral("1.0"));
+    commands.writePoint(3);
+    EXPECT_EQ(shownCaption.toStdString(), "Write Floating Pt.");
+    EXPECT_EQ(shownAddress.toStdString(), "102");
+    EXPECT_EQ(shownValue.toStdString(), "3.14159");
+    ASSERT_EQ(library.sent.size(), 1u);
+    const FakeLibrary::Sent& s = library.sent.back();
+    EXPECT_EQ(s.op, "write");
+    EXPECT_EQ(s.header.slave, 5);
+    EXPECT_EQ(s.header.function, 16);
+    EXPECT_EQ(s.header.address, 102);
+    EXPECT_EQ(s.words, (std::vector<quint16>{0x3F80, 0x0000}));
+
+    EXPECT_TRUE(commands.writer().isWaiting());
+    EXPECT_FALSE(commands.canRunCommands());
+    commands.writePoint(0);
+    EXPECT_EQ(dialogsShown, 1) << "no second write while the window waits";
+
+    answer(line, Completion::Success);
+    EXPECT_FALSE(commands.writer().isWaiting());
+    EXPECT_TRUE(prompter.messages.isEmpty()) << "a successful write shows nothing";
+    EXPECT_TRUE(commands.canRunCommands());
+}
+
+TEST_F(WriteCommandsTest, RefusedAndFailedWritesAreReported)
+{
+    // The slave refuses: the status text of its exception.
+    typeIntoPointDialog(QStringLiteral("7"));
+    commands.writePoint(0);
+    answer(line, 2);
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages.back().toStdString(), "** MODBUS Exception Response from Slave Device **");
+    EXPECT_EQ(commands.writer().lastWriteCode(), 2);
+
+    // A time-out leaves the waiting state when its completion arrives.
+    commands.writePoint(0);
+    EXPECT_TRUE(commands.writer().isWaiting());
+    answer(line, Completion::Timeout);
+    EXPECT_FALSE(commands.writer().isWaiting());
+    EXPECT_EQ(prompter.messages.back().toStdString(), "** MODBUS Message TIME-OUT **");
+
+    // Not taken: no waiting, the dialog's failure text.
+    list.closeByName(QStringLiteral("line"));
+    commands.writePoint(0);
+    EXPECT_FALSE(commands.writer().isWaiting());
+    EXPECT_EQ(prompter.messages.back().toStdString(), "Register Write Failure");
+}
+
+TEST_F(WriteCommandsTest, DialogChecksKeepTheDialogOpen)
+{
+    typeIntoPointDialog(QStringLiteral("-1"));
+    doc.setDisplayFormat(DisplayFormat::UnsignedDecimal);
+    commands.writePoint(0);
+    EXPECT_TRUE(library.sent.empty());
+    EXPECT_EQ(prompter.messages.value(0).toStdString(), "Enter a positive integer.");
+
+    doc.setDisplayFormat(DisplayFormat::Hex);
+    CWriteCommands::Dialogs dialogs;
+    dialogs.point = [this](CWritePointDlg& model) {
+        CWritePointDialog dialog(model, prompter);
+        dialog.show();
+        dialog.valueEdit()->setFocus();
+        dialog.valueEdit()->setText(QStringLiteral("12G4"));
+        Q_EMIT dialog.valueEdit()->editingFinished();
+        shownValue = dialog.valueEdit()->text();
+        dialog.valueEdit()->setText(QStringLiteral("12345"));
+        dialog.accept();
+        return dialog.result() == QDialog::Accepted;
+    };
+    commands.setDialogs(dialogs);
+    commands.writePoint(0);
+    EXPECT_EQ(prompter.messages.value(1).toStdString(), "Please Enter a Value between 0000 and ffff");
+    EXPECT_EQ(shownValue.toStdString(), "0000") << "the edit is reset to the current value";
+    ASSERT_EQ(library.sent.size(), 1u);
+    EXPECT_EQ(library.sent.back().header.function, 6);
+    EXPECT_EQ(library.sent.back().words, std::vector<quint16>{0x2345});
+}
+
+TEST_F(WriteCommandsTest, PresetRegistersThroughRangeAndListDialogs)
+{
+    CWriteCommands::Dialogs dialogs;
+    dialogs.range = [this](CMultiDlg& model) {
+        CMultiDialog dialog(model, prompter);
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "16: PRESET MULTIPLE REGISTERS");
+        dialog.accept();
+        return dialog.result() == QDialog::Accepted;
+    };
+    dialogs.list = [this](CValueListDlg& model) {
+        CValueListDialog dialog(model, commands, prompter);
+        EXPECT_EQ(dialog.rowEdit(2)->text().toStdString(), "16457"); // 0x4049, unsigned
+        EXPECT_TRUE(dialog.scrollBar()->isEnabled());                // 10 points
+        dialog.show();
+        dialog.rowEdit(0)->setFocus();
+        QCoreApplication::processEvents();
+        dialog.rowEdit(0)->setText(QStringLiteral("70000"));
+        dialog.accept(); // refused: the list stays open
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        dialog.rowEdit(0)->setText(QStringLiteral("42"));
+        dialog.accept();
+        return dialog.result() == QDialog::Accepted;
+    };
+    commands.setDialogs(dialogs);
+    commands.presetRegisters();
+    EXPECT_EQ(prompter.messages.value(0).toStdString(), "Please Enter a Value between 0000 and 65535");
+    ASSERT_EQ(library.sent.size(), 1u);
+    const FakeLibrary::Sent& s = library.sent.back();
+    EXPECT_EQ(s.header.function, 16);
+    EXPECT_EQ(s.header.address, 100);
+    EXPECT_EQ(s.header.quantity, 10);
+    EXPECT_EQ(s.words, (std::vector<quint16>{42, 0, 0x4049, 0x0FDB, 0, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(commands.writer().isWaiting());
+}
+
+TEST_F(WriteCommandsTest, MaskWriteGoesToTheChosenConnectionWithoutWaiting)
+{
+    CConnect* other = open(QStringLiteral("other"));
+    int selections = 0;
+    CWriteCommands::Dialogs dialogs;
+    dialogs.selectConnection = [&](CDisconnectDlg& model) {
+        ++selections;
+        model.selection = int(model.names.indexOf(QStringLiteral("other")));
+        return true;
+    };
+    dialogs.mask = [this](CMaskWriteDlg& model) {
+        CMaskWriteDialog dialog(model, prompter);
+        dialog.accept();
+        return dialog.result() == QDialog::Accepted;
+    };
+    commands.setDialogs(dialogs);
+    commands.maskWrite();
+    EXPECT_EQ(selections, 1);
+    ASSERT_EQ(library.sent.size(), 1u);
+    EXPECT_EQ(library.sent.back().handle, other->handle());
+    EXPECT_EQ(library.sent.back().header.function, 22);
+    EXPECT_EQ(library.sent.back().words, (std::vector<quint16>{0xFFFF, 0x0000}));
+    EXPECT_FALSE(commands.writer().isWaiting());
+    answer(other, 3);
+    EXPECT_EQ(prompter.messages.back().toStdString(), "** MODBUS Exception Response from Slave Device **");
+}
+
+TEST_F(WriteCommandsTest, UserCommandSendsTheFrameAndShowsTheAnswer)
+{
+    doc.setDisplayFormat(DisplayFormat::Hex);
+    QString response;
+    CWriteCommands::Dialogs dialogs;
+    dialogs.userCommand = [&](CUserCmdDlg& model) {
+        CUserCmdDialog dialog(model, commands, prompter);
+        dialog.functionEdit()->setText(QStringLiteral("03"));
+        dialog.dataEdit()->setText(QStringLiteral("00,00,00,0A"));
+        dialog.send();
+        EXPECT_EQ(dialog.checksumBox()->text().toStdString(), "C4,49");
+        EXPECT_TRUE(commands.writer().isWaiting());
+        library.answers.push_back({0, {}, {}, {0x05, 0x03, 0x02, 0x00, 0x07, 0x08, 0x46}});
+        line->requestDone(0, 0);
+        response = dialog.responseBox()->text();
+    };
+    commands.setDialogs(dialogs);
+    commands.userMessage();
+    ASSERT_EQ(library.sent.size(), 1u);
+    EXPECT_EQ(library.sent.back().op, "raw");
+    EXPECT_EQ(library.sent.back().frame,
+              (std::vector<quint8>{0x05, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC4, 0x49}));
+    EXPECT_EQ(response.toStdString(), "05,03,02,00,07,08,46");
+    EXPECT_FALSE(commands.writer().isWaiting());
+
+    // Refused: the dialog's own text.
+    list.closeByName(QStringLiteral("line"));
+    CUserCmdDlg dlg;
+    dlg.open(QStringLiteral("line"), Protocol::Rtu, false, DisplayFormat::Hex, 1);
+    EXPECT_FALSE(commands.sendUserCommand(dlg));
+    EXPECT_EQ(prompter.messages.back().toStdString(), "Custom Cmd Write Failure");
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+#include "write/ScanWriter.h"
+
+#include "link/ModbusMsg.h"
+#include "scan/Quorvel64Doc.h"
+
+#include <algorithm>
+#include <cstring>
+
+CScanWriter::CScanWriter(CQuorvel64Doc& doc, QObject* parent)
+    : QObject(parent), m_doc(doc), m_write(std::make_unique<CModbusMsg>()),
+      m_command(std::make_unique<CModbusMsg>())
+{
+    m_write->kind = CModbusMsg::ScanWrite;
+    m_command->kind = CModbusMsg::UserCommand;
+    m_command->createRawBlock();
+    m_doc.setIssuer(CModbusMsg::ScanWrite, this);
+    m_doc.setIssuer(CModbusMsg::UserCommand, this);
+}
+
+CScanWriter::~CScanWriter()
+{
+    // Records still queued come back to the document, which lets them go.
+    m_doc.setIssuer(CModbusMsg::ScanWrite, nullptr);
+    m_doc.setIssuer(CModbusMsg::UserCommand, nullptr);
+    if (isWaiting())
+        Q_EMIT waitingChanged(false);
+}
+
+void CScanWriter::setWaiting(bool& flag, bool on)
+{
+    const bool before = isWaiting();
+    flag = on;
+    if (before != isWaiting())
+        Q_EMIT waitingChanged(isWaiting());
+}
+
+bool CScanWriter::write(const CWriteRequest& request, const QString& connectionName, bool wait)
+{
+    if (!m_write)
+        return false;
+    // Only the fields of a write change; the record is otherwise left as the last write left it.
+    CModbusMsg& r = *m_write;
+    r.kind = CModbusMsg::ScanWrite;
+    r.connectionName = connectionName;
+    r.slave = request.slave;
+    r.functionCode = request.functionCode;
+    r.address = request.address;
+    r.quantity = request.quantity;
+    const std::size_t words = std::min<std::size_t>(request.words.size(), CModbusMsg::DataWords);
+    std::copy_n(request.words.begin(), words, r.data.begin());
+    r.transparent = 0;
+    r.completionCode = Completion::Uninitialized;
+
+    // Waiting starts before the submission: a record that the library refuses at once is back before
+    // submit() returns, and its return ends the wait.
+    if (wait)
+        setWaiting(m_waitingForWrite, true);
+    std::unique_ptr<CModbusMsg> record = std::move(m_write);
+    if (m_doc.submit(record))
+        return true;
+    m_lastWriteCode = record->completionCode;
+    m_write = std::move(record);
+    setWaiting(m_waitingForWrite, false);
+    return false;
+}
+
+bool CScanWriter::sendCommand(const QByteArray& frame, const QString& connectionName)
+{
+    if (!m_command || frame.size() > CModbusMsg::RawAreaSize)
+        return false;
+    CModbusMsg& r = *m_command;
+    r.kind = CModbusMsg::UserCommand;
+    r.connectionName = connectionName;
+    r.createRawBlock();
+    std::memset(r.rawRequest(), 0, CModbusMsg::RawAreaSize);
+    std::memcpy(r.rawRequest(), frame.constData(), static_cast<std::size_t>(frame.size()));
+    r.requestLength = static_cast<qint32>(frame.size());
+    r.responseLength = 0;
+    r.responseCapacity = CModbusMsg::RawAreaSize;
+    r.transparent = 1;
+    r.completionCode = Completion::Uninitialized;
+    m_response.clear();
+
+    setWaiting(m_waitingForCommand, true);
+    std::unique_ptr<CModbusMsg> record = std::move(m_command);
+    if (m_doc.submit(record))
+        return true;
+    m_lastCommandCode = record->completionCode;
+    m_command = std::move(record);
+    setWaiting(m_waitingForCommand, false);
+    return false;
+}
+
+void CScanWriter::requestReturned(std::unique_ptr<CModbusMsg> record)
+{
+    if (!record)
+        return;
+    if (record->kind == CModbusMsg::UserCommand && !m_command) {
+        const int length = std::clamp(int(record->responseLength), 0, int(CModbusMsg::RawAreaSize));
+        m_response = record->hasRawBlock()
+                         ? QByteArray(reinterpret_cast<const char*>(record->rawResponse()), length)
+                         : QByteArray();
+        m_lastCommandCode = record->completionCode;
+        m_command = std::move(record);
+        setWaiting(m_waitingForCommand, false);
+        Q_EMIT commandDone(m_lastCommandCode);
+    } else if (record->kind == CModbusMsg::ScanWrite && !m_write) {
+        m_lastWriteCode = record->completionCode;
+        m_write = std::move(record);
+        setWaiting(m_waitingForWrite, false);
+        Q_EMIT writeDone(m_lastWriteCode);
+    }
+}

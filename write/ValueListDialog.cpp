@@ -1,0 +1,159 @@
+#include "write/ValueListDialog.h"
+
+#include "app/Prompter.h"
+#include "write/WriteCommands.h"
+
+#include <QButtonGroup>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+CValueListDialog::CValueListDialog(CValueListDlg& model, CWriteCommands& commands, CPrompter& prompter,
+                                   QWidget* parent)
+    : QDialog(parent), m_model(model), m_commands(commands), m_prompter(prompter)
+{
+    setWindowTitle(m_model.caption());
+    auto* header = new QHBoxLayout;
+    header->addWidget(new QLabel(m_model.addressLabel()));
+    header->addStretch();
+    header->addWidget(new QLabel(m_model.lengthLabel()));
+
+    auto* grid = new QGridLayout;
+    const bool coils = m_model.kind() == CValueListDlg::Kind::Coils;
+    for (int r = 0; r < CValueListDlg::Rows; ++r) {
+        m_labels[r] = new QLabel;
+        grid->addWidget(m_labels[r], r, 0);
+        if (coils) {
+            m_off[r] = new QRadioButton(QStringLiteral("Off"));
+            m_on[r] = new QRadioButton(QStringLiteral("On"));
+            auto* group = new QButtonGroup(this); // the two buttons of one row only
+            group->addButton(m_off[r]);
+            group->addButton(m_on[r]);
+            grid->addWidget(m_off[r], r, 1);
+            grid->addWidget(m_on[r], r, 2);
+            connect(m_on[r], &QRadioButton::clicked, this, [this, r] {
+                m_model.setCoil(r, true);
+                showRows();
+            });
+            connect(m_off[r], &QRadioButton::clicked, this, [this, r] {
+                m_model.setCoil(r, false);
+                showRows();
+            });
+        } else {
+            m_edits[r] = new QLineEdit;
+            m_edits[r]->setMaxLength(20);
+            m_edits[r]->installEventFilter(this);
+            grid->addWidget(m_edits[r], r, 1);
+            m_hexLabels[r] = new QLabel(QStringLiteral("(HEX)"));
+            grid->addWidget(m_hexLabels[r], r, 2);
+            connect(m_edits[r], &QLineEdit::editingFinished, this, [this, r] { takeRow(r); });
+        }
+    }
+    m_scroll = new QScrollBar(Qt::Vertical);
+    m_scroll->setRange(0, m_model.scrollMaximum());
+    m_scroll->setSingleStep(1);
+    m_scroll->setPageStep(CValueListDlg::Rows);
+    m_scroll->setTracking(false); // moving the thumb does nothing until it is released
+    m_scroll->setEnabled(m_model.scrollEnabled());
+    connect(m_scroll, &QScrollBar::valueChanged, this, [this](int value) {
+        if (!takeFocusedRow()) {
+            const QSignalBlocker block(m_scroll);
+            m_scroll->setValue(m_model.top());
+            return;
+        }
+        m_model.scrollTo(value);
+        showRows();
+    });
+    auto* body = new QHBoxLayout;
+    body->addLayout(grid);
+    body->addWidget(m_scroll);
+
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* update = buttons->addButton(QStringLiteral("&Update"), QDialogButtonBox::AcceptRole);
+    update->setDefault(true);
+    buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
+    if (m_model.hasPatternButtons()) {
+        QPushButton* from = buttons->addButton(QStringLiteral("From File"), QDialogButtonBox::ActionRole);
+        QPushButton* to = buttons->addButton(QStringLiteral("To File"), QDialogButtonBox::ActionRole);
+        connect(from, &QPushButton::clicked, this, [this] {
+            if (m_commands.loadPattern(m_model))
+                showRows();
+        });
+        connect(to, &QPushButton::clicked, this, [this] {
+            if (takeFocusedRow())
+                m_commands.savePattern(m_model);
+        });
+    }
+    connect(buttons, &QDialogButtonBox::accepted, this, &CValueListDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(header);
+    layout->addLayout(body);
+    layout->addWidget(buttons);
+    showRows();
+}
+
+void CValueListDialog::showRows()
+{
+    for (int r = 0; r < CValueListDlg::Rows; ++r) {
+        const bool visible = m_model.rowVisible(r);
+        m_labels[r]->setVisible(visible);
+        m_labels[r]->setText(m_model.rowLabel(r));
+        if (m_on[r]) {
+            m_on[r]->setVisible(visible);
+            m_off[r]->setVisible(visible);
+            (m_model.rowOn(r) ? m_on[r] : m_off[r])->setChecked(true);
+        } else {
+            m_edits[r]->setVisible(visible);
+            m_edits[r]->setText(m_model.rowText(r));
+            m_hexLabels[r]->setVisible(visible && m_model.hexLabelsVisible());
+        }
+    }
+}
+
+bool CValueListDialog::takeRow(int row)
+{
+    QString caption, message;
+    if (m_model.takeRowText(row, m_edits[row]->text(), caption, message)) {
+        m_edits[row]->setText(m_model.rowText(row));
+        return true;
+    }
+    m_prompter.messageBox(message, caption, CPrompter::Warning, CPrompter::Ok);
+    showRows();
+    m_edits[row]->setFocus();
+    m_edits[row]->selectAll();
+    return false;
+}
+
+bool CValueListDialog::takeFocusedRow()
+{
+    if (m_model.kind() == CValueListDlg::Kind::Coils || m_focusRow < 0)
+        return true;
+    return takeRow(m_focusRow);
+}
+
+void CValueListDialog::accept()
+{
+    if (!takeFocusedRow())
+        return;
+    QDialog::accept();
+}
+
+bool CValueListDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        for (int r = 0; r < CValueListDlg::Rows; ++r) {
+            if (m_edits[r] == watched)
+                m_focusRow = r;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,181 @@
+#include "write/WriteCommands.h"
+
+#include "app/Prompter.h"
+#include "display/StatusText.h"
+#include "link/Connect.h"
+#include "link/ConnectionList.h"
+#include "link/DisconnectDlg.h"
+#include "scan/DocumentHost.h"
+#include "scan/Quorvel64Doc.h"
+#include "write/MaskWriteDlg.h"
+#include "write/MultiDlg.h"
+#include "write/UserCmdDlg.h"
+#include "write/ValueListDlg.h"
+#include "write/WritePointDlg.h"
+
+CWriteCommands::CWriteCommands(CQuorvel64Doc& doc, CPrompter& prompter, QObject* parent)
+    : QObject(parent), m_doc(doc), m_prompter(prompter), m_writer(doc)
+{
+    // The completion arrives inside the connection's dispatch: the message box waits for the event loop,
+    // so that the queue goes on while it is shown.
+    connect(&m_writer, &CScanWriter::writeDone, this, &CWriteCommands::writeCompleted, Qt::QueuedConnection);
+    connect(&m_writer, &CScanWriter::commandDone, this, [this] {
+        if (m_openCommand) {
+            m_openCommand->setResponse(m_writer.lastResponse());
+            Q_EMIT userCommandAnswered();
+        }
+    });
+}
+
+CWriteCommands::~CWriteCommands() = default;
+
+bool CWriteCommands::canRunCommands() const
+{
+    return !m_doc.isCustomForm() && m_doc.isConnectionOpen() && !m_writer.isWaiting() &&
+           !m_writer.isWriteOut();
+}
+
+void CWriteCommands::writeCompleted(qint32 code)
+{
+    if (code != Completion::Success)
+        m_prompter.messageBox(StatusText::text(code), QString(), CPrompter::Warning, CPrompter::Ok);
+}
+
+bool CWriteCommands::submitWrite(const CWriteRequest& request, const QString& failureText, bool wait)
+{
+    if (m_writer.write(request, m_doc.connectionName(), wait))
+        return true;
+    m_prompter.messageBox(failureText, QString(), CPrompter::Warning, CPrompter::Ok);
+    return false;
+}
+
+void CWriteCommands::writePoint(int index)
+{
+    // While a write is out the window waits: no second one is started.
+    if (m_writer.isWaiting() || m_writer.isWriteOut() || !m_dialogs.point)
+        return;
+    const std::optional<CWritePoint> point = CWritePoint::fromScan(
+        m_doc.definition(), index, m_doc.display().displayFormat, m_doc.connectionProtocol());
+    if (!point)
+        return;
+    CWritePointDlg dlg;
+    if (!dlg.open(*point) || !m_dialogs.point(dlg))
+        return;
+    submitWrite(dlg.request(), dlg.failureText());
+}
+
+void CWriteCommands::forceCoils()
+{
+    if (!canRunCommands() || !m_dialogs.range || !m_dialogs.list)
+        return;
+    CMultiDlg range;
+    range.open(CMultiDlg::coilsTitle(), m_doc.definition());
+    if (!m_dialogs.range(range))
+        return;
+    CValueListDlg list;
+    list.openCoils(m_doc.definition(), range.slave, range.address, range.count);
+    if (!m_dialogs.list(list))
+        return;
+    submitWrite(list.request(), list.failureText());
+}
+
+void CWriteCommands::presetRegisters()
+{
+    if (!canRunCommands() || !m_dialogs.range || !m_dialogs.list)
+        return;
+    CMultiDlg range;
+    range.open(CMultiDlg::registersTitle(), m_doc.definition());
+    if (!m_dialogs.range(range))
+        return;
+    CValueListDlg list;
+    list.openRegisters(m_doc.definition(), m_doc.connectionProtocol(), m_doc.display().displayFormat,
+                       range.slave, range.address, range.count);
+    if (!m_dialogs.list(list))
+        return;
+    submitWrite(list.request(), list.failureText());
+}
+
+QString CWriteCommands::chooseConnection()
+{
+    const CConnectionList* list = m_doc.host().connections();
+    if (!list)
+        return QString();
+    CDisconnectDlg select;
+    for (const auto& c : list->connections()) {
+        if (c->isOpen())
+            select.names << c->name();
+    }
+    if (select.names.size() == 1)
+        return select.names.front();
+    select.selection = int(select.names.indexOf(m_doc.connectionName()));
+    if (select.selection < 0)
+        select.selection = int(select.names.size()) - 1;
+    if (!m_dialogs.selectConnection || !m_dialogs.selectConnection(select) || !select.isSelectEnabled())
+        return QString();
+    return select.selectedName();
+}
+
+void CWriteCommands::maskWrite()
+{
+    if (!canRunCommands() || !m_dialogs.mask)
+        return;
+    const QString connection = chooseConnection();
+    CMaskWriteDlg dlg;
+    dlg.open(m_doc.definition());
+    if (!m_dialogs.mask(dlg))
+        return;
+    // The window does not wait for a mask write; its completion is reported all the same.
+    if (!m_writer.write(dlg.request(), connection, false))
+        m_prompter.messageBox(QStringLiteral("Register Write Failure"), QString(), CPrompter::Warning,
+                              CPrompter::Ok);
+}
+
+void CWriteCommands::userMessage()
+{
+    if (!canRunCommands() || !m_dialogs.userCommand)
+        return;
+    const QString connection = chooseConnection();
+    const CConnect* scanConnection = m_doc.connection();
+    CUserCmdDlg dlg;
+    dlg.open(connection, m_doc.connectionProtocol(), scanConnection && scanConnection->settings().isTcp,
+             m_doc.display().displayFormat, m_doc.definition().slave);
+    m_openCommand = &dlg;
+    m_dialogs.userCommand(dlg);
+    m_openCommand = nullptr;
+}
+
+bool CWriteCommands::sendUserCommand(CUserCmdDlg& dlg)
+{
+    dlg.clearResponse();
+    if (m_writer.isCommandOut())
+        return false; // the window waits for the previous answer
+    if (m_writer.sendCommand(dlg.frame(), dlg.connectionName()))
+        return true;
+    m_prompter.messageBox(CUserCmdDlg::failureText(), QString(), CPrompter::Warning, CPrompter::Ok);
+    return false;
+}
+
+void CWriteCommands::savePattern(const CValueListDlg& list)
+{
+    const QString path =
+        m_prompter.saveFileName(QStringLiteral("To File"), QStringLiteral("*.pat"), QStringLiteral("*.pat"));
+    if (path.isEmpty())
+        return;
+    // A file that cannot be written is skipped without a word.
+    list.pattern().saveFile(path);
+}
+
+bool CWriteCommands::loadPattern(CValueListDlg& list)
+{
+    const QString path = m_prompter.openFileName(QStringLiteral("From File"), QStringLiteral("*.pat"),
+                                                 QStringLiteral("*.pat"));
+    if (path.isEmpty())
+        return false;
+    CPatternFile file(list.patternKind());
+    if (!file.loadFile(path, list.patternKind()) || !list.takePattern(file)) {
+        m_prompter.messageBox(QStringLiteral("File Read Error"), QString(), CPrompter::Critical,
+                              CPrompter::Ok);
+        return false;
+    }
+    return true;
+}

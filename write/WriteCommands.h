@@ -1,0 +1,82 @@
+#pragma once
+
+#include "write/ScanWriter.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class CDisconnectDlg;
+class CMaskWriteDlg;
+class CMultiDlg;
+class CPrompter;
+class CQuorvel64Doc;
+class CUserCmdDlg;
+class CValueListDlg;
+class CWritePointDlg;
+
+// The write commands of one scan window, without its widgets: a double-click on a value, "Force Coils",
+// "Preset Regs", "Mask Write" and "User Msg". Each runs its dialogs (through the runners the window
+// installs; tests install scripted ones), submits through the window's writer and reports what the user
+// must hear through the prompter: a write that was not taken at once, and a write that completed with a
+// non-zero code (its status text).
+class CWriteCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Each runner shows its dialog modally over the model and returns whether it was confirmed.
+    struct Dialogs
+    {
+        std::function<bool(CWritePointDlg&)> point;
+        std::function<bool(CMultiDlg&)> range;
+        std::function<bool(CValueListDlg&)> list;
+        std::function<bool(CMaskWriteDlg&)> mask;
+        std::function<bool(CDisconnectDlg&)> selectConnection;
+        // Runs the user command dialog until it is closed.
+        std::function<void(CUserCmdDlg&)> userCommand;
+    };
+
+    CWriteCommands(CQuorvel64Doc& doc, CPrompter& prompter, QObject* parent = nullptr);
+    ~CWriteCommands() override;
+
+    void setDialogs(Dialogs dialogs) { m_dialogs = std::move(dialogs); }
+    CScanWriter& writer() { return m_writer; }
+    const CScanWriter& writer() const { return m_writer; }
+
+    // The Functions menu's write commands are enabled: a scan window whose connection is open and whose
+    // write record is at home.
+    bool canRunCommands() const;
+
+    // A double-click on point `index` of the polled block.
+    void writePoint(int index);
+    void forceCoils();
+    void presetRegisters();
+    void maskWrite();
+    void userMessage();
+
+    // "Send" of the open user command dialog: false (and "Custom Cmd Write Failure" shown) when refused.
+    bool sendUserCommand(CUserCmdDlg& dlg);
+    // "To File" and "From File" of a register list.
+    void savePattern(const CValueListDlg& list);
+    bool loadPattern(CValueListDlg& list);
+
+Q_SIGNALS:
+    // The open user command dialog received its answer (or none): redraw it.
+    void userCommandAnswered();
+
+private:
+    // Writes the request through the window's writer; "Coil/Register Write Failure" when not taken.
+    bool submitWrite(const CWriteRequest& request, const QString& failureText, bool wait = true);
+    // The connection of a mask write or user command: the one open connection, else the user's choice
+    // (empty after Cancel).
+    QString chooseConnection();
+    void writeCompleted(qint32 code);
+
+    CQuorvel64Doc& m_doc;
+    CPrompter& m_prompter;
+    CScanWriter m_writer;
+    Dialogs m_dialogs;
+    CUserCmdDlg* m_openCommand = nullptr;
+};
