@@ -364,12 +364,17 @@ QList<CChildFrame*> CMainFrame::childFrames() const
 CChildFrame* CMainFrame::addChildFrame(std::unique_ptr<CQuorvel64Doc> doc)
 {
     auto* frame = new CChildFrame(std::move(doc), m_prompter);
+    const QSize opening = frame->size();
     QMdiSubWindow* window = m_mdi->addSubWindow(frame);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    new CFramePlacement(*window);
     connect(frame, &QWidget::windowTitleChanged, window, &QWidget::setWindowTitle);
     window->setWindowTitle(frame->windowTitle());
     window->show();
+    // The MDI window opens at its contents' size hint; the frame's own opening size is the one wanted,
+    // unless the window opened maximised.
+    if (!window->isMaximized())
+        window->resize(window->size() - frame->size() + opening);
+    new CFramePlacement(*window);
     updateCommandStates();
     return frame;
 }

@@ -97,10 +97,14 @@ void CScanPrintout::draw(QPainter& painter) const
             painter.drawText(t.topLeft + QPoint(0, ascent), t.text);
     }
     painter.save();
+    // Lines about as strong as the strokes of the text, whatever the printer's resolution.
+    QPen pen = painter.pen();
+    pen.setWidth(std::max(1, m_metrics.lineHeight / 16));
+    painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(m_counterFrame);
-    painter.restore();
     painter.drawLine(m_rule);
+    painter.restore();
     const int x = m_metrics.pageWidth / 2 - fm.horizontalAdvance(m_date) / 2;
     painter.drawText(QPoint(x, m_metrics.pageHeight - 2 * m_metrics.lineHeight + ascent), m_date);
 }
