@@ -1,5 +1,6 @@
 #include "app/ChildFrame.h"
 
+#include "app/FrameViews.h"
 #include "app/Prompter.h"
 #include "display/DataView.h"
 #include "display/PointView.h"
@@ -49,7 +50,8 @@ bool CChildFrame::save(bool askForName)
             return false;
     }
     QString error;
-    if (!CDocumentFile::saveDocument(path, *m_doc, nullptr, &error)) {
+    const CFrameViews views(*this);
+    if (!CDocumentFile::saveDocument(path, *m_doc, &views, &error)) {
         m_prompter.messageBox(QStringLiteral("FILE OPEN ERROR") + QStringLiteral("\n") + error);
         return false;
     }

@@ -2,9 +2,14 @@
 
 #include "app/ChildFrame.h"
 #include "app/ConnectionCommands.h"
+#include "app/FramePlacement.h"
+#include "app/FrameViews.h"
 #include "app/Prompter.h"
 #include "display/ArrayDialog.h"
 #include "display/DataView.h"
+#include "display/DisplayCommands.h"
+#include "display/SaveFreqDialog.h"
+#include "display/ScanPrinter.h"
 #include "link/ConnStatusDialog.h"
 #include "link/ConnectDialog.h"
 #include "link/ConnectDlg.h"
@@ -47,11 +52,16 @@ struct CommandText
 
 // Commands whose behaviour comes with later parts of the application stand in the menus, disabled.
 const int kNotYetAvailable[] = {
-    CMainFrame::CustomFormCreate, CMainFrame::CustomFormOpen,  CMainFrame::Lock,
-    CMainFrame::Unlock,           CMainFrame::Print,           CMainFrame::PrintSetup,
-    CMainFrame::RunScript,        CMainFrame::TextCapture,     CMainFrame::CaptureOff,
-    CMainFrame::ExportTraffic,    CMainFrame::AutoStartEnable, CMainFrame::AutoStartDisable,
-    CMainFrame::SaveConfig,       CMainFrame::RestoreNow,      CMainFrame::HelpTopics,
+    CMainFrame::CustomFormCreate,
+    CMainFrame::CustomFormOpen,
+    CMainFrame::Lock,
+    CMainFrame::Unlock,
+    CMainFrame::RunScript,
+    CMainFrame::AutoStartEnable,
+    CMainFrame::AutoStartDisable,
+    CMainFrame::SaveConfig,
+    CMainFrame::RestoreNow,
+    CMainFrame::HelpTopics,
 };
 
 const std::map<int, int> kFormatOfCommand = {
@@ -73,8 +83,14 @@ const std::map<int, int> kFormatOfCommand = {
 
 CMainFrame::CMainFrame(CConnectionList& list, CDocumentHost& host, CPrompter& prompter, QWidget* parent)
     : QMainWindow(parent), m_list(list), m_host(host), m_prompter(prompter),
-      m_connections(std::make_unique<CConnectionCommands>(list, host, prompter))
+      m_connections(std::make_unique<CConnectionCommands>(list, host, prompter)),
+      m_displayCommands(std::make_unique<CDisplayCommands>(prompter)),
+      m_printer(std::make_unique<CScanPrinter>())
 {
+    m_displayCommands->setFrequencyDialog([this](CSaveFreqDlg& dlg) {
+        CSaveFreqDialog dialog(dlg, this);
+        return dialog.exec() == QDialog::Accepted;
+    });
     setWindowTitle(QStringLiteral("Quorvel64"));
     setObjectName(QStringLiteral("MainFrame"));
     m_mdi = new QMdiArea(this);
@@ -137,6 +153,7 @@ void CMainFrame::buildActions()
         {FileSaveAs, "Save &As...", nullptr},
         {Print, "&Print...", nullptr},
         {PrintSetup, "P&rint Setup...", nullptr},
+        {PrintPreview, "Print Pre&view", nullptr},
         {Exit, "E&xit", nullptr},
         {Connect, "&Connect", nullptr},
         {Disconnect, "&Disconnect", nullptr},
@@ -193,7 +210,7 @@ void CMainFrame::buildActions()
         connect(a, &QAction::triggered, this, [this, id = t.id] { execute(id); });
         m_actions[t.id] = a;
     }
-    for (int id : {ShowData, ShowTraffic, HexAddresses, Toolbar, StatusBar, DisplayBar})
+    for (int id : {ShowData, ShowTraffic, HexAddresses, TextCapture, Toolbar, StatusBar, DisplayBar})
         action(id)->setCheckable(true);
     for (const auto& [id, format] : kFormatOfCommand)
         action(id)->setCheckable(true);
@@ -220,6 +237,7 @@ void CMainFrame::buildMenus()
     file->addAction(action(FileSaveAs));
     file->addSeparator();
     file->addAction(action(Print));
+    file->addAction(action(PrintPreview));
     file->addAction(action(PrintSetup));
     file->addSeparator();
     m_recentMenu = file->addMenu(QStringLiteral("Recent File"));
@@ -352,11 +370,17 @@ QList<CChildFrame*> CMainFrame::childFrames() const
 CChildFrame* CMainFrame::addChildFrame(std::unique_ptr<CQuorvel64Doc> doc)
 {
     auto* frame = new CChildFrame(std::move(doc), m_prompter);
+    const QSize opening = frame->size();
     QMdiSubWindow* window = m_mdi->addSubWindow(frame);
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(frame, &QWidget::windowTitleChanged, window, &QWidget::setWindowTitle);
     window->setWindowTitle(frame->windowTitle());
     window->show();
+    // The MDI window opens at its contents' size hint; the frame's own opening size is the one wanted,
+    // unless the window opened maximised.
+    if (!window->isMaximized())
+        window->resize(window->size() - frame->size() + opening);
+    new CFramePlacement(*window);
     updateCommandStates();
     return frame;
 }
@@ -377,15 +401,24 @@ CChildFrame* CMainFrame::newDocument()
 CChildFrame* CMainFrame::openDocument(const QString& path)
 {
     auto doc = std::make_unique<CQuorvel64Doc>(m_host, nextDocumentKind());
+    // The file is read before a window is made for it; its window then takes what it holds, placement
+    // and capture included.
+    CDocumentFile record;
+    record.pollDefinition = doc->definition();
     QString error;
-    const CDocumentFile::Outcome outcome = CDocumentFile::loadDocument(path, *doc, nullptr, &error);
+    const CDocumentFile::Outcome outcome = CDocumentFile::readFile(path, record, &error);
     if (outcome == CDocumentFile::Outcome::Failed) {
         m_prompter.messageBox(QStringLiteral("File Read Error") + QStringLiteral("\n") + error);
         return nullptr;
     }
-    doc->setBaseTitle(QFileInfo(path).fileName());
-    doc->setModified(false);
     CChildFrame* frame = addChildFrame(std::move(doc));
+    if (outcome == CDocumentFile::Outcome::Loaded) {
+        CFrameViews views(*frame);
+        record.applyTo(frame->document(), &views);
+    }
+    frame->document().setBaseTitle(QFileInfo(path).fileName());
+    // Moving the window into its place is not a change.
+    frame->document().setModified(false);
     frame->setPath(path);
     addRecentFile(path);
     return frame;
@@ -421,6 +454,9 @@ void CMainFrame::execute(int id)
         break;
     case ResetCounters:
         m_host.resetAllCounters();
+        break;
+    case PrintSetup:
+        m_printer->setup(this);
         break;
     case Toolbar:
         m_mainBar->setVisible(m_mainBar->isHidden());
@@ -518,6 +554,27 @@ void CMainFrame::runDocumentCommand(int id, CChildFrame& frame)
     case FileClose:
         if (QMdiSubWindow* w = qobject_cast<QMdiSubWindow*>(frame.parentWidget()))
             w->close();
+        break;
+    case Print:
+    case PrintPreview:
+        if (CQuorvel64View* view = frame.dataView()) {
+            const int rows = view->layout().rowsPerColumn;
+            if (id == Print)
+                m_printer->print(doc, rows, this);
+            else
+                m_printer->preview(doc, rows, this);
+        }
+        break;
+    case ExportTraffic:
+        m_displayCommands->exportTraffic(doc);
+        break;
+    case TextCapture:
+        if (CQuorvel64View* view = frame.dataView())
+            m_displayCommands->startCapture(view->cycle());
+        break;
+    case CaptureOff:
+        if (CQuorvel64View* view = frame.dataView())
+            CDisplayCommands::stopCapture(view->cycle());
         break;
     default:
         break;
@@ -651,6 +708,14 @@ void CMainFrame::updateCommandStates()
     action(ShowData)->setChecked(scan && !doc->display().showTraffic);
     action(ShowTraffic)->setChecked(scan && doc->display().showTraffic);
     action(HexAddresses)->setChecked(scan && doc->display().hexAddresses);
+
+    const bool dataView = frame && frame->dataView();
+    action(Print)->setEnabled(doc && !doc->display().showTraffic);
+    action(PrintPreview)->setEnabled(action(Print)->isEnabled());
+    action(ExportTraffic)->setEnabled(doc != nullptr);
+    action(TextCapture)->setEnabled(doc && CDisplayCommands::canStartCapture(*doc, dataView));
+    action(TextCapture)->setChecked(doc && doc->capture().on);
+    action(CaptureOff)->setEnabled(doc && CDisplayCommands::canStopCapture(*doc, dataView));
 }
 
 void CMainFrame::timerEvent(QTimerEvent* event)

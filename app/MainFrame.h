@@ -10,6 +10,7 @@
 class CChildFrame;
 class CConnectionCommands;
 class CConnectionList;
+class CDisplayCommands;
 class CDocumentHost;
 class CPrompter;
 class CQuorvel64Doc;
@@ -19,6 +20,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QToolBar;
+class CScanPrinter;
 
 // The multiple-document main window: menus, the main tool bar and the Display Bar, the status bar with
 // its three panes, the connection commands, and one child frame per scan window.
@@ -79,6 +81,7 @@ public:
         FileSave = 57603,
         FileSaveAs = 57604,
         PrintSetup = 57606,
+        PrintPreview = 57609,
         Exit = 57665,
         Toolbar = 59392,
         StatusBar = 59393,
@@ -93,6 +96,8 @@ public:
     ~CMainFrame() override;
 
     CConnectionCommands& connectionCommands() const { return *m_connections; }
+    CDisplayCommands& displayCommands() const { return *m_displayCommands; }
+    CScanPrinter& scanPrinter() const { return *m_printer; }
     QAction* action(int id) const;
     // Runs a command as the menu would.
     void execute(int id);
@@ -133,6 +138,8 @@ private:
     CDocumentHost& m_host;
     CPrompter& m_prompter;
     std::unique_ptr<CConnectionCommands> m_connections;
+    std::unique_ptr<CDisplayCommands> m_displayCommands;
+    std::unique_ptr<CScanPrinter> m_printer;
     QMdiArea* m_mdi;
     QToolBar* m_mainBar = nullptr;
     QMenu* m_recentMenu = nullptr;

@@ -25,13 +25,13 @@ void CTextCapture::clearAverages()
     m_samples = 0;
 }
 
-bool CTextCapture::openFile()
+bool CTextCapture::openFile(QIODevice::OpenMode mode)
 {
     if (m_file.isOpen())
         m_file.close();
     const QString& path = m_doc.capture().path;
     m_file.setFileName(path);
-    const bool opened = !path.isEmpty() && m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    const bool opened = !path.isEmpty() && m_file.open(QIODevice::WriteOnly | mode);
     m_doc.setCaptureOn(opened);
     return opened;
 }
@@ -39,12 +39,13 @@ bool CTextCapture::openFile()
 bool CTextCapture::start()
 {
     clearAverages();
-    return openFile();
+    return openFile(QIODevice::Truncate);
 }
 
 bool CTextCapture::reopen()
 {
-    return openFile();
+    // The lines of the earlier sessions stay: opening a document never costs its capture.
+    return openFile(QIODevice::Append);
 }
 
 void CTextCapture::stop()

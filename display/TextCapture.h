@@ -26,7 +26,7 @@ public:
     // After the path and the frequency have been chosen: clears the averages and creates the file,
     // replacing an existing one. The document's capture is on when it could be created.
     bool start();
-    // On loading a document with capture on: opens the file the same way without clearing anything.
+    // On loading a document with capture on: opens the file again and goes on writing at its end.
     bool reopen();
     // Capture off: closes the file.
     void stop();
@@ -47,7 +47,7 @@ public:
     float average(int point) const { return m_averages[point]; }
 
 private:
-    bool openFile();
+    bool openFile(QIODevice::OpenMode mode);
     void clearAverages();
 
     CQuorvel64Doc& m_doc;

@@ -77,9 +77,9 @@ QByteArray CTrafficRing::exportText(int displayFormat) const
     return out;
 }
 
-bool CTrafficRing::exportToFile(const QString& path, int displayFormat) const
+bool CTrafficRing::exportToFile(const QString& path, int displayFormat, QString* error) const
 {
-    return CAtomicFile::save(path, exportText(displayFormat));
+    return CAtomicFile::save(path, exportText(displayFormat), error);
 }
 
 QString CTrafficRing::byteText(quint8 byte, int protocol, int displayFormat)

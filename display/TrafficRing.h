@@ -32,8 +32,9 @@ public:
     // The contents of an "Export Traffic Data" file: from the oldest slot to the last written one,
     // direction headers where the direction changes, each byte's low 7 bits in brackets.
     QByteArray exportText(int displayFormat) const;
-    // Writes exportText() to a file, replacing it; false when it cannot be created.
-    bool exportToFile(const QString& path, int displayFormat) const;
+    // Writes exportText() to a file, replacing it; false when it cannot be written, with the reason in
+    // `error` when given.
+    bool exportToFile(const QString& path, int displayFormat, QString* error = nullptr) const;
 
     // One byte as the traffic display shows it: the character itself on an ASCII link when printable
     // (0x21-0x7E except the brackets), else three decimal or two hex digits in brackets.

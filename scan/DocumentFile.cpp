@@ -192,6 +192,17 @@ void CDocumentFile::applyTo(CQuorvel64Doc& doc, Views* views)
 CDocumentFile::Outcome CDocumentFile::loadDocument(const QString& path, CQuorvel64Doc& doc, Views* views,
                                                    QString* error)
 {
+    // Only the poll definition's words and name outlive a file that lacks them.
+    CDocumentFile record;
+    record.pollDefinition = doc.definition();
+    const Outcome outcome = readFile(path, record, error);
+    if (outcome == Outcome::Loaded)
+        record.applyTo(doc, views);
+    return outcome;
+}
+
+CDocumentFile::Outcome CDocumentFile::readFile(const QString& path, CDocumentFile& record, QString* error)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
@@ -204,13 +215,8 @@ CDocumentFile::Outcome CDocumentFile::loadDocument(const QString& path, CQuorvel
         return Outcome::Failed;
     }
     CArchive ar(file.readAll());
-    // Only the poll definition's words and name outlive a file that lacks them.
-    CDocumentFile record;
-    record.pollDefinition = doc.definition();
     const Outcome outcome = record.load(ar);
-    if (outcome == Outcome::Loaded)
-        record.applyTo(doc, views);
-    else if (outcome == Outcome::Failed && error)
+    if (outcome == Outcome::Failed && error)
         *error = ar.error();
     return outcome;
 }

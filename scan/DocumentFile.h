@@ -71,6 +71,9 @@ public:
     // applies it. A failed read changes nothing and names the reason in `error`.
     static Outcome loadDocument(const QString& path, CQuorvel64Doc& doc, Views* views = nullptr,
                                 QString* error = nullptr);
+    // Reads a file into `record` on top of its values, without applying it to anything (a window is made
+    // only for a file that reads). A failed read leaves `record` as it was.
+    static Outcome readFile(const QString& path, CDocumentFile& record, QString* error = nullptr);
     static bool saveDocument(const QString& path, const CQuorvel64Doc& doc, const Views* views = nullptr,
                              QString* error = nullptr);
 

@@ -11,6 +11,8 @@ CScanCycle::CScanCycle(CQuorvel64Doc& doc, QObject* parent) : QObject(parent), m
     m_immediate.setInterval(0);
     connect(&m_immediate, &QTimer::timeout, this, [this] { tick(); });
     m_doc.addView(this);
+    // One capture for the cycle's life: the time of its last line outlives Capture Off and a new start.
+    m_capture = std::make_unique<CTextCapture>(m_doc);
     if (m_doc.capture().on)
         reopenCapture();
 }
@@ -80,28 +82,17 @@ bool CScanCycle::tick()
 
 bool CScanCycle::startCapture()
 {
-    m_capture = std::make_unique<CTextCapture>(m_doc);
-    if (m_capture->start())
-        return true;
-    m_capture.reset();
-    return false;
+    return m_capture->start();
 }
 
 bool CScanCycle::reopenCapture()
 {
-    m_capture = std::make_unique<CTextCapture>(m_doc);
-    if (m_capture->reopen())
-        return true;
-    m_capture.reset();
-    return false;
+    return m_capture->reopen();
 }
 
 void CScanCycle::stopCapture()
 {
-    if (m_capture)
-        m_capture->stop();
-    m_capture.reset();
-    m_doc.setCaptureOn(false);
+    m_capture->stop();
 }
 
 void CScanCycle::onUpdate(int hint)
@@ -109,7 +100,7 @@ void CScanCycle::onUpdate(int hint)
     switch (hint) {
     case UpdateHint::NewData:
         m_outstanding = false;
-        if (m_doc.capture().on && m_capture)
+        if (m_doc.capture().on)
             m_capture->onScan(m_doc.definition());
         Q_EMIT scanCompleted();
         if (!m_inTick)

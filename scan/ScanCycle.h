@@ -43,8 +43,8 @@ public:
     bool tick();
     bool isOutstanding() const { return m_outstanding; }
 
-    // Text capture of the document's scans, while its capture is on.
-    CTextCapture* capture() const { return m_capture.get(); }
+    // Text capture of the document's scans; it writes while the document's capture is on.
+    CTextCapture& capture() const { return *m_capture; }
     // Starts capture with the document's capture settings, replacing the file; false when the file
     // cannot be created (capture stays off).
     bool startCapture();

@@ -6,7 +6,8 @@ set -eu
 # Installed without recommends, so every package a test imports or starts is named here, even when it is
 # only a recommend of another: pymodbus's servers import `serial` and `serial_asyncio` (python3-serial,
 # python3-serial-asyncio), which python3-pymodbus merely recommends. Its other recommend, python3-typer,
-# serves only pymodbus's console, which no test runs.
+# serves only pymodbus's console, which no test runs. poppler-utils gives the gui tests pdftotext, which reads
+# a printed page back from PDF.
 PACKAGES="
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-serialbus-dev libqt6serialbus6
@@ -16,6 +17,7 @@ PACKAGES="
     python3 python3-pymodbus python3-serial python3-serial-asyncio socat ser2net
     libmodbus-dev mbpoll
     dbus dbus-x11 xvfb xauth
+    poppler-utils
 "
 
 if [ "$(id -u)" -eq 0 ]; then

@@ -216,6 +216,26 @@ TEST_F(TextCaptureTest, StartReplacesTheFileAndWritesLinesOnScans)
                                       "2024-05-06 07:08:11 40001: ** MODBUS Message TIME-OUT **\r\n"));
 }
 
+TEST_F(TextCaptureTest, ReopeningGoesOnAtTheEndOfTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capture.txt"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("earlier session\r\n");
+    }
+    DocumentSetup::capture(*doc, [&](CCaptureSettings& c) { c.path = path; });
+    ASSERT_TRUE(capture->reopen());
+    EXPECT_EQ(doc->capture().on, 1);
+    capture->onScan(scan);
+    capture->stop();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("earlier session\r\n"
+                                      "2024-05-06 07:08:09 40001:  00012 00000 65535\r\n"));
+}
+
 TEST_F(TextCaptureTest, FileThatCannotBeCreatedLeavesCaptureOff)
 {
     QTemporaryDir dir;

@@ -11,9 +11,10 @@
 class ScriptedPrompter : public CPrompter
 {
 public:
-    int messageBox(const QString& text, const QString&, Icon, Buttons buttons) override
+    int messageBox(const QString& text, const QString& caption, Icon, Buttons buttons) override
     {
         messages << text;
+        captions << caption;
         if (!answers.empty()) {
             const int a = answers.front();
             answers.pop_front();
@@ -41,6 +42,7 @@ public:
     }
 
     QStringList messages;
+    QStringList captions; // one per message, empty for the default caption
     std::deque<int> answers;
     std::deque<QString> files;
     std::deque<quint32> colours;

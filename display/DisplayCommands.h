@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+
+class CPrompter;
+class CQuorvel64Doc;
+class CSaveFreqDlg;
+class CScanCycle;
+
+// The commands of a scan window that write its data to files: Export Traffic Data, Text Capture and
+// Capture Off. What waits for a person goes through the prompter, the Data Capture Frequency dialog
+// through a hook, so that the commands run the same under a test.
+class CDisplayCommands
+{
+public:
+    // Shows the Data Capture Frequency dialog over the model; true when confirmed with OK.
+    using FrequencyDialog = std::function<bool(CSaveFreqDlg&)>;
+
+    explicit CDisplayCommands(CPrompter& prompter, FrequencyDialog frequencyDialog = {});
+
+    void setFrequencyDialog(FrequencyDialog dialog) { m_frequencyDialog = std::move(dialog); }
+
+    // Asks for a file and writes the traffic ring into it as the export text. False when cancelled or
+    // when the file could not be written (which has been shown).
+    bool exportTraffic(const CQuorvel64Doc& doc);
+
+    // Asks for the capture file, then for mode and period (a cancelled frequency dialog keeps the old
+    // ones), and starts capture into a new file. False when cancelled or when the file cannot be
+    // created, which shows "FILE OPEN ERROR" with the path; capture then stays off.
+    bool startCapture(CScanCycle& cycle);
+    // Closes the capture file; capture is off.
+    static void stopCapture(CScanCycle& cycle);
+
+    // Text Capture needs a data view and capture off; Capture Off a data view and capture on.
+    static bool canStartCapture(const CQuorvel64Doc& doc, bool hasDataView);
+    static bool canStopCapture(const CQuorvel64Doc& doc, bool hasDataView);
+
+private:
+    CPrompter& m_prompter;
+    FrequencyDialog m_frequencyDialog;
+};

@@ -1,0 +1,68 @@
+#include "display/ScanPrinter.h"
+
+#include "display/ScanPrintout.h"
+#include "scan/Clock.h"
+#include "scan/Quorvel64Doc.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+CScanPrinter::CScanPrinter() : m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
+
+CScanPrinter::~CScanPrinter() = default;
+
+bool CScanPrinter::runDialog(const QString& title, QWidget* parent)
+{
+    if (m_dialog)
+        return m_dialog(*m_printer, parent);
+    QPrintDialog dialog(m_printer.get(), parent);
+    dialog.setWindowTitle(title);
+    // One page only: no page range, selection or current page to choose.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool CScanPrinter::setup(QWidget* parent)
+{
+    return runDialog(QStringLiteral("Print Setup"), parent);
+}
+
+bool CScanPrinter::print(const CQuorvel64Doc& doc, int rowsPerColumn, QWidget* parent)
+{
+    if (!runDialog(QStringLiteral("Print"), parent))
+        return false;
+    return printPage(doc, rowsPerColumn, *m_printer);
+}
+
+void CScanPrinter::preview(const CQuorvel64Doc& doc, int rowsPerColumn, QWidget* parent)
+{
+    QPrintPreviewDialog dialog(m_printer.get(), parent);
+    dialog.setWindowTitle(QStringLiteral("Print Preview"));
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&doc, rowsPerColumn](QPrinter* printer) { printPage(doc, rowsPerColumn, *printer); });
+    dialog.exec();
+}
+
+bool CScanPrinter::printPage(const CQuorvel64Doc& doc, int rowsPerColumn, QPrinter& printer)
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    painter.setFont(pageFont());
+    painter.setPen(Qt::black);
+    const CScanPrintout::Metrics metrics = CScanPrintout::measure(painter.font(), printer);
+    const CClock& clock = CClock::current();
+    const CScanPrintout page(doc, rowsPerColumn, metrics, clock.localTime(clock.now()).date());
+    page.draw(painter);
+    return painter.end();
+}
+
+QFont CScanPrinter::pageFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(10);
+    return font;
+}

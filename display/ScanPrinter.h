@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QFont>
+
+#include <functional>
+#include <memory>
+
+class CQuorvel64Doc;
+class QPrinter;
+class QWidget;
+
+// Printing of scan windows: the application's printer, which Print Setup chooses and every print job
+// and preview uses, the print dialog before a job, and the page of CScanPrintout on the printer.
+class CScanPrinter
+{
+public:
+    // Shows the print dialog for the printer; true to go on. Tests answer without a window.
+    using PrintDialog = std::function<bool(QPrinter& printer, QWidget* parent)>;
+
+    CScanPrinter();
+    ~CScanPrinter();
+    CScanPrinter(const CScanPrinter&) = delete;
+    CScanPrinter& operator=(const CScanPrinter&) = delete;
+
+    QPrinter& printer() const { return *m_printer; }
+    void setPrintDialog(PrintDialog dialog) { m_dialog = std::move(dialog); }
+
+    // Print Setup: the print dialog chooses printer, paper and orientation for later jobs; nothing
+    // is printed.
+    bool setup(QWidget* parent);
+    // Print: the print dialog, then one page. `rowsPerColumn` is the data view's of its last drawing.
+    bool print(const CQuorvel64Doc& doc, int rowsPerColumn, QWidget* parent);
+    // Print Preview: the page as it will print, with a button that prints it.
+    void preview(const CQuorvel64Doc& doc, int rowsPerColumn, QWidget* parent);
+
+    // The page on any printer (a PDF file too); false when the printer cannot be opened.
+    static bool printPage(const CQuorvel64Doc& doc, int rowsPerColumn, QPrinter& printer);
+    // The font of the page: the platform's fixed-pitch font at 10 points, so that columns line up.
+    static QFont pageFont();
+
+private:
+    bool runDialog(const QString& title, QWidget* parent);
+
+    std::unique_ptr<QPrinter> m_printer;
+    PrintDialog m_dialog;
+};
