@@ -1,6 +1,9 @@
 #include "app/MainFrame.h"
 
+#include "app/AutoStartDialog.h"
+#include "app/AutoStartDlg.h"
 #include "app/ChildFrame.h"
+#include "app/ConfigCommands.h"
 #include "app/ConnectionCommands.h"
 #include "app/Prompter.h"
 #include "display/ArrayDialog.h"
@@ -16,6 +19,7 @@
 #include "scan/DocumentFile.h"
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
+#include "script/ScriptDialog.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -49,10 +53,8 @@ const int kNotYetAvailable[] = {
     CMainFrame::CustomFormCreate, CMainFrame::CustomFormOpen, CMainFrame::Lock,
     CMainFrame::Unlock,           CMainFrame::Print,          CMainFrame::PrintSetup,
     CMainFrame::ForceCoils,       CMainFrame::PresetRegs,     CMainFrame::MaskWrite,
-    CMainFrame::UserMsg,          CMainFrame::RunScript,      CMainFrame::TextCapture,
-    CMainFrame::CaptureOff,       CMainFrame::ExportTraffic,  CMainFrame::AutoStartEnable,
-    CMainFrame::AutoStartDisable, CMainFrame::SaveConfig,     CMainFrame::RestoreNow,
-    CMainFrame::HelpTopics,
+    CMainFrame::UserMsg,          CMainFrame::TextCapture,    CMainFrame::CaptureOff,
+    CMainFrame::ExportTraffic,    CMainFrame::HelpTopics,
 };
 
 const std::map<int, int> kFormatOfCommand = {
@@ -74,8 +76,13 @@ const std::map<int, int> kFormatOfCommand = {
 
 CMainFrame::CMainFrame(CConnectionList& list, CDocumentHost& host, CPrompter& prompter, QWidget* parent)
     : QMainWindow(parent), m_list(list), m_host(host), m_prompter(prompter),
-      m_connections(std::make_unique<CConnectionCommands>(list, host, prompter))
+      m_connections(std::make_unique<CConnectionCommands>(list, host, prompter)),
+      m_config(std::make_unique<CConfigCommands>(*this, list, host, prompter))
 {
+    m_config->setEnableDialog([this](CAutoStartDlg& dlg) {
+        CAutoStartDialog dialog(dlg, m_prompter, this);
+        return dialog.exec() == QDialog::Accepted;
+    });
     setWindowTitle(QStringLiteral("Quorvel64"));
     setObjectName(QStringLiteral("MainFrame"));
     m_mdi = new QMdiArea(this);
@@ -362,6 +369,15 @@ CChildFrame* CMainFrame::addChildFrame(std::unique_ptr<CQuorvel64Doc> doc)
     return frame;
 }
 
+bool CMainFrame::closeChildFrame(CChildFrame& frame)
+{
+    if (!frame.queryClose())
+        return false;
+    frame.document().setModified(false); // already asked
+    delete frame.parentWidget();
+    return true;
+}
+
 CQuorvel64Doc::Kind CMainFrame::nextDocumentKind() const
 {
     return m_host.nextDocumentKind() == CDocumentHost::CustomForm ? CQuorvel64Doc::Kind::CustomForm
@@ -419,6 +435,18 @@ void CMainFrame::execute(int id)
         break;
     case Disconnect:
         runDisconnect();
+        break;
+    case AutoStartEnable:
+        m_config->enable();
+        break;
+    case AutoStartDisable:
+        m_config->disable();
+        break;
+    case SaveConfig:
+        m_config->saveConfig();
+        break;
+    case RestoreNow:
+        m_config->restoreNow();
         break;
     case ResetCounters:
         m_host.resetAllCounters();
@@ -503,6 +531,10 @@ void CMainFrame::runDocumentCommand(int id, CChildFrame& frame)
     case FileSaveAs:
         if (frame.save(id == FileSaveAs))
             addRecentFile(frame.path());
+        break;
+    case RunScript:
+        if (frame.dataView() && !doc.isCustomForm())
+            CScriptDialog::runScript(*frame.dataView(), m_prompter, this);
         break;
     case FileClose:
         if (QMdiSubWindow* w = qobject_cast<QMdiSubWindow*>(frame.parentWidget()))
@@ -618,6 +650,9 @@ void CMainFrame::updateCommandStates()
     m_panes[2]->setText(QStringLiteral("Resps: %1").arg(m_host.totalResponses()));
 
     action(QuickConnect)->setEnabled(m_connections->canQuickConnect());
+    action(AutoStartEnable)->setEnabled(!m_config->autoStartEnabled());
+    action(AutoStartDisable)->setEnabled(m_config->autoStartEnabled());
+    action(SaveConfig)->setEnabled(m_config->canSaveConfig());
     action(Toolbar)->setChecked(!m_mainBar->isHidden());
     action(StatusBar)->setChecked(!statusBar()->isHidden());
     action(DisplayBar)->setChecked(!m_displayBar->isHidden());
@@ -635,6 +670,7 @@ void CMainFrame::updateCommandStates()
     action(ShowData)->setEnabled(scan);
     action(ShowTraffic)->setEnabled(scan);
     action(HexAddresses)->setEnabled(scan);
+    action(RunScript)->setEnabled(scan);
     action(ShowData)->setChecked(scan && !doc->display().showTraffic);
     action(ShowTraffic)->setChecked(scan && doc->display().showTraffic);
     action(HexAddresses)->setChecked(scan && doc->display().hexAddresses);

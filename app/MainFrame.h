@@ -8,6 +8,7 @@
 #include <memory>
 
 class CChildFrame;
+class CConfigCommands;
 class CConnectionCommands;
 class CConnectionList;
 class CDocumentHost;
@@ -93,6 +94,7 @@ public:
     ~CMainFrame() override;
 
     CConnectionCommands& connectionCommands() const { return *m_connections; }
+    CConfigCommands& configCommands() const { return *m_config; }
     QAction* action(int id) const;
     // Runs a command as the menu would.
     void execute(int id);
@@ -103,6 +105,8 @@ public:
     CChildFrame* newDocument();
     CChildFrame* openDocument(const QString& path);
     CChildFrame* activeChildFrame() const;
+    // Closes a window as Close does, asking to save changes, and at once; false when the user cancels.
+    bool closeChildFrame(CChildFrame& frame);
     QList<CChildFrame*> childFrames() const;
 
     QString statusPaneText(int pane) const;
@@ -133,6 +137,7 @@ private:
     CDocumentHost& m_host;
     CPrompter& m_prompter;
     std::unique_ptr<CConnectionCommands> m_connections;
+    std::unique_ptr<CConfigCommands> m_config;
     QMdiArea* m_mdi;
     QToolBar* m_mainBar = nullptr;
     QMenu* m_recentMenu = nullptr;
