@@ -29,7 +29,8 @@ CAutoStartDialog::CAutoStartDialog(CAutoStartDlg& model, CPrompter& prompter, QW
     connect(buttons, &QDialogButtonBox::accepted, this, &CAutoStartDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Enter path name of configuration file to load on Start-up:")));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Enter path name of configuration file to load on Start-up:")));
     layout->addLayout(row);
     layout->addWidget(buttons);
 }

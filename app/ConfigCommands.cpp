@@ -35,8 +35,7 @@ bool canCreate(const QString& path)
 CConfigCommands::CConfigCommands(CMainFrame& frame, CConnectionList& list, CDocumentHost& host,
                                  CPrompter& prompter)
     : m_frame(frame), m_list(list), m_host(host), m_prompter(prompter)
-{
-}
+{}
 
 void CConfigCommands::setAutoStart(bool enabled, const QString& path)
 {
@@ -99,8 +98,8 @@ bool CConfigCommands::saveConfig()
 
 void CConfigCommands::restoreNow()
 {
-    const QString path =
-        m_prompter.openFileName(QStringLiteral("Open"), CAutoStartDlg::fileFilter(), CAutoStartDlg::fileName());
+    const QString path = m_prompter.openFileName(QStringLiteral("Open"), CAutoStartDlg::fileFilter(),
+                                                 CAutoStartDlg::fileName());
     if (!path.isEmpty())
         restore(path);
 }
@@ -137,7 +136,8 @@ bool CConfigCommands::restore(const QString& path)
         return true; // nothing of an unknown layout is restored
 
     for (const CConfigFile::Document& document : config.documents) {
-        m_host.setNextDocumentKind(document.kind != 0 ? CDocumentHost::CustomForm : CDocumentHost::ScanWindow);
+        m_host.setNextDocumentKind(document.kind != 0 ? CDocumentHost::CustomForm
+                                                      : CDocumentHost::ScanWindow);
         m_frame.openDocument(document.path); // a file that cannot be read is reported there
     }
     m_host.setNextDocumentKind(CDocumentHost::ScanWindow);

@@ -24,8 +24,9 @@ QString toDialogFilter(const QString& filter)
         const QString pattern = parts[i + 1].trimmed();
         if (description.isEmpty() || pattern.isEmpty())
             break;
-        filters << (description.contains(QLatin1Char('(')) ? description
-                                                           : QStringLiteral("%1 (%2)").arg(description, pattern));
+        filters << (description.contains(QLatin1Char('('))
+                        ? description
+                        : QStringLiteral("%1 (%2)").arg(description, pattern));
     }
     return filters.join(QStringLiteral(";;"));
 }

@@ -173,10 +173,12 @@ void CScriptDialog::refresh()
 QString CScriptDialog::boxText(const QString& label) const
 {
     const std::pair<const char*, QWidget*> boxes[] = {
-        {"Description", m_description},   {"Node", m_node},      {"Func", m_function},
-        {"Address", m_address},           {"Quantity", m_quantity}, {"Data:", m_data},
-        {"Control Code", m_control},      {"Expected:", m_expected}, {"Output String", m_output},
-        {"Expected String", m_expectedString}, {"Input String", m_input}, {"Passed:", m_passed},
+        {"Description", m_description}, {"Node", m_node},
+        {"Func", m_function},           {"Address", m_address},
+        {"Quantity", m_quantity},       {"Data:", m_data},
+        {"Control Code", m_control},    {"Expected:", m_expected},
+        {"Output String", m_output},    {"Expected String", m_expectedString},
+        {"Input String", m_input},      {"Passed:", m_passed},
         {"Failed:", m_failed},
     };
     for (const auto& [name, widget] : boxes) {

@@ -8,8 +8,8 @@ class QIODevice;
 
 // Reads a test script entry by entry through a byte cursor that is kept between reads. The file is a
 // ring: after its last line the first one follows. An end marker (a line starting with END in any case)
-// closes one pass; comments ("//") and blank lines are skipped; a line whose last field starts with a backslash goes
-// on in the next line.
+// closes one pass; comments ("//") and blank lines are skipped; a line whose last field starts with a
+// backslash goes on in the next line.
 class CScriptReader
 {
 public:

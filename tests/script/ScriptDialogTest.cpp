@@ -63,6 +63,7 @@ protected:
         settings.timeoutMs = 1000;
         connection = list.add(settings, 100);
         doc.setConnectionName(QStringLiteral("line"));
+        doc.setDisplayFormat(DisplayFormat::Hex); // frames shown as hexadecimal byte lists
     }
 
     QString writeScript(const QByteArray& text, const QString& name = QStringLiteral("steps.csv"))
@@ -101,7 +102,8 @@ protected:
         library.answers.push_back(a);
         connection->requestDone(0, 5000);
     }
-    void answerAsExpected() { complete(session->runner().frames().expected); }
+    void answerAsExpected(const CScriptRunner& runner) { complete(runner.frames().expected); }
+    void answerAsExpected() { answerAsExpected(session->runner()); }
 
     // Answers every step as expected and fires the pauses until the loop ends (or `limit` steps).
     void runLoop(int limit = 50)
@@ -272,7 +274,8 @@ TEST_F(ScriptDialogTest, LogFileIsAppendedForTheSamePathAndTruncatedForANewOne)
 
     loopWithLog(first);
     const QByteArray record = read(first);
-    EXPECT_TRUE(record.startsWith("09:30:05\r\nbad\r\n     TEST -- FAILED!\r\n     (UNEXPECTED RESPONSE)\r\n"))
+    EXPECT_TRUE(
+        record.startsWith("09:30:05\r\nbad\r\n     TEST -- FAILED!\r\n     (UNEXPECTED RESPONSE)\r\n"))
         << record.toStdString();
     EXPECT_TRUE(record.endsWith("  Actual Rcv Buffer = 01,03,02,00,00,B8,44\r\n\n")) << record.toStdString();
     loopWithLog(first);
@@ -331,7 +334,7 @@ TEST_F(ScriptDialogTest, RunScriptStopsPollingWhileTheDialogIsOpenAndKeepsTheLoo
         QString message;
         ASSERT_TRUE(model.accept(message));
         s.startLoop(model);
-        answerAsExpected();
+        answerAsExpected(s.runner());
         wait(100);
     };
     prompter.files = {path};

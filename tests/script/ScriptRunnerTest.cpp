@@ -327,7 +327,7 @@ TEST_F(ScriptRunnerTest, StepTimeOutIsTheWayOutOfAMissingAnswer)
 
 TEST_F(ScriptRunnerTest, ParseErrorsAreRecordedAndSteppingGoesOn)
 {
-    CScriptRunner& runner = load("one,1,3,1,1,,\nbad,1,10,1,1,,\r\n\r\nthree,3,3,1,1,,\n");
+    CScriptRunner& runner = load("one,1,3,1,1,,\nbad,1,10,1,1,,\r\n\r\nno commas\nthree,3,3,1,1,,\n");
     runner.step();
     answerAsExpected();
     runner.step();
@@ -335,8 +335,10 @@ TEST_F(ScriptRunnerTest, ParseErrorsAreRecordedAndSteppingGoesOn)
         runner.resultText(),
         QStringLiteral("\r\nbad\r\n     TEST -- FAILED!\r\n     (PARSING ERROR--Unsupported Function)"));
     EXPECT_FALSE(runner.isWaiting());
+    // The blank line is skipped; the line after it is read.
     runner.step();
-    EXPECT_EQ(results.back().reason, QStringLiteral("PARSING ERROR--Empty Script Entry"));
+    EXPECT_EQ(results.back().reason, QStringLiteral("PARSING ERROR--No Fields in Script Entry"));
+    EXPECT_EQ(results.back().entryNumber, 4);
     runner.step();
     EXPECT_EQ(sentNodes(), (std::vector<int>{1, 3}));
     EXPECT_EQ(runner.failed(), 2);
