@@ -188,16 +188,17 @@ bool CQuorvel64App::start(const QStringList& arguments, int& exitCode)
         }
     } else if (demo) {
         startDemo();
-    } else if (restore.isEmpty()) {
-        m_frame->newDocument();
     }
     // The working set of a configuration comes last, with the main window shown: a configuration
-    // given on the command line, else the auto-start one.
+    // given on the command line, else the auto-start one. The new scan window that starts the
+    // application otherwise is made only when no configuration was restored (a restore would close
+    // it again at once).
     CConfigCommands& config = m_frame->configCommands();
-    if (!restore.isEmpty())
-        config.restore(restore);
-    else if (config.autoStartEnabled())
-        config.restore(config.autoStartPath());
+    const QString configuration =
+        !restore.isEmpty() ? restore : (config.autoStartEnabled() ? config.autoStartPath() : QString());
+    const bool restored = !configuration.isEmpty() && config.restore(configuration);
+    if (file.isEmpty() && !demo && !restored)
+        m_frame->newDocument();
     exitCode = 0;
     return true;
 }

@@ -50,6 +50,21 @@ bool allPolling(const CMainFrame& frame, int windows)
     return true;
 }
 
+QString describe(const CMainFrame& frame)
+{
+    QStringList parts;
+    const QList<CChildFrame*> frames = frame.childFrames();
+    for (CChildFrame* f : frames) {
+        const CQuorvel64Doc& d = f->document();
+        parts << QStringLiteral("%1 on %2: %3 polls, %4 answers, code %5")
+                     .arg(d.title(), d.connectionName())
+                     .arg(d.pollCount())
+                     .arg(d.responseCount())
+                     .arg(d.definition().completionCode);
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
 CConnectionSettings tcpSettings(const QString& name, const peers::PymodbusSlave& slave)
 {
     CConnectionSettings s;
@@ -120,7 +135,7 @@ TEST_F(ConfigPeer, SaveConfigCloseAllAndRestoreNowBringsBackTwoWindowsAndTheirCo
         prompter.files = {path("plant.tst")};
         frame.execute(CMainFrame::RestoreNow);
         EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(QLatin1Char('|')).toStdString();
-        ASSERT_TRUE(waitFor([&] { return allPolling(frame, 2); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return allPolling(frame, 2); }, 10000)) << describe(frame).toStdString();
         const QList<CChildFrame*> restored = frame.childFrames();
         EXPECT_EQ(restored[0]->document().connectionName(), QStringLiteral("north"));
         EXPECT_EQ(restored[1]->document().connectionName(), QStringLiteral("south"));
@@ -128,9 +143,11 @@ TEST_F(ConfigPeer, SaveConfigCloseAllAndRestoreNowBringsBackTwoWindowsAndTheirCo
 
         // A configuration naming a deleted document: reported, the rest restored.
         QFile::remove(path("north.qv"));
+        for (CChildFrame* f : frame.childFrames())
+            f->document().setModified(false); // placed by the window system, which counts as a change
         prompter.files = {path("plant.tst")};
         frame.execute(CMainFrame::RestoreNow);
-        ASSERT_EQ(prompter.messages.size(), 1);
+        ASSERT_EQ(prompter.messages.size(), 1) << prompter.messages.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(prompter.messages[0].startsWith(QStringLiteral("File Read Error")));
         ASSERT_TRUE(waitFor([&] { return allPolling(frame, 1); }, 10000));
         EXPECT_EQ(list.count(), 2);
@@ -179,7 +196,7 @@ TEST_F(ConfigPeer, AutoStartRestoresAtStartUpAndReportsAMissingFile)
         int exitCode = -1;
         ASSERT_TRUE(app.start({}, exitCode));
         EXPECT_TRUE(app.mainFrame().isVisible());
-        EXPECT_TRUE(app.mainFrame().childFrames().isEmpty()) << "the restore closed the new window";
+        EXPECT_TRUE(app.mainFrame().childFrames().isEmpty()) << "no new window beside the restored set";
         ASSERT_TRUE(waitFor([&] { return app.connections().isOpen(QStringLiteral("north")); }, 5000));
         EXPECT_TRUE(app.mainFrame().configCommands().autoStartEnabled());
     }
@@ -194,7 +211,7 @@ TEST_F(ConfigPeer, AutoStartRestoresAtStartUpAndReportsAMissingFile)
         ASSERT_TRUE(app.start({}, exitCode));
         EXPECT_EQ(closer.texts, QStringList{QStringLiteral("File Open Error")});
         EXPECT_TRUE(closer.mainWindowShown);
-        EXPECT_EQ(app.mainFrame().childFrames().size(), 1) << "nothing was closed";
+        EXPECT_EQ(app.mainFrame().childFrames().size(), 1) << "the usual new window";
     }
     // The setting survives the run: written back at shutdown.
     CSettingsFile reread;
