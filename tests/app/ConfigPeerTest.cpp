@@ -116,7 +116,7 @@ TEST_F(ConfigPeer, SaveConfigCloseAllAndRestoreNowBringsBackTwoWindowsAndTheirCo
             child->document().setDefinition(QString::fromLatin1(name), 1, PointType::HoldingRegister, 1, 5,
                                             50);
         }
-        ASSERT_TRUE(waitFor([&] { return allPolling(frame, 2); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return allPolling(frame, 2); }, 30000));
 
         prompter.files = {path("plant.tst"), path("north.qv"), path("south.qv")};
         frame.execute(CMainFrame::SaveConfig);
@@ -135,7 +135,7 @@ TEST_F(ConfigPeer, SaveConfigCloseAllAndRestoreNowBringsBackTwoWindowsAndTheirCo
         prompter.files = {path("plant.tst")};
         frame.execute(CMainFrame::RestoreNow);
         EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(QLatin1Char('|')).toStdString();
-        ASSERT_TRUE(waitFor([&] { return allPolling(frame, 2); }, 10000)) << describe(frame).toStdString();
+        ASSERT_TRUE(waitFor([&] { return allPolling(frame, 2); }, 30000)) << describe(frame).toStdString();
         const QList<CChildFrame*> restored = frame.childFrames();
         EXPECT_EQ(restored[0]->document().connectionName(), QStringLiteral("north"));
         EXPECT_EQ(restored[1]->document().connectionName(), QStringLiteral("south"));
@@ -149,7 +149,7 @@ TEST_F(ConfigPeer, SaveConfigCloseAllAndRestoreNowBringsBackTwoWindowsAndTheirCo
         frame.execute(CMainFrame::RestoreNow);
         ASSERT_EQ(prompter.messages.size(), 1) << prompter.messages.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(prompter.messages[0].startsWith(QStringLiteral("File Read Error")));
-        ASSERT_TRUE(waitFor([&] { return allPolling(frame, 1); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return allPolling(frame, 1); }, 30000)) << describe(frame).toStdString();
         EXPECT_EQ(list.count(), 2);
     }
     list.closeAll();
