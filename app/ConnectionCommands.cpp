@@ -186,6 +186,20 @@ bool CConnectionCommands::quickConnect()
 {
     if (!canQuickConnect())
         return false;
+    return connectLast();
+}
+
+bool CConnectionCommands::restoreConnection(const CConnectionSettings& stored)
+{
+    const qint32 port = m_last.portNumber;
+    m_last = stored;
+    m_last.portNumber = port;
+    m_last.link.window = m_connector.windowId();
+    return connectLast();
+}
+
+bool CConnectionCommands::connectLast()
+{
     CConnectionSettings s = m_last;
     if (s.isTcp || s.isTelnet) {
         // The first start's record names 127.0.0.1 but has no host address: the connector connects to

@@ -57,6 +57,10 @@ public:
 
     bool canQuickConnect() const;
     bool quickConnect();
+    // A connection of a configuration file: its settings become the last-settings record (keeping that
+    // record's port number, which the file does not hold) and QuickConnect runs on them, whether or
+    // not connections are open.
+    bool restoreConnection(const CConnectionSettings& stored);
 
     // Dials line `lineNumber` (from 1); -1 when the library refuses (the failure has been shown).
     qint64 dial(int lineNumber, int timeoutMs, int protocol);
@@ -84,6 +88,8 @@ private:
     bool connectTcpOrTelnet(const CConnectDlg& dlg, bool telnet);
     bool connectSerial(const CConnectDlg& dlg);
     bool openSerial(CConnectionSettings settings);
+    // QuickConnect's connection with the last-settings record.
+    bool connectLast();
     QString callStateText();
     void endStatusDialog();
 

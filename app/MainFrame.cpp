@@ -1,6 +1,9 @@
 #include "app/MainFrame.h"
 
+#include "app/AutoStartDialog.h"
+#include "app/AutoStartDlg.h"
 #include "app/ChildFrame.h"
+#include "app/ConfigCommands.h"
 #include "app/ConnectionCommands.h"
 #include "app/FramePlacement.h"
 #include "app/FrameViews.h"
@@ -22,6 +25,7 @@
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
 #include "write/WriteCommands.h"
+#include "script/ScriptDialog.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -56,11 +60,6 @@ const int kNotYetAvailable[] = {
     CMainFrame::CustomFormOpen,
     CMainFrame::Lock,
     CMainFrame::Unlock,
-    CMainFrame::RunScript,
-    CMainFrame::AutoStartEnable,
-    CMainFrame::AutoStartDisable,
-    CMainFrame::SaveConfig,
-    CMainFrame::RestoreNow,
     CMainFrame::HelpTopics,
 };
 
@@ -85,8 +84,13 @@ CMainFrame::CMainFrame(CConnectionList& list, CDocumentHost& host, CPrompter& pr
     : QMainWindow(parent), m_list(list), m_host(host), m_prompter(prompter),
       m_connections(std::make_unique<CConnectionCommands>(list, host, prompter)),
       m_displayCommands(std::make_unique<CDisplayCommands>(prompter)),
-      m_printer(std::make_unique<CScanPrinter>())
+      m_printer(std::make_unique<CScanPrinter>()),
+      m_config(std::make_unique<CConfigCommands>(*this, list, host, prompter))
 {
+    m_config->setEnableDialog([this](CAutoStartDlg& dlg) {
+        CAutoStartDialog dialog(dlg, m_prompter, this);
+        return dialog.exec() == QDialog::Accepted;
+    });
     m_displayCommands->setFrequencyDialog([this](CSaveFreqDlg& dlg) {
         CSaveFreqDialog dialog(dlg, this);
         return dialog.exec() == QDialog::Accepted;
@@ -385,6 +389,15 @@ CChildFrame* CMainFrame::addChildFrame(std::unique_ptr<CQuorvel64Doc> doc)
     return frame;
 }
 
+bool CMainFrame::closeChildFrame(CChildFrame& frame)
+{
+    if (!frame.queryClose())
+        return false;
+    frame.document().setModified(false); // already asked
+    delete frame.parentWidget();
+    return true;
+}
+
 CQuorvel64Doc::Kind CMainFrame::nextDocumentKind() const
 {
     return m_host.nextDocumentKind() == CDocumentHost::CustomForm ? CQuorvel64Doc::Kind::CustomForm
@@ -451,6 +464,18 @@ void CMainFrame::execute(int id)
         break;
     case Disconnect:
         runDisconnect();
+        break;
+    case AutoStartEnable:
+        m_config->enable();
+        break;
+    case AutoStartDisable:
+        m_config->disable();
+        break;
+    case SaveConfig:
+        m_config->saveConfig();
+        break;
+    case RestoreNow:
+        m_config->restoreNow();
         break;
     case ResetCounters:
         m_host.resetAllCounters();
@@ -550,6 +575,10 @@ void CMainFrame::runDocumentCommand(int id, CChildFrame& frame)
         break;
     case UserMsg:
         frame.writeCommands().userMessage();
+        break;
+    case RunScript:
+        if (frame.dataView() && !doc.isCustomForm())
+            CScriptDialog::runScript(*frame.dataView(), m_prompter, this);
         break;
     case FileClose:
         if (QMdiSubWindow* w = qobject_cast<QMdiSubWindow*>(frame.parentWidget()))
@@ -686,6 +715,9 @@ void CMainFrame::updateCommandStates()
     m_panes[2]->setText(QStringLiteral("Resps: %1").arg(m_host.totalResponses()));
 
     action(QuickConnect)->setEnabled(m_connections->canQuickConnect());
+    action(AutoStartEnable)->setEnabled(!m_config->autoStartEnabled());
+    action(AutoStartDisable)->setEnabled(m_config->autoStartEnabled());
+    action(SaveConfig)->setEnabled(m_config->canSaveConfig());
     action(Toolbar)->setChecked(!m_mainBar->isHidden());
     action(StatusBar)->setChecked(!statusBar()->isHidden());
     action(DisplayBar)->setChecked(!m_displayBar->isHidden());
@@ -705,6 +737,7 @@ void CMainFrame::updateCommandStates()
     action(ShowData)->setEnabled(scan);
     action(ShowTraffic)->setEnabled(scan);
     action(HexAddresses)->setEnabled(scan);
+    action(RunScript)->setEnabled(scan);
     action(ShowData)->setChecked(scan && !doc->display().showTraffic);
     action(ShowTraffic)->setChecked(scan && doc->display().showTraffic);
     action(HexAddresses)->setChecked(scan && doc->display().hexAddresses);

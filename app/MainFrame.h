@@ -8,6 +8,7 @@
 #include <memory>
 
 class CChildFrame;
+class CConfigCommands;
 class CConnectionCommands;
 class CConnectionList;
 class CDisplayCommands;
@@ -98,6 +99,7 @@ public:
     CConnectionCommands& connectionCommands() const { return *m_connections; }
     CDisplayCommands& displayCommands() const { return *m_displayCommands; }
     CScanPrinter& scanPrinter() const { return *m_printer; }
+    CConfigCommands& configCommands() const { return *m_config; }
     QAction* action(int id) const;
     // Runs a command as the menu would.
     void execute(int id);
@@ -108,6 +110,8 @@ public:
     CChildFrame* newDocument();
     CChildFrame* openDocument(const QString& path);
     CChildFrame* activeChildFrame() const;
+    // Closes a window as Close does, asking to save changes, and at once; false when the user cancels.
+    bool closeChildFrame(CChildFrame& frame);
     QList<CChildFrame*> childFrames() const;
 
     QString statusPaneText(int pane) const;
@@ -140,6 +144,7 @@ private:
     std::unique_ptr<CConnectionCommands> m_connections;
     std::unique_ptr<CDisplayCommands> m_displayCommands;
     std::unique_ptr<CScanPrinter> m_printer;
+    std::unique_ptr<CConfigCommands> m_config;
     QMdiArea* m_mdi;
     QToolBar* m_mainBar = nullptr;
     QMenu* m_recentMenu = nullptr;

@@ -1,6 +1,7 @@
 #include "app/Quorvel64App.h"
 
 #include "app/ChildFrame.h"
+#include "app/ConfigCommands.h"
 #include "app/ConnectionCommands.h"
 #include "app/DemoSlave.h"
 #include "app/MainFrame.h"
@@ -25,6 +26,8 @@ CQuorvel64App::~CQuorvel64App()
     // the settings file.
     if (m_frame) {
         m_settings.lastSettings = m_frame->connectionCommands().lastSettings();
+        m_settings.autoStartEnabled = m_frame->configCommands().autoStartEnabled() ? 1 : 0;
+        m_settings.autoStartPath = m_frame->configCommands().autoStartPath();
         m_frame.reset();
         m_list.closeAll();
         saveSettings();
@@ -36,13 +39,16 @@ CQuorvel64App::~CQuorvel64App()
 QString CQuorvel64App::helpText()
 {
     return QStringLiteral(
-        "Usage: quorvel64 [FILE] [--demo]\n"
+        "Usage: quorvel64 [FILE] [--demo] [--restore CONFIG]\n"
         "       quorvel64 poll|script|dump ... (see quorvel64 <command> --help)\n"
         "\n"
         "Starts the Modbus master with its main window. FILE opens a scan document.\n"
         "\n"
         "  --demo   start a demonstration Modbus/TCP slave inside the application on 127.0.0.1,\n"
         "           connect to it and open a scan window on its holding registers\n"
+        "  --restore CONFIG\n"
+        "           start with the working set of an auto-start configuration file (*.tst): its\n"
+        "           documents and connections, instead of the auto-start configuration\n"
         "  --help   show this text\n");
 }
 
@@ -64,6 +70,7 @@ void CQuorvel64App::applySettings()
     d.displayFormat = m_settings.displayFormat;
     m_list.setForceMultipleWrites(m_settings.singleWriteForcing != 0);
     m_library.setPollDelay(m_settings.pollDelay);
+    m_frame->configCommands().setAutoStart(m_settings.autoStartEnabled != 0, m_settings.autoStartPath);
 }
 
 void CQuorvel64App::applyProfileDevices()
@@ -143,7 +150,9 @@ bool CQuorvel64App::start(const QStringList& arguments, int& exitCode)
 {
     bool demo = false;
     QString file;
-    for (const QString& a : arguments) {
+    QString restore;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             QTextStream(stdout) << helpText();
             exitCode = 0;
@@ -151,6 +160,13 @@ bool CQuorvel64App::start(const QStringList& arguments, int& exitCode)
         }
         if (a == QLatin1String("--demo")) {
             demo = true;
+        } else if (a == QLatin1String("--restore")) {
+            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
+                QTextStream(stderr) << "quorvel64: --restore needs a configuration file (see --help)\n";
+                exitCode = 2;
+                return false;
+            }
+            restore = arguments[++i];
         } else if (a.startsWith(QLatin1Char('-'))) {
             QTextStream(stderr) << "quorvel64: unknown option " << a << " (see --help)\n";
             exitCode = 2;
@@ -172,9 +188,17 @@ bool CQuorvel64App::start(const QStringList& arguments, int& exitCode)
         }
     } else if (demo) {
         startDemo();
-    } else {
-        m_frame->newDocument();
     }
+    // The working set of a configuration comes last, with the main window shown: a configuration
+    // given on the command line, else the auto-start one. The new scan window that starts the
+    // application otherwise is made only when no configuration was restored (a restore would close
+    // it again at once).
+    CConfigCommands& config = m_frame->configCommands();
+    const QString configuration =
+        !restore.isEmpty() ? restore : (config.autoStartEnabled() ? config.autoStartPath() : QString());
+    const bool restored = !configuration.isEmpty() && config.restore(configuration);
+    if (file.isEmpty() && !demo && !restored)
+        m_frame->newDocument();
     exitCode = 0;
     return true;
 }

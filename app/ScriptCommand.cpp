@@ -102,7 +102,6 @@ int runScriptCommand(int argc, char* argv[])
         fail(error);
         return NoConnection;
     }
-    const int connectionTimeout = connection->settings().timeoutMs;
 
     CScriptJunitReport junit(QFileInfo(options.scriptPath).fileName());
     int failed = 0;
@@ -124,9 +123,7 @@ int runScriptCommand(int argc, char* argv[])
         runner->setFraming(link.rtuFraming(), link.tcp());
         runner->setHexDisplay(DisplayFormat::showsBytesInHex(options.displayFormat));
         runner->setConnectionName(connection->name());
-        // The library answers every request within the connection's time-out; this is only the way out
-        // should an answer never be delivered.
-        runner->setStepTimeout(2 * std::max(connectionTimeout, 1000) + 2000);
+        runner->setStepTimeout(link.stepTimeoutFor(connection->name()));
 
         QElapsedTimer stepTime;
         stepTime.start();

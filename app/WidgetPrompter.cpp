@@ -8,6 +8,31 @@
 #include <QFontDialog>
 #include <QMessageBox>
 
+namespace {
+
+// File dialog filters may come as pairs of description and pattern separated by "|" and ended by "||"
+// ("Text Files (*.txt) | *.txt | All Files (*.*) | *.* ||"); the file dialog wants "Text Files (*.txt);;
+// All Files (*.*)". Filters without "|" are taken as they are.
+QString toDialogFilter(const QString& filter)
+{
+    if (!filter.contains(QLatin1Char('|')))
+        return filter;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString description = parts[i].trimmed();
+        const QString pattern = parts[i + 1].trimmed();
+        if (description.isEmpty() || pattern.isEmpty())
+            break;
+        filters << (description.contains(QLatin1Char('('))
+                        ? description
+                        : QStringLiteral("%1 (%2)").arg(description, pattern));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+} // namespace
+
 int CWidgetPrompter::messageBox(const QString& text, const QString& caption, Icon icon, Buttons buttons)
 {
     QMessageBox box(m_parent);
@@ -57,13 +82,13 @@ int CWidgetPrompter::messageBox(const QString& text, const QString& caption, Ico
 
 QString CWidgetPrompter::openFileName(const QString& caption, const QString& filter, const QString& directory)
 {
-    return QFileDialog::getOpenFileName(m_parent, caption, directory, filter);
+    return QFileDialog::getOpenFileName(m_parent, caption, directory, toDialogFilter(filter));
 }
 
 QString CWidgetPrompter::saveFileName(const QString& caption, const QString& filter,
                                       const QString& suggestion)
 {
-    return QFileDialog::getSaveFileName(m_parent, caption, suggestion, filter);
+    return QFileDialog::getSaveFileName(m_parent, caption, suggestion, toDialogFilter(filter));
 }
 
 bool CWidgetPrompter::chooseColour(quint32& colour)

@@ -4,6 +4,7 @@
 #include "display/TrafficLayout.h"
 #include "scan/DocumentView.h"
 #include "scan/ScanCycle.h"
+#include "script/ScriptLoopSettings.h"
 
 #include <QAbstractScrollArea>
 #include <QFont>
@@ -28,6 +29,8 @@ public:
     // Lines handed to the paint system since the view was made (for tests of the redraw rule).
     int linesRepainted() const { return m_linesRepainted; }
     CScanCycle& cycle() { return m_cycle; }
+    // Loop count, delay and log path of the window's script runs, kept from one run to the next.
+    CScriptLoopSettings& scriptSettings() { return m_scriptSettings; }
 
 Q_SIGNALS:
     // A double-click on point i (the write dialogs start from here).
@@ -52,6 +55,7 @@ private:
     CTrafficLayout m_traffic;
     QFont m_font;
     CScanCycle m_cycle;
+    CScriptLoopSettings m_scriptSettings;
     bool m_shown = false;
     int m_linesRepainted = 0;
 };

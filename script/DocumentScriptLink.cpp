@@ -1,6 +1,8 @@
 #include "script/DocumentScriptLink.h"
 
 #include "link/Connect.h"
+#include "link/ConnectionList.h"
+#include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
 #include "script/ScriptRunner.h"
 
@@ -35,4 +37,11 @@ bool CDocumentScriptLink::tcp() const
 {
     const CConnect* connection = m_doc.connection();
     return connection && connection->settings().isTcp;
+}
+
+int CDocumentScriptLink::stepTimeoutFor(const QString& connectionName) const
+{
+    const CConnectionList* list = m_doc.host().connections();
+    const CConnect* connection = list ? list->find(connectionName) : nullptr;
+    return CScriptRunner::stepTimeoutFor(connection ? connection->settings().timeoutMs : 0);
 }

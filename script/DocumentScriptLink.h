@@ -3,6 +3,8 @@
 #include "link/RequestIssuer.h"
 #include "script/ScriptRequestSink.h"
 
+#include <QString>
+
 class CQuorvel64Doc;
 class CScriptRunner;
 
@@ -26,6 +28,9 @@ public:
     // TCP for a modbus/TCP connection.
     bool rtuFraming() const;
     bool tcp() const;
+    // The step time-out for requests to the connection of that name (CScriptRunner::stepTimeoutFor its
+    // answer time-out); the shortest one when there is no such connection.
+    int stepTimeoutFor(const QString& connectionName) const;
 
 private:
     CQuorvel64Doc& m_doc;

@@ -41,11 +41,14 @@ bool CLoopControl::accept(QString& message)
     int loops = 0;
     int delay = 0;
     // Both edits are checked, also while disabled.
+    m_invalid = Field::None;
     if (!inRange(count, 0, MaxCount, loops)) {
+        m_invalid = Field::Count;
         message = rangeMessage(0, MaxCount);
         return false;
     }
     if (!inRange(milliseconds, 0, MaxDelayMs, delay)) {
+        m_invalid = Field::Milliseconds;
         message = rangeMessage(0, MaxDelayMs);
         return false;
     }

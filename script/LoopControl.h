@@ -27,6 +27,14 @@ public:
     // OK: checks the count and the milliseconds against their ranges; false with the range message.
     // On success the results below hold what the loop runs with.
     bool accept(QString& message);
+    // The edit whose range the last accept() found broken.
+    enum class Field
+    {
+        None,
+        Count,
+        Milliseconds
+    };
+    Field invalidField() const { return m_invalid; }
 
     int resultLoopCount() const { return m_loopCount; } // 0: without end
     int resultDelayMs() const { return m_delayMs; }
@@ -44,4 +52,5 @@ private:
     int m_loopCount = 0;
     int m_delayMs = 0;
     QString m_logPath;
+    Field m_invalid = Field::None;
 };

@@ -4,6 +4,8 @@
 
 #include <QIODevice>
 
+#include <algorithm>
+
 namespace {
 
 bool isLineEnd(char c)
@@ -16,6 +18,13 @@ bool isContinued(const QByteArray& line)
 {
     const int comma = line.lastIndexOf(',');
     return comma >= 0 && comma + 1 < line.size() && line[comma + 1] == '\\';
+}
+
+// Nothing but blanks: no entry to run and no error to report. Skipped like a comment, so that a blank
+// line never fails a step nor ends a counted pass early.
+bool isBlankLine(const QByteArray& line)
+{
+    return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
 
 bool isEndMarker(const QByteArray& line)
@@ -133,7 +142,7 @@ CScriptReader::Outcome CScriptReader::readNext(bool stopAtEnd)
 
         endOfFileBefore = m_endOfFileSeen;
         m_endOfFileSeen = false;
-        if (line.startsWith("//"))
+        if (line.startsWith("//") || isBlankLine(line))
             continue;
         if (isEndMarker(line)) {
             m_cursor = 0;

@@ -8,8 +8,8 @@ class QIODevice;
 
 // Reads a test script entry by entry through a byte cursor that is kept between reads. The file is a
 // ring: after its last line the first one follows. An end marker (a line starting with END in any case)
-// closes one pass; comments ("//") are skipped; a line whose last field starts with a backslash goes
-// on in the next line.
+// closes one pass; comments ("//") and blank lines are skipped; a line whose last field starts with a
+// backslash goes on in the next line.
 class CScriptReader
 {
 public:
@@ -30,7 +30,7 @@ public:
 
     // The entry read last (also a failed one, with `parseError` set).
     const CScriptEntry& entry() const { return m_entry; }
-    // The number of the entry read last: lines counted from the top, comments included.
+    // The number of the entry read last: lines counted from the top, comments and blank lines included.
     int entryNumber() const { return m_entryNumber; }
     qint32 cursor() const { return m_cursor; }
     // The last read went past the end of the file (the next read with stop at end marker ends the pass

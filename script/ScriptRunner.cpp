@@ -51,6 +51,13 @@ void CScriptRunner::setFraming(bool rtuFraming, bool tcp)
     m_tcp = tcp;
 }
 
+int CScriptRunner::stepTimeoutFor(qint32 connectionTimeoutMs)
+{
+    // Connection time-outs are at most a few minutes; the clamp keeps the product in range for any value.
+    const qint64 timeout = std::clamp<qint64>(connectionTimeoutMs, 1000, 3600 * 1000);
+    return static_cast<int>(2 * timeout + 2000);
+}
+
 void CScriptRunner::setHeadless(bool on)
 {
     m_headless = on;

@@ -49,6 +49,11 @@ public:
     void setConnectionName(const QString& name) { m_connectionName = name; }
     // How long a step waits for its answer; 0 waits for ever.
     void setStepTimeout(int ms) { m_stepTimeoutMs = ms; }
+    // The step time-out for a connection with that answer time-out. The library answers every request
+    // within the connection's time-out (a retry included); the runner's own limit is only the way out
+    // should an answer never be delivered, so it lies well beyond: twice the time-out (at least 1 s)
+    // and 2 s more.
+    static int stepTimeoutFor(qint32 connectionTimeoutMs);
     // Headless runs: the end of the file also ends a pass, and an entry that cannot be read or parsed
     // in a counted loop is recorded as failed instead of ending the pass.
     void setHeadless(bool on);
@@ -147,7 +152,7 @@ private:
     bool m_tcp = false;
     bool m_hexDisplay = true;
     bool m_headless = false;
-    int m_stepTimeoutMs = 15000;
+    int m_stepTimeoutMs = stepTimeoutFor(0);
 
     CScriptEntry m_entry;
     CScriptFrames m_frames;

@@ -175,4 +175,28 @@ TEST_F(ScriptDocumentTest, AsciiAndTcpFramingFromTheConnection)
     EXPECT_TRUE(link.tcp());
 }
 
+TEST_F(ScriptDocumentTest, StepTimeOutFollowsTheConnectionOfTheSteps)
+{
+    // Twice the connection's time-out (at least 1 s) and 2 s more; a connection's time-out may be up to
+    // 300 s, far beyond any fixed limit.
+    const struct
+    {
+        qint32 connectionTimeoutMs;
+        int stepTimeoutMs;
+    } cases[] = {{300000, 602000}, {1500, 5000}, {1000, 4000}, {250, 4000}, {0, 4000}, {-5, 4000}};
+    for (const auto& c : cases) {
+        connection->settings().timeoutMs = c.connectionTimeoutMs;
+        EXPECT_EQ(link.stepTimeoutFor(QStringLiteral("line")), c.stepTimeoutMs) << c.connectionTimeoutMs;
+        EXPECT_EQ(CScriptRunner::stepTimeoutFor(c.connectionTimeoutMs), c.stepTimeoutMs);
+    }
+    EXPECT_EQ(link.stepTimeoutFor(QStringLiteral("no such")), 4000);
+
+    // The runner waits that long for the answer of a step.
+    connection->settings().timeoutMs = 300000;
+    CScriptRunner& r = load("one,1,3,1,1,,\n");
+    r.setStepTimeout(link.stepTimeoutFor(QStringLiteral("line")));
+    r.step();
+    EXPECT_EQ(clock.timers[CScriptRunner::TimeoutTimer], 602000);
+}
+
 } // namespace

@@ -69,9 +69,15 @@ TEST_F(ScriptReaderTest, DoubledLineEndsAreOneAndAnEmptyLineBetweenCrLfsIsALine)
 {
     load("a,1,3,1,1,,\r\rb,1,3,1,1,,\n\nc,1,3,1,1,,");
     EXPECT_EQ(reads(4, false), (V{"#1 a", "#2 b", "#3 c", "#1 a"}));
-    // CR LF CR LF: the second CR LF ends an empty line of its own, which is reported once.
+    // CR LF CR LF: the second CR LF ends an empty line of its own; it counts as a line and is skipped.
     load("a,1,3,1,1,,\r\n\r\nb,1,3,1,1,,\r\n");
-    EXPECT_EQ(reads(4, false), (V{"#1 a", "!Empty Script Entry", "#3 b", "#1 a"}));
+    EXPECT_EQ(reads(4, false), (V{"#1 a", "#3 b", "#1 a", "#3 b"}));
+    // Lines of blanks only are skipped as well, also with stop at end marker; a file of nothing else
+    // has no entry.
+    load("a,1,3,1,1,,\r\n  \t\r\nb,1,3,1,1,,\r\n\r\nEND\r\n");
+    EXPECT_EQ(reads(4, true), (V{"#1 a", "#3 b", "END", "#1 a"}));
+    load("\r\n\r\n  \r\n");
+    EXPECT_EQ(reads(1, false), (V{"!No Script Entry Found"}));
 }
 
 TEST_F(ScriptReaderTest, CommentsCountAndEndMarkersEndAPass)

@@ -327,7 +327,7 @@ TEST_F(ScriptRunnerTest, StepTimeOutIsTheWayOutOfAMissingAnswer)
 
 TEST_F(ScriptRunnerTest, ParseErrorsAreRecordedAndSteppingGoesOn)
 {
-    CScriptRunner& runner = load("one,1,3,1,1,,\nbad,1,10,1,1,,\r\n\r\nthree,3,3,1,1,,\n");
+    CScriptRunner& runner = load("one,1,3,1,1,,\nbad,1,10,1,1,,\r\n\r\nno commas\nthree,3,3,1,1,,\n");
     runner.step();
     answerAsExpected();
     runner.step();
@@ -335,8 +335,10 @@ TEST_F(ScriptRunnerTest, ParseErrorsAreRecordedAndSteppingGoesOn)
         runner.resultText(),
         QStringLiteral("\r\nbad\r\n     TEST -- FAILED!\r\n     (PARSING ERROR--Unsupported Function)"));
     EXPECT_FALSE(runner.isWaiting());
+    // The blank line is skipped; the line after it is read.
     runner.step();
-    EXPECT_EQ(results.back().reason, QStringLiteral("PARSING ERROR--Empty Script Entry"));
+    EXPECT_EQ(results.back().reason, QStringLiteral("PARSING ERROR--No Fields in Script Entry"));
+    EXPECT_EQ(results.back().entryNumber, 4);
     runner.step();
     EXPECT_EQ(sentNodes(), (std::vector<int>{1, 3}));
     EXPECT_EQ(runner.failed(), 2);
@@ -353,6 +355,19 @@ TEST_F(ScriptRunnerTest, CountedLoopSkipsUnparsableEntryAndEndsThePass)
     EXPECT_EQ(sentNodes(), (std::vector<int>{1, 2}));
     EXPECT_FALSE(runner.isLooping());
     EXPECT_EQ(runner.failed(), 0);
+}
+
+TEST_F(ScriptRunnerTest, BlankLinesNeitherFailNorEndACountedPass)
+{
+    CScriptRunner& runner = load("one,1,3,1,1,,\r\n\r\ntwo,2,3,1,1,,\r\n   \r\nthree,3,3,1,1,,\r\nEND\r\n");
+    runner.step();
+    answerAsExpected();
+    runner.startLoop(2, 0, QString());
+    runLoop();
+    EXPECT_EQ(sentNodes(), (std::vector<int>{1, 2, 3, 1, 2, 3}));
+    EXPECT_FALSE(runner.isLooping());
+    EXPECT_EQ(runner.failed(), 0);
+    EXPECT_EQ(runner.passed(), 5);
 }
 
 TEST_F(ScriptRunnerTest, EntriesThatCannotBeEncodedFail)
@@ -533,12 +548,11 @@ TEST_F(ScriptRunnerTest, HeadlessRunsFromTheFirstEntryAndEndsAtTheEndOfTheFile)
     runLoop();
     EXPECT_FALSE(m_runner->isLooping());
     EXPECT_EQ(sentNodes(), (std::vector<int>{1, 2, 1, 2}));
-    // The blank line is reported in each pass and does not end it.
-    ASSERT_EQ(results.size(), 6u);
-    EXPECT_EQ(results[1].entryNumber, 2);
-    EXPECT_EQ(results[1].reason, QStringLiteral("PARSING ERROR--Empty Script Entry"));
+    // The blank line is skipped: no result of its own, and the pass goes on after it.
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[1].entryNumber, 3);
     EXPECT_EQ(m_runner->passed(), 4);
-    EXPECT_EQ(m_runner->failed(), 2);
+    EXPECT_EQ(m_runner->failed(), 0);
 }
 
 TEST_F(ScriptRunnerTest, HeadlessRunOfAScriptWithoutEntriesEnds)

@@ -1,0 +1,42 @@
+#include "app/AutoStartDialog.h"
+
+#include "app/AutoStartDlg.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CAutoStartDialog::CAutoStartDialog(CAutoStartDlg& model, CPrompter& prompter, QWidget* parent)
+    : QDialog(parent), m_model(model), m_prompter(prompter)
+{
+    setWindowTitle(QStringLiteral("AutoStart Enable"));
+    m_path = new QLineEdit(m_model.path);
+    m_path->setMinimumWidth(fontMetrics().averageCharWidth() * 50);
+    m_browse = new QPushButton(QStringLiteral("&Browse"));
+    m_browse->setAutoDefault(false);
+    connect(m_browse, &QPushButton::clicked, this, [this] {
+        m_model.path = m_path->text();
+        m_model.browse(m_prompter);
+        m_path->setText(m_model.path);
+    });
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_path);
+    row->addWidget(m_browse);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CAutoStartDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(
+        new QLabel(QStringLiteral("Enter path name of configuration file to load on Start-up:")));
+    layout->addLayout(row);
+    layout->addWidget(buttons);
+}
+
+void CAutoStartDialog::accept()
+{
+    m_model.path = m_path->text();
+    QDialog::accept();
+}

@@ -1,0 +1,10 @@
+#include "app/AutoStartDlg.h"
+
+#include "app/Prompter.h"
+
+void CAutoStartDlg::browse(CPrompter& prompter)
+{
+    const QString chosen = prompter.openFileName(QStringLiteral("Open"), fileFilter(), fileName());
+    if (!chosen.isEmpty())
+        path = chosen;
+}

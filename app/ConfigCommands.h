@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class CAutoStartDlg;
+class CConnectionCommands;
+class CConnectionList;
+class CDocumentHost;
+class CMainFrame;
+class CPrompter;
+
+// The auto-start commands of the main frame: the auto-start setting with Enable and Disable, and the
+// working set (open documents and connections) saved to a configuration file and restored from one, by
+// hand or at start-up.
+class CConfigCommands
+{
+public:
+    // Runs the AutoStart Enable dialog on the model; true on OK.
+    using EnableDialog = std::function<bool(CAutoStartDlg& model)>;
+
+    CConfigCommands(CMainFrame& frame, CConnectionList& list, CDocumentHost& host, CPrompter& prompter);
+
+    void setEnableDialog(EnableDialog dialog) { m_enableDialog = std::move(dialog); }
+
+    // The auto-start setting, kept in the settings file.
+    bool autoStartEnabled() const { return m_enabled; }
+    const QString& autoStartPath() const { return m_path; }
+    void setAutoStart(bool enabled, const QString& path);
+
+    // Enable: the dialog pre-filled with the current path; on OK its path is taken as typed and
+    // auto-start is on.
+    void enable();
+    // Disable: auto-start is off; the path stays.
+    void disable();
+    bool canSaveConfig() const;
+    // Save Config: every document is saved to its own file, then the configuration names them and
+    // describes every open connection. False when cancelled or failed (the failure has been shown).
+    bool saveConfig();
+    // Restore Now: the file chosen in an open-file dialog is restored.
+    void restoreNow();
+    // Closes what is open (asking to save), reopens the configuration's documents and QuickConnects
+    // its connections; every failure is reported and skipped. False when the file could not be read.
+    bool restore(const QString& path);
+
+private:
+    CMainFrame& m_frame;
+    CConnectionList& m_list;
+    CDocumentHost& m_host;
+    CPrompter& m_prompter;
+    EnableDialog m_enableDialog;
+    bool m_enabled = false;
+    QString m_path;
+};
