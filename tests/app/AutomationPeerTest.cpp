@@ -197,14 +197,15 @@ TEST_F(AutomationPeerTest, PollRequestsReadValuesAndFloatsInBothOrders)
     EXPECT_EQ(connect(), QStringLiteral("('127.0.0.1',)"));
     const QString doc = createDocument();
     ASSERT_FALSE(doc.isEmpty());
-    EXPECT_EQ(first(doc, "SetScanRate", {QStringLiteral("100")}), 100);
-
+    // A long period first, so that no tick comes between making the request and the first read.
+    EXPECT_EQ(first(doc, "SetScanRate", {QStringLiteral("10000")}), 10000);
     const int holding =
         first(doc, "CreatePollRequest", {QStringLiteral("1"), QStringLiteral("40001"), QStringLiteral("10")});
     EXPECT_EQ(holding, 1);
     EXPECT_EQ(numbers(documentCall(doc, "ReadValue", {QStringLiteral("1"), QStringLiteral("3")})),
               (std::vector<double>{270, 0}))
         << "no answer yet right after the request is made";
+    EXPECT_EQ(first(doc, "SetScanRate", {QStringLiteral("100")}), 100);
     // The slave holds n at its address n: reference 40001 is register 1, which goes out as address 0.
     EXPECT_EQ(readWhenAnswered(doc, "ReadValue", holding, 3), (std::vector<double>{0, 3}));
 
