@@ -21,6 +21,7 @@
 #include "link/DisconnectDlg.h"
 #include "link/ProtoDialog.h"
 #include "link/ProtoDlg.h"
+#include "scan/AutomationTimer.h"
 #include "scan/DocumentFile.h"
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
@@ -124,6 +125,7 @@ CMainFrame::CMainFrame(CConnectionList& list, CDocumentHost& host, CPrompter& pr
         restoreState(state);
     resize(1000, 700);
     m_idleTimer = startTimer(200);
+    m_automation = std::make_unique<CAutomationTimer>(m_host);
     updateCommandStates();
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+class CAutomationTimer;
 class CChildFrame;
 class CConfigCommands;
 class CConnectionCommands;
@@ -119,6 +120,8 @@ public:
     QStringList recentFiles() const;
     void addRecentFile(const QString& path);
     QToolBar* displayBar() const { return m_displayBar; }
+    // The one timer that runs every document's automation engine.
+    CAutomationTimer& automationTimer() const { return *m_automation; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -152,6 +155,6 @@ private:
     QLabel* m_panes[3] = {};
     std::map<int, QAction*> m_actions;
     int m_untitled = 0;
-    int m_automationTimer = 0;
+    std::unique_ptr<CAutomationTimer> m_automation;
     int m_idleTimer = 0;
 };

@@ -1,5 +1,6 @@
 #include "app/Quorvel64App.h"
 
+#include "app/AutomationService.h"
 #include "app/ChildFrame.h"
 #include "app/ConfigCommands.h"
 #include "app/ConnectionCommands.h"
@@ -24,6 +25,7 @@ CQuorvel64App::~CQuorvel64App()
 {
     // Shutdown: windows (the bar layout was saved when the frame closed), then every connection, then
     // the settings file.
+    m_automation.reset();
     if (m_frame) {
         m_settings.lastSettings = m_frame->connectionCommands().lastSettings();
         m_settings.autoStartEnabled = m_frame->configCommands().autoStartEnabled() ? 1 : 0;
@@ -40,6 +42,7 @@ QString CQuorvel64App::helpText()
 {
     return QStringLiteral(
         "Usage: quorvel64 [FILE] [--demo] [--restore CONFIG]\n"
+        "       quorvel64 -Automation | -Embedding\n"
         "       quorvel64 poll|script|dump ... (see quorvel64 <command> --help)\n"
         "\n"
         "Starts the Modbus master with its main window. FILE opens a scan document.\n"
@@ -49,7 +52,10 @@ QString CQuorvel64App::helpText()
         "  --restore CONFIG\n"
         "           start with the working set of an auto-start configuration file (*.tst): its\n"
         "           documents and connections, instead of the auto-start configuration\n"
-        "  --help   show this text\n");
+        "  --help   show this text\n"
+        "  -Automation, -Embedding\n"
+        "           start hidden as the D-Bus service Quorvel64.Application for other programs\n"
+        "           (a running one serves instead when there is one)\n");
 }
 
 void CQuorvel64App::applySettings()
@@ -146,9 +152,41 @@ bool CQuorvel64App::startDemo()
     return true;
 }
 
+bool CQuorvel64App::startAutomation(bool automationStart, int& exitCode)
+{
+    // A window start offers the service when there is a session bus; it does not start one.
+    if (!automationStart && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    m_automation = std::make_unique<CAutomationService>(*m_frame, m_host, m_frame->connectionCommands(),
+                                                        m_frame->automationTimer());
+    QString error;
+    switch (m_automation->registerOnBus(error)) {
+    case CAutomationService::Registration::Registered:
+        m_automation->setQuitWhenReleased(automationStart);
+        return true;
+    case CAutomationService::Registration::NameTaken:
+        m_automation.reset();
+        if (automationStart) {
+            // The running one serves the clients.
+            QTextStream(stderr) << "quorvel64: " << error << "; it serves automation clients\n";
+            exitCode = 0;
+            return false;
+        }
+        QTextStream(stderr) << "quorvel64: " << error << "; this window is not offered to automation\n";
+        return true;
+    case CAutomationService::Registration::NoBus:
+        m_automation.reset();
+        QTextStream(stderr) << "quorvel64: automation is not available: " << error << "\n";
+        exitCode = 1;
+        return !automationStart;
+    }
+    return true;
+}
+
 bool CQuorvel64App::start(const QStringList& arguments, int& exitCode)
 {
     bool demo = false;
+    bool automation = false;
     QString file;
     QString restore;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -158,7 +196,13 @@ bool CQuorvel64App::start(const QStringList& arguments, int& exitCode)
             exitCode = 0;
             return false;
         }
-        if (a == QLatin1String("--demo")) {
+        // The switches of an automation start, as the platform's automation run time passes them.
+        const QString word = a.mid(1);
+        if (a.startsWith(QLatin1Char('-')) &&
+            (word.compare(QLatin1String("Automation"), Qt::CaseInsensitive) == 0 ||
+             word.compare(QLatin1String("Embedding"), Qt::CaseInsensitive) == 0)) {
+            automation = true;
+        } else if (a == QLatin1String("--demo")) {
             demo = true;
         } else if (a == QLatin1String("--restore")) {
             if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
@@ -180,6 +224,11 @@ bool CQuorvel64App::start(const QStringList& arguments, int& exitCode)
     m_frame = std::make_unique<CMainFrame>(m_list, m_host, m_prompter);
     m_prompter.setParent(m_frame.get());
     applySettings();
+    if (!startAutomation(automation, exitCode))
+        return false;
+    exitCode = 0;
+    if (automation)
+        return true; // hidden: the application serves automation clients
     m_frame->show();
     if (!file.isEmpty()) {
         if (!m_frame->openDocument(file)) {

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class CAutomationService;
 class CDemoSlave;
 class CMainFrame;
 
@@ -40,6 +41,8 @@ private:
     static void applyProfileDevices();
     void saveSettings();
     bool startDemo();
+    // The automation interface on the session bus; false when an automation start should end.
+    bool startAutomation(bool automationStart, int& exitCode);
 
     CMbmasterLibrary m_library;
     CConnectionList m_list;
@@ -49,4 +52,5 @@ private:
     QString m_settingsPath;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CDemoSlave> m_demo;
+    std::unique_ptr<CAutomationService> m_automation;
 };

@@ -3,6 +3,7 @@
 #include "link/Connect.h"
 #include "link/ConnectionList.h"
 #include "link/RequestIssuer.h"
+#include "scan/AutomationEngine.h"
 #include "scan/DocumentHost.h"
 #include "scan/DocumentView.h"
 
@@ -14,6 +15,7 @@ CQuorvel64Doc::CQuorvel64Doc(CDocumentHost& host, Kind kind, QObject* parent)
 {
     m_definition.ownerId = m_ownerId;
     m_definition.kind = CModbusMsg::ScanPoll;
+    m_automation = std::make_unique<CAutomationEngine>(*this);
     rebuildTitle();
     host.addDocument(this);
     if (CConnectionList* list = host.connections())
@@ -109,6 +111,7 @@ void CQuorvel64Doc::loseConnection(const QString& name)
 void CQuorvel64Doc::markNotConnected()
 {
     m_definition.completionCode = Completion::NotConnected;
+    m_automation->connectionLost();
     notifyViews(UpdateHint::NewData);
 }
 

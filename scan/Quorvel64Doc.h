@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class CAutomationEngine;
 class CConnect;
 class CDocumentHost;
 class CDocumentView;
@@ -125,6 +126,9 @@ public:
     // kind without issuer are let go.
     void setIssuer(quint16 kind, CRequestIssuer* issuer);
 
+    // The requests of automation clients and the engine that polls them.
+    CAutomationEngine& automation() const { return *m_automation; }
+
     // CRequestOwner
     qint32 ownerId() const override { return m_ownerId; }
     void requestCompleted(std::unique_ptr<CModbusMsg> record) override;
@@ -219,4 +223,7 @@ private:
     CWindowPlacement m_storedPlacement;
     QString m_extraText1;
     QString m_extraText2;
+
+    // Last: it goes first, while the issuers it is registered with still exist.
+    std::unique_ptr<CAutomationEngine> m_automation;
 };

@@ -18,6 +18,7 @@ PACKAGES="
     libmodbus-dev mbpoll
     dbus dbus-x11 xvfb xauth
     poppler-utils
+    libglib2.0-bin systemd
 "
 
 if [ "$(id -u)" -eq 0 ]; then

@@ -1,0 +1,193 @@
+#include "app/AutomationService.h"
+
+#include "app/ChildFrame.h"
+#include "app/ConnectionCommands.h"
+#include "app/DocumentBusObject.h"
+#include "app/MainFrame.h"
+#include "link/Connect.h"
+#include "link/ConnectionList.h"
+#include "link/ConnectionUri.h"
+#include "scan/DocumentHost.h"
+#include "scan/Quorvel64Doc.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+const QString CAutomationService::ServiceName = QStringLiteral("Quorvel64.Application");
+const QString CAutomationService::ObjectPath = QStringLiteral("/Quorvel64");
+
+namespace {
+
+const QString kConnectFailed = QStringLiteral("Quorvel64.Error.ConnectionFailed");
+
+// How long Connect waits for a TCP or Telnet link to be established.
+constexpr int kConnectWaitMs = 10000;
+
+} // namespace
+
+CAutomationService::CAutomationService(CMainFrame& frame, CDocumentHost& host, CConnectionCommands& commands,
+                                       CAutomationTimer& timer, QObject* parent)
+    : QObject(parent), m_frame(frame), m_host(host), m_commands(commands), m_timer(timer),
+      m_documents(std::make_unique<CDocumentBusObject>(*this)), m_bus(QStringLiteral("none"))
+{}
+
+CAutomationService::~CAutomationService()
+{
+    if (m_registered) {
+        m_bus.unregisterService(ServiceName);
+        m_bus.unregisterObject(CDocumentBusObject::BasePath, QDBusConnection::UnregisterTree);
+        m_bus.unregisterObject(ObjectPath, QDBusConnection::UnregisterTree);
+    }
+    // Calls waiting for their connection get an answer rather than a time-out.
+    for (const PendingConnect& p : m_pendingConnects)
+        m_bus.send(p.message.createErrorReply(kConnectFailed, QStringLiteral("the application is ending")));
+}
+
+CAutomationService::Registration CAutomationService::registerOnBus(QString& error)
+{
+    m_bus = QDBusConnection::sessionBus();
+    if (!m_bus.isConnected()) {
+        error = m_bus.lastError().message();
+        if (error.isEmpty())
+            error = QStringLiteral("no D-Bus session bus");
+        return Registration::NoBus;
+    }
+    if (!m_bus.registerObject(ObjectPath, this, QDBusConnection::ExportAllSlots) ||
+        !m_bus.registerVirtualObject(CDocumentBusObject::BasePath, m_documents.get(),
+                                     QDBusConnection::SubPath)) {
+        error = QStringLiteral("cannot register %1 on the session bus").arg(ObjectPath);
+        m_bus.unregisterObject(ObjectPath, QDBusConnection::UnregisterTree);
+        return Registration::NoBus;
+    }
+    if (!m_bus.registerService(ServiceName)) {
+        const QDBusReply<uint> owner = m_bus.interface()->servicePid(ServiceName);
+        error = owner.isValid()
+                    ? QStringLiteral("%1 is served by process %2").arg(ServiceName).arg(owner.value())
+                    : QStringLiteral("%1 is taken on the session bus").arg(ServiceName);
+        m_bus.unregisterObject(CDocumentBusObject::BasePath, QDBusConnection::UnregisterTree);
+        m_bus.unregisterObject(ObjectPath, QDBusConnection::UnregisterTree);
+        return Registration::NameTaken;
+    }
+    m_registered = true;
+    return Registration::Registered;
+}
+
+CQuorvel64Doc* CAutomationService::documentById(qint32 ownerId) const
+{
+    for (CQuorvel64Doc* doc : m_host.documents()) {
+        if (doc->ownerId() == ownerId)
+            return doc;
+    }
+    return nullptr;
+}
+
+bool CAutomationService::isClientDocument(const CQuorvel64Doc& doc) const
+{
+    return m_clientDocuments.count(doc.ownerId()) != 0;
+}
+
+QDBusObjectPath CAutomationService::CreateDocument()
+{
+    // A scan window, whatever kind the menus chose last.
+    m_host.setNextDocumentKind(CDocumentHost::ScanWindow);
+    CChildFrame* frame = m_frame.newDocument();
+    CQuorvel64Doc& doc = frame->document();
+    m_clientDocuments.insert(doc.ownerId());
+    connect(frame, &QObject::destroyed, this, [this, id = doc.ownerId()] { m_clientDocuments.erase(id); });
+    return QDBusObjectPath(CDocumentBusObject::pathOf(doc));
+}
+
+QList<QDBusObjectPath> CAutomationService::ListDocuments()
+{
+    QList<QDBusObjectPath> paths;
+    for (const CQuorvel64Doc* doc : m_host.documents())
+        paths << QDBusObjectPath(CDocumentBusObject::pathOf(*doc));
+    return paths;
+}
+
+bool CAutomationService::release(CQuorvel64Doc& doc)
+{
+    if (!isClientDocument(doc))
+        return false;
+    m_clientDocuments.erase(doc.ownerId());
+    // The window goes later; the document is the last when no other is left.
+    const bool last = m_clientDocuments.empty() && m_host.documents().size() == 1;
+    const QList<CChildFrame*> frames = m_frame.childFrames();
+    for (CChildFrame* frame : frames) {
+        if (&frame->document() != &doc)
+            continue;
+        doc.setModified(false); // its window closes without asking
+        if (auto* window = qobject_cast<QMdiSubWindow*>(frame->parentWidget()))
+            window->close();
+        break;
+    }
+    if (m_quitWhenReleased && last) {
+        // After the reply has gone out.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    }
+    return true;
+}
+
+QString CAutomationService::Connect(const QString& connection, const QDBusMessage& message)
+{
+    message.setDelayedReply(true);
+    m_pendingConnects.push_back({connection, message});
+    if (!m_connecting)
+        QTimer::singleShot(0, this, &CAutomationService::openPendingConnections);
+    return QString();
+}
+
+void CAutomationService::openPendingConnections()
+{
+    if (m_connecting)
+        return;
+    m_connecting = true;
+    while (!m_pendingConnects.empty()) {
+        const PendingConnect request = m_pendingConnects.front();
+        m_pendingConnects.pop_front();
+        openConnection(request);
+    }
+    m_connecting = false;
+}
+
+void CAutomationService::openConnection(const PendingConnect& request)
+{
+    CConnectionUri uri;
+    QString error;
+    if (!CConnectionUri::parse(request.text, uri, error)) {
+        m_bus.send(request.message.createErrorReply(QDBusError::InvalidArgs, error));
+        return;
+    }
+    CConnectionList& list = m_commands.connector().connections();
+    // A script that connects again finds its connection open: the same name, no second link. Another
+    // link that would take an open connection's name (the same host on another port) gets a name of its
+    // own, which the reply tells.
+    QString name = uri.settings.name;
+    const auto sameLink = [&uri](const CConnect& c) {
+        const CConnectionSettings& s = c.settings();
+        return uri.isSerial() ? !s.isTcp && !s.isTelnet && !s.isModem
+                              : s.isTcp == uri.settings.isTcp && s.isTelnet == uri.settings.isTelnet &&
+                                    s.hostAddress == uri.settings.hostAddress &&
+                                    s.servicePort == uri.settings.servicePort;
+    };
+    for (int n = 1; const CConnect* open = list.find(name); ++n) {
+        if (open->isOpen() && sameLink(*open)) {
+            m_bus.send(request.message.createReply(QVariant(name)));
+            return;
+        }
+        name = uri.isSerial() || n > 1
+                   ? QStringLiteral("%1 #%2").arg(uri.settings.name).arg(n + 1)
+                   : QStringLiteral("%1:%2").arg(uri.settings.name).arg(uri.settings.servicePort);
+    }
+    uri.settings.name = name;
+    CConnect* connection = m_commands.connector().openAndWait(uri, error, kConnectWaitMs);
+    if (!connection) {
+        m_bus.send(request.message.createErrorReply(kConnectFailed, error));
+        return;
+    }
+    m_commands.setConnectionCaption(name);
+    m_bus.send(request.message.createReply(QVariant(name)));
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <memory>
+#include <set>
+
+class CAutomationTimer;
+class CConnectionCommands;
+class CDocumentBusObject;
+class CDocumentHost;
+class CMainFrame;
+class CQuorvel64Doc;
+
+// The application on the D-Bus session bus: the service Quorvel64.Application with the object
+// /Quorvel64 (interface Quorvel64.Application) that creates and lists documents and opens connections,
+// and the documents beneath it (CDocumentBusObject). Documents that a client creates live until the
+// client releases them or the application ends; documents of the user are reachable too and stay.
+class CAutomationService : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "Quorvel64.Application")
+    Q_CLASSINFO("D-Bus Introspection", "  <interface name=\"Quorvel64.Application\">\n"
+                                       "    <method name=\"CreateDocument\">\n"
+                                       "      <arg name=\"document\" type=\"o\" direction=\"out\"/>\n"
+                                       "    </method>\n"
+                                       "    <method name=\"ListDocuments\">\n"
+                                       "      <arg name=\"documents\" type=\"ao\" direction=\"out\"/>\n"
+                                       "    </method>\n"
+                                       "    <method name=\"Connect\">\n"
+                                       "      <arg name=\"connection\" type=\"s\" direction=\"in\"/>\n"
+                                       "      <arg name=\"name\" type=\"s\" direction=\"out\"/>\n"
+                                       "    </method>\n"
+                                       "  </interface>\n")
+
+public:
+    static const QString ServiceName; // "Quorvel64.Application"
+    static const QString ObjectPath;  // "/Quorvel64"
+
+    enum class Registration
+    {
+        Registered,
+        NameTaken, // another process serves the name
+        NoBus,     // no session bus to register on
+    };
+
+    CAutomationService(CMainFrame& frame, CDocumentHost& host, CConnectionCommands& commands,
+                       CAutomationTimer& timer, QObject* parent = nullptr);
+    ~CAutomationService() override;
+
+    // Registers the objects and then the name on the session bus; `error` says why not.
+    Registration registerOnBus(QString& error);
+
+    // Started for automation only: the application ends when clients have released the last document.
+    void setQuitWhenReleased(bool on) { m_quitWhenReleased = on; }
+
+    CDocumentHost& host() const { return m_host; }
+    CAutomationTimer& timer() const { return m_timer; }
+    CQuorvel64Doc* documentById(qint32 ownerId) const;
+    bool isClientDocument(const CQuorvel64Doc& doc) const;
+    // Closes the window of a document that a client created, without asking; false for documents of
+    // the user.
+    bool release(CQuorvel64Doc& doc);
+
+public Q_SLOTS:
+    QDBusObjectPath CreateDocument();
+    QList<QDBusObjectPath> ListDocuments();
+    QString Connect(const QString& connection, const QDBusMessage& message);
+
+private:
+    struct PendingConnect
+    {
+        QString text;
+        QDBusMessage message;
+    };
+    // Opens the connections asked for, one after another: each waits for its link in an event loop of
+    // its own, during which further calls are served and further Connect calls wait their turn.
+    void openPendingConnections();
+    void openConnection(const PendingConnect& request);
+
+    CMainFrame& m_frame;
+    CDocumentHost& m_host;
+    CConnectionCommands& m_commands;
+    CAutomationTimer& m_timer;
+    std::unique_ptr<CDocumentBusObject> m_documents;
+    QDBusConnection m_bus;
+    bool m_registered = false;
+    std::set<qint32> m_clientDocuments; // owner ids
+    std::deque<PendingConnect> m_pendingConnects;
+    bool m_connecting = false;
+    bool m_quitWhenReleased = false;
+};

@@ -1,0 +1,436 @@
+// The automation interface as other programs use it: the application started hidden for automation
+// (offscreen) on a private session bus of its own (dbus-run-session), driven from outside with gdbus and
+// busctl only, against a pymodbus slave whose memory is read back with mbpoll.
+#include "peers/PymodbusSlave.h"
+#include "peers/Subprocess.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// `quorvel64 -Automation` on a session bus of its own. The bus ends with the application.
+class AutomationApp
+{
+public:
+    AutomationApp()
+    {
+        const std::string addressFile = m_dir.file("bus-address");
+        // A home of its own, so that the settings file and profile of the user stay untouched.
+        const std::string script =
+            "printf %s \"$DBUS_SESSION_BUS_ADDRESS\" > '" + addressFile + "'; exec env HOME='" +
+            m_dir.path() + "' XDG_DATA_HOME='" + m_dir.path() + "/data' XDG_CONFIG_HOME='" + m_dir.path() +
+            "/config' QT_QPA_PLATFORM=offscreen '" + QV_BINARY_DIR + "/app/quorvel64' -Automation";
+        m_proc.start({"/usr/bin/dbus-run-session", "--", "/bin/sh", "-c", script}, m_dir.file("app.log"));
+        const bool addressed = peers::waitUntil(
+            [&] {
+                QFile f(QString::fromStdString(addressFile));
+                return f.open(QIODevice::ReadOnly) && !(m_address = QString::fromUtf8(f.readAll())).isEmpty();
+            },
+            20000ms);
+        if (!addressed)
+            throw std::runtime_error("no session bus; see " + m_dir.file("app.log"));
+        // Served once the factory answers.
+        for (int i = 0; i < 200; ++i) {
+            if (call(QStringLiteral("/Quorvel64"), QStringLiteral("Quorvel64.Application.ListDocuments"))
+                    .exitCode == 0)
+                return;
+            std::this_thread::sleep_for(100ms);
+        }
+        throw std::runtime_error("Quorvel64.Application did not appear; see " + m_dir.file("app.log"));
+    }
+
+    const QString& busAddress() const { return m_address; }
+    bool running() { return m_proc.running(); }
+    std::string log() const
+    {
+        QFile f(QString::fromStdString(m_dir.file("app.log")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    }
+
+    // Runs a tool with the bus address in its environment.
+    ToolRun tool(const QString& program, const QStringList& args, int timeoutMs = 30000) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), QString::fromStdString(m_dir.path()));
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        ToolRun run;
+        if (!p.waitForFinished(timeoutMs))
+            return run;
+        run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        run.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        run.err = QString::fromUtf8(p.readAllStandardError()).trimmed();
+        return run;
+    }
+
+    // gdbus call on the application's service; each call is a client connection of its own.
+    ToolRun call(const QString& path, const QString& method, const QStringList& args = {}) const
+    {
+        return tool(QStringLiteral("gdbus"),
+                    QStringList{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                                QStringLiteral("Quorvel64.Application"), QStringLiteral("--object-path"),
+                                path, QStringLiteral("--method"), method, QStringLiteral("--")} +
+                        args);
+    }
+
+private:
+    peers::TempDir m_dir;
+    peers::Subprocess m_proc;
+    QString m_address;
+};
+
+// The numbers of a gdbus reply such as "(int16 0, int16 1234)" or "(0, 12.5)".
+std::vector<double> numbers(const QString& reply)
+{
+    std::vector<double> out;
+    static const QRegularExpression number(QStringLiteral("(?<![\\w.])-?\\d+(\\.\\d+)?(e[-+]?\\d+)?"));
+    auto it = number.globalMatch(reply);
+    while (it.hasNext())
+        out.push_back(it.next().captured(0).toDouble());
+    return out;
+}
+
+class AutomationPeerTest : public ::testing::Test
+{
+protected:
+    QString documentCall(const QString& doc, const char* method, const QStringList& args = {})
+    {
+        const ToolRun run =
+            app.call(doc, QStringLiteral("Quorvel64.Document.") + QLatin1String(method), args);
+        EXPECT_EQ(run.exitCode, 0) << method << ": " << run.err.toStdString();
+        return run.out;
+    }
+    // The first number of a reply: a handle, a result code.
+    int first(const QString& doc, const char* method, const QStringList& args = {})
+    {
+        const std::vector<double> n = numbers(documentCall(doc, method, args));
+        return n.empty() ? -99999 : int(n[0]);
+    }
+
+    QString connect()
+    {
+        const ToolRun run =
+            app.call(QStringLiteral("/Quorvel64"), QStringLiteral("Quorvel64.Application.Connect"),
+                     {QStringLiteral("tcp://127.0.0.1:%1?timeout=1000").arg(slave.port())});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        return run.out;
+    }
+    QString createDocument()
+    {
+        const ToolRun run =
+            app.call(QStringLiteral("/Quorvel64"), QStringLiteral("Quorvel64.Application.CreateDocument"));
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        static const QRegularExpression path(QStringLiteral("'(/Quorvel64/Document/\\d+)'"));
+        return path.match(run.out).captured(1);
+    }
+
+    // Waits until a read of the request no longer says "no answer yet"; returns the reply's numbers.
+    std::vector<double> readWhenAnswered(const QString& doc, const char* method, int handle, int index)
+    {
+        std::vector<double> n;
+        for (int i = 0; i < 100; ++i) {
+            n = numbers(documentCall(doc, method, {QString::number(handle), QString::number(index)}));
+            if (!n.empty() && n[0] != 270)
+                return n;
+            std::this_thread::sleep_for(100ms);
+        }
+        return n;
+    }
+
+    // Holding registers (table 4) or coils (table 0) of the slave, as mbpoll reads them (1-based).
+    std::vector<double> slaveMemory(int table, int reference, int count)
+    {
+        const ToolRun run =
+            app.tool(QStringLiteral("mbpoll"),
+                     {QStringLiteral("-m"), QStringLiteral("tcp"), QStringLiteral("-p"),
+                      QString::number(slave.port()), QStringLiteral("-t"), QString::number(table),
+                      QStringLiteral("-r"), QString::number(reference), QStringLiteral("-c"),
+                      QString::number(count), QStringLiteral("-1"), QStringLiteral("127.0.0.1")});
+        std::vector<double> values;
+        static const QRegularExpression line(QStringLiteral("^\\[(\\d+)\\]:\\s+(-?\\d+)"),
+                                             QRegularExpression::MultilineOption);
+        auto it = line.globalMatch(run.out);
+        while (it.hasNext())
+            values.push_back(it.next().captured(2).toDouble());
+        return values;
+    }
+
+    std::vector<double> waitForSlave(int table, int reference, const std::vector<double>& expected)
+    {
+        std::vector<double> seen;
+        for (int i = 0; i < 50; ++i) {
+            seen = slaveMemory(table, reference, int(expected.size()));
+            if (seen == expected)
+                break;
+            std::this_thread::sleep_for(100ms);
+        }
+        return seen;
+    }
+
+    peers::PymodbusSlave slave{peers::PymodbusSlave::Tcp};
+    AutomationApp app;
+};
+
+TEST_F(AutomationPeerTest, PollRequestsReadValuesAndFloatsInBothOrders)
+{
+    EXPECT_EQ(connect(), QStringLiteral("('127.0.0.1',)"));
+    const QString doc = createDocument();
+    ASSERT_FALSE(doc.isEmpty());
+    // A long period first, so that no tick comes between making the request and the first read.
+    EXPECT_EQ(first(doc, "SetScanRate", {QStringLiteral("10000")}), 10000);
+    const int holding =
+        first(doc, "CreatePollRequest", {QStringLiteral("1"), QStringLiteral("40001"), QStringLiteral("10")});
+    EXPECT_EQ(holding, 1);
+    EXPECT_EQ(numbers(documentCall(doc, "ReadValue", {QStringLiteral("1"), QStringLiteral("3")})),
+              (std::vector<double>{270, 0}))
+        << "no answer yet right after the request is made";
+    EXPECT_EQ(first(doc, "SetScanRate", {QStringLiteral("100")}), 100);
+    // The slave holds n at its address n: reference 40001 is register 1, which goes out as address 0.
+    EXPECT_EQ(readWhenAnswered(doc, "ReadValue", holding, 3), (std::vector<double>{0, 3}));
+
+    const int input =
+        first(doc, "CreatePollRequest", {QStringLiteral("1"), QStringLiteral("30011"), QStringLiteral("2")});
+    EXPECT_EQ(input, 2);
+    EXPECT_EQ(readWhenAnswered(doc, "ReadValue", input, 1), (std::vector<double>{0, 7 * 11}));
+
+    // Registers 16713 and 16714 hold 0x4148 and 0x4149.
+    const int floats =
+        first(doc, "CreatePollRequest2",
+              {QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("16713"), QStringLiteral("4")});
+    EXPECT_EQ(floats, 3);
+    const std::vector<double> ws = readWhenAnswered(doc, "ReadWSFloat", floats, 0);
+    ASSERT_EQ(ws.size(), 2u);
+    EXPECT_EQ(ws[0], 0);
+    EXPECT_NEAR(ws[1], 12.5159, 1e-4);
+    const std::vector<double> ls = readWhenAnswered(doc, "ReadFloat", floats, 0);
+    ASSERT_EQ(ls.size(), 2u);
+    EXPECT_NEAR(ls[1], 12.5784, 1e-4);
+
+    EXPECT_EQ(first(doc, "ReadFloat", {QStringLiteral("3"), QStringLiteral("3")}), 258);
+    EXPECT_EQ(first(doc, "ReadValue", {QStringLiteral("9"), QStringLiteral("0")}), 256);
+}
+
+TEST_F(AutomationPeerTest, WritesReachTheSlave)
+{
+    connect();
+    const QString doc = createDocument();
+    EXPECT_EQ(first(doc, "SetScanRate", {QStringLiteral("50")}), 50);
+    const int registers =
+        first(doc, "CreatePollRequest", {QStringLiteral("1"), QStringLiteral("40101"), QStringLiteral("8")});
+    const int coils =
+        first(doc, "CreatePollRequest", {QStringLiteral("1"), QStringLiteral("11"), QStringLiteral("2")});
+    ASSERT_GT(registers, 0);
+    ASSERT_GT(coils, 0);
+    const QString h = QString::number(registers);
+
+    EXPECT_EQ(first(doc, "WriteValue", {h, QStringLiteral("0"), QStringLiteral("-2")}), 0);
+    EXPECT_EQ(first(doc, "WriteFloat", {h, QStringLiteral("2"), QStringLiteral("12.5")}), 0);
+    EXPECT_EQ(first(doc, "WriteWSFloat", {h, QStringLiteral("4"), QStringLiteral("12.5")}), 0);
+    EXPECT_EQ(first(doc, "WriteValue", {QString::number(coils), QStringLiteral("0"), QStringLiteral("1")}),
+              0);
+
+    // Register 101 is the slave's address 100 and mbpoll's reference 101.
+    EXPECT_EQ(waitForSlave(4, 101, {65534, 101, 0, 0x4148, 0x4148, 0, 106}),
+              (std::vector<double>{65534, 101, 0, 0x4148, 0x4148, 0, 106}));
+    // Coil 11 was off (the slave starts with coil n = n % 2 at address n).
+    EXPECT_EQ(waitForSlave(0, 11, {1}), std::vector<double>{1});
+    // The next cycle reads back what was written.
+    std::vector<double> n;
+    for (int i = 0; i < 50; ++i) {
+        n = numbers(documentCall(doc, "ReadWSFloat", {h, QStringLiteral("4")}));
+        if (n.size() == 2 && n[1] == 12.5)
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(n, (std::vector<double>{0, 12.5}));
+    EXPECT_EQ(first(doc, "ReadValue", {h, QStringLiteral("0")}), 0);
+    EXPECT_EQ(numbers(documentCall(doc, "ReadValue", {h, QStringLiteral("0")})),
+              (std::vector<double>{0, -2}));
+}
+
+TEST_F(AutomationPeerTest, ScanRateBoundsAndTwoDocumentsAtOnce)
+{
+    connect();
+    const QString a = createDocument();
+    const QString b = createDocument();
+    ASSERT_NE(a, b);
+    EXPECT_EQ(first(a, "SetScanRate", {QStringLiteral("20")}), 1000) << "out of range: the period stays";
+    EXPECT_EQ(first(a, "SetScanRate", {QStringLiteral("10001")}), 1000);
+    EXPECT_EQ(first(a, "SetScanRate", {QStringLiteral("10000")}), 10000);
+    EXPECT_EQ(first(b, "SetScanRate", {QStringLiteral("49")}), 10000) << "one period for every document";
+    EXPECT_EQ(first(b, "SetScanRate", {QStringLiteral("50")}), 50);
+
+    const ToolRun list =
+        app.call(QStringLiteral("/Quorvel64"), QStringLiteral("Quorvel64.Application.ListDocuments"));
+    EXPECT_EQ(list.out, QStringLiteral("([objectpath '%1', '%2'],)").arg(a, b));
+
+    // Handles belong to their document.
+    EXPECT_EQ(
+        first(a, "CreatePollRequest", {QStringLiteral("1"), QStringLiteral("40001"), QStringLiteral("5")}),
+        1);
+    EXPECT_EQ(
+        first(b, "CreatePollRequest", {QStringLiteral("1"), QStringLiteral("40021"), QStringLiteral("5")}),
+        1);
+    EXPECT_EQ(readWhenAnswered(a, "ReadValue", 1, 4), (std::vector<double>{0, 4}));
+    EXPECT_EQ(readWhenAnswered(b, "ReadValue", 1, 4), (std::vector<double>{0, 24}));
+
+    // A released document goes; the other polls on.
+    EXPECT_EQ(documentCall(a, "Release"), QStringLiteral("()"));
+    const ToolRun after =
+        app.call(QStringLiteral("/Quorvel64"), QStringLiteral("Quorvel64.Application.ListDocuments"));
+    EXPECT_EQ(after.out, QStringLiteral("([objectpath '%1'],)").arg(b));
+    const ToolRun gone = app.call(a, QStringLiteral("Quorvel64.Document.ReadValue"),
+                                  {QStringLiteral("1"), QStringLiteral("0")});
+    EXPECT_NE(gone.exitCode, 0);
+    EXPECT_TRUE(gone.err.contains(QStringLiteral("UnknownObject"))) << gone.err.toStdString();
+    EXPECT_EQ(readWhenAnswered(b, "ReadValue", 1, 0), (std::vector<double>{0, 20}));
+    EXPECT_TRUE(app.running());
+}
+
+TEST_F(AutomationPeerTest, BadCallsGetResultCodesOrErrors)
+{
+    // dbus-send passes whatever it is given (gdbus would check the types itself first).
+    struct Case
+    {
+        const char* what;
+        QString path;
+        QString method;
+        QStringList args;  // dbus-send's typed arguments
+        const char* error; // part of the D-Bus error
+    };
+    const QString doc = createDocument();
+    const Case cases[] = {
+        {"wrong argument types",
+         doc,
+         QStringLiteral("Quorvel64.Document.ReadValue"),
+         {QStringLiteral("string:x"), QStringLiteral("string:y")},
+         "ReadValue takes (nn), not (ss)"},
+        {"too few arguments",
+         doc,
+         QStringLiteral("Quorvel64.Document.WriteValue"),
+         {QStringLiteral("int16:1")},
+         "InvalidArgs"},
+        {"a 32-bit handle",
+         doc,
+         QStringLiteral("Quorvel64.Document.DeletePollRequest"),
+         {QStringLiteral("int32:1")},
+         "InvalidArgs"},
+        {"a float beyond single precision",
+         doc,
+         QStringLiteral("Quorvel64.Document.WriteFloat"),
+         {QStringLiteral("int16:1"), QStringLiteral("int16:0"), QStringLiteral("double:1e300")},
+         "single-precision"},
+        {"unknown method", doc, QStringLiteral("Quorvel64.Document.Frobnicate"), {}, "UnknownMethod"},
+        {"unknown document",
+         QStringLiteral("/Quorvel64/Document/999"),
+         QStringLiteral("Quorvel64.Document.ReadValue"),
+         {QStringLiteral("int16:1"), QStringLiteral("int16:0")},
+         "UnknownObject"},
+        {"connection text",
+         QStringLiteral("/Quorvel64"),
+         QStringLiteral("Quorvel64.Application.Connect"),
+         {QStringLiteral("string:carrier-pigeon://home")},
+         "InvalidArgs"},
+        {"no slave at the port",
+         QStringLiteral("/Quorvel64"),
+         QStringLiteral("Quorvel64.Application.Connect"),
+         {QStringLiteral("string:tcp://127.0.0.1:%1").arg(peers::freeTcpPort("127.0.0.1"))},
+         "cannot connect to 127.0.0.1"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run =
+            app.tool(QStringLiteral("dbus-send"),
+                     QStringList{QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                 QStringLiteral("--dest=Quorvel64.Application"), c.path, c.method} +
+                         c.args);
+        EXPECT_NE(run.exitCode, 0) << c.what << ": " << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.error))) << c.what << ": " << run.err.toStdString();
+    }
+    // Result codes for calls the interface takes.
+    EXPECT_EQ(
+        first(doc, "CreatePollRequest", {QStringLiteral("1"), QStringLiteral("25000"), QStringLiteral("10")}),
+        0);
+    EXPECT_EQ(first(doc, "CreatePollRequest",
+                    {QStringLiteral("1"), QStringLiteral("40001"), QStringLiteral("2001")}),
+              0);
+    EXPECT_EQ(first(doc, "DeletePollRequest", {QStringLiteral("7")}), 256);
+    const int h =
+        first(doc, "CreatePollRequest", {QStringLiteral("1"), QStringLiteral("30001"), QStringLiteral("10")});
+    EXPECT_EQ(first(doc, "WriteValue", {QString::number(h), QStringLiteral("0"), QStringLiteral("1")}), 268);
+    EXPECT_EQ(
+        first(doc, "ModifyPollRequest",
+              {QString::number(h), QStringLiteral("300"), QStringLiteral("40001"), QStringLiteral("1")}),
+        259);
+    // Without a connection the reads say so after the next tick.
+    EXPECT_EQ(readWhenAnswered(doc, "ReadValue", h, 0), (std::vector<double>{266, 0}));
+    EXPECT_TRUE(app.running()) << app.log();
+}
+
+TEST_F(AutomationPeerTest, IntrospectionAndASecondStart)
+{
+    const QString doc = createDocument();
+    const ToolRun gdbus =
+        app.tool(QStringLiteral("gdbus"),
+                 {QStringLiteral("introspect"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                  QStringLiteral("Quorvel64.Application"), QStringLiteral("--object-path"), doc});
+    ASSERT_EQ(gdbus.exitCode, 0) << gdbus.err.toStdString();
+    for (const char* method : {"CreatePollRequest(", "ReadValue(", "WriteValue(", "ModifyPollRequest(",
+                               "DeletePollRequest(", "CreatePollRequest2(", "ReadFloat(", "ReadWSFloat(",
+                               "WriteFloat(", "WriteWSFloat(", "SetScanRate(", "Release("})
+        EXPECT_TRUE(gdbus.out.contains(QLatin1String(method))) << method;
+
+    const ToolRun busctl =
+        app.tool(QStringLiteral("busctl"), {QStringLiteral("--user"), QStringLiteral("introspect"),
+                                            QStringLiteral("Quorvel64.Application"), doc});
+    ASSERT_EQ(busctl.exitCode, 0) << busctl.err.toStdString();
+    static const QRegularExpression readValue(QStringLiteral("\\.ReadValue\\s+method\\s+nn\\s+nn"));
+    static const QRegularExpression readFloat(QStringLiteral("\\.ReadWSFloat\\s+method\\s+nn\\s+nd"));
+    static const QRegularExpression scanRate(QStringLiteral("\\.SetScanRate\\s+method\\s+i\\s+i"));
+    EXPECT_TRUE(readValue.match(busctl.out).hasMatch()) << busctl.out.toStdString();
+    EXPECT_TRUE(readFloat.match(busctl.out).hasMatch());
+    EXPECT_TRUE(scanRate.match(busctl.out).hasMatch());
+
+    const ToolRun tree = app.tool(QStringLiteral("busctl"), {QStringLiteral("--user"), QStringLiteral("tree"),
+                                                             QStringLiteral("Quorvel64.Application")});
+    EXPECT_TRUE(tree.out.contains(doc)) << tree.out.toStdString();
+
+    // A second automation start leaves the clients to the running one.
+    const ToolRun second =
+        app.tool(QStringLiteral(QV_BINARY_DIR "/app/quorvel64"), {QStringLiteral("-Automation")});
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_TRUE(second.err.contains(QStringLiteral("Quorvel64.Application"))) << second.err.toStdString();
+    EXPECT_EQ(first(doc, "SetScanRate", {QStringLiteral("0")}), 1000) << "the first one still serves";
+}
+
+TEST_F(AutomationPeerTest, ReleasingTheLastDocumentEndsAnAutomationStart)
+{
+    const QString doc = createDocument();
+    // A client's document outlives the client: every gdbus call above was a connection of its own.
+    EXPECT_EQ(
+        first(doc, "CreatePollRequest", {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")}), 1);
+    EXPECT_EQ(documentCall(doc, "Release"), QStringLiteral("()"));
+    EXPECT_TRUE(peers::waitUntil([&] { return !app.running(); }, 10000ms)) << app.log();
+}
+
+} // namespace
