@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class CCustomView;
 class CPointView;
 class CPrompter;
 class CQuorvel64Doc;
@@ -11,7 +12,8 @@ class CQuorvel64View;
 class QSplitter;
 
 // A scan window: the definition bar above the data view in a two-row splitter, each row first given
-// half the height. The frame owns its document.
+// half the height; for a document in form mode, the form view filling the frame instead. The frame owns
+// its document.
 class CChildFrame : public QWidget
 {
     Q_OBJECT
@@ -23,6 +25,8 @@ public:
     CQuorvel64Doc& document() const { return *m_doc; }
     CQuorvel64View* dataView() const { return m_view; }
     CPointView* definitionBar() const { return m_bar; }
+    // The form view of a custom form; none for a scan window.
+    CCustomView* formView() const { return m_form; }
     const QString& path() const { return m_path; }
     void setPath(const QString& path) { m_path = path; }
 
@@ -38,9 +42,10 @@ protected:
 private:
     std::unique_ptr<CQuorvel64Doc> m_doc;
     CPrompter& m_prompter;
-    QSplitter* m_splitter;
-    CPointView* m_bar;
-    CQuorvel64View* m_view;
+    QSplitter* m_splitter = nullptr;
+    CPointView* m_bar = nullptr;
+    CQuorvel64View* m_view = nullptr;
+    CCustomView* m_form = nullptr;
     QString m_path;
     bool m_split = false;
 };

@@ -5,6 +5,7 @@
 #include "app/Prompter.h"
 #include "display/ArrayDialog.h"
 #include "display/DataView.h"
+#include "forms/CustomView.h"
 #include "link/ConnStatusDialog.h"
 #include "link/ConnectDialog.h"
 #include "link/ConnectDlg.h"
@@ -46,13 +47,11 @@ struct CommandText
 
 // Commands whose behaviour comes with later parts of the application stand in the menus, disabled.
 const int kNotYetAvailable[] = {
-    CMainFrame::CustomFormCreate, CMainFrame::CustomFormOpen, CMainFrame::Lock,
-    CMainFrame::Unlock,           CMainFrame::Print,          CMainFrame::PrintSetup,
-    CMainFrame::ForceCoils,       CMainFrame::PresetRegs,     CMainFrame::MaskWrite,
-    CMainFrame::UserMsg,          CMainFrame::RunScript,      CMainFrame::TextCapture,
-    CMainFrame::CaptureOff,       CMainFrame::ExportTraffic,  CMainFrame::AutoStartEnable,
-    CMainFrame::AutoStartDisable, CMainFrame::SaveConfig,     CMainFrame::RestoreNow,
-    CMainFrame::HelpTopics,
+    CMainFrame::PrintSetup,      CMainFrame::ForceCoils,       CMainFrame::PresetRegs,
+    CMainFrame::MaskWrite,       CMainFrame::UserMsg,          CMainFrame::RunScript,
+    CMainFrame::TextCapture,     CMainFrame::CaptureOff,       CMainFrame::ExportTraffic,
+    CMainFrame::AutoStartEnable, CMainFrame::AutoStartDisable, CMainFrame::SaveConfig,
+    CMainFrame::RestoreNow,      CMainFrame::HelpTopics,
 };
 
 const std::map<int, int> kFormatOfCommand = {
@@ -137,6 +136,7 @@ void CMainFrame::buildActions()
         {FileSave, "&Save", nullptr},
         {FileSaveAs, "Save &As...", nullptr},
         {Print, "&Print...", nullptr},
+        {PrintPreview, "Print Pre&view", nullptr},
         {PrintSetup, "P&rint Setup...", nullptr},
         {Exit, "E&xit", nullptr},
         {Connect, "&Connect", nullptr},
@@ -221,6 +221,7 @@ void CMainFrame::buildMenus()
     file->addAction(action(FileSaveAs));
     file->addSeparator();
     file->addAction(action(Print));
+    file->addAction(action(PrintPreview));
     file->addAction(action(PrintSetup));
     file->addSeparator();
     m_recentMenu = file->addMenu(QStringLiteral("Recent File"));
@@ -377,7 +378,9 @@ CChildFrame* CMainFrame::newDocument()
 
 CChildFrame* CMainFrame::openDocument(const QString& path)
 {
-    auto doc = std::make_unique<CQuorvel64Doc>(m_host, nextDocumentKind());
+    const CQuorvel64Doc::Kind kind =
+        CDocumentFile::holdsFormItems(path) ? CQuorvel64Doc::Kind::CustomForm : nextDocumentKind();
+    auto doc = std::make_unique<CQuorvel64Doc>(m_host, kind);
     QString error;
     const CDocumentFile::Outcome outcome = CDocumentFile::loadDocument(path, *doc, nullptr, &error);
     if (outcome == CDocumentFile::Outcome::Failed) {
@@ -405,6 +408,18 @@ void CMainFrame::execute(int id)
     case Open:
     case OpenNoDocument: {
         m_host.setNextDocumentKind(CDocumentHost::ScanWindow);
+        const QString path =
+            m_prompter.openFileName(QStringLiteral("Open"), QStringLiteral("All Files (*)"), QString());
+        if (!path.isEmpty())
+            openDocument(path);
+        break;
+    }
+    case CustomFormCreate:
+        m_host.setNextDocumentKind(CDocumentHost::CustomForm);
+        newDocument();
+        break;
+    case CustomFormOpen: {
+        m_host.setNextDocumentKind(CDocumentHost::CustomForm);
         const QString path =
             m_prompter.openFileName(QStringLiteral("Open"), QStringLiteral("All Files (*)"), QString());
         if (!path.isEmpty())
@@ -499,6 +514,21 @@ void CMainFrame::runDocumentCommand(int id, CChildFrame& frame)
             doc.setDisplayFont(font);
         break;
     }
+    case Lock:
+    case Unlock:
+    case Print:
+    case PrintPreview:
+        if (CCustomView* form = frame.formView()) {
+            if (id == Lock)
+                form->lock();
+            else if (id == Unlock)
+                form->unlock();
+            else if (id == Print)
+                form->print();
+            else
+                form->printPreview();
+        }
+        break;
     case FileSave:
     case FileSaveAs:
         if (frame.save(id == FileSaveAs))
@@ -638,6 +668,11 @@ void CMainFrame::updateCommandStates()
     action(ShowData)->setChecked(scan && !doc->display().showTraffic);
     action(ShowTraffic)->setChecked(scan && doc->display().showTraffic);
     action(HexAddresses)->setChecked(scan && doc->display().hexAddresses);
+    const bool form = doc && doc->isCustomForm();
+    action(Lock)->setEnabled(form && !doc->formLocked());
+    action(Unlock)->setEnabled(form && doc->formLocked());
+    action(Print)->setEnabled(form);
+    action(PrintPreview)->setEnabled(form);
 }
 
 void CMainFrame::timerEvent(QTimerEvent* event)

@@ -79,6 +79,7 @@ public:
         FileSave = 57603,
         FileSaveAs = 57604,
         PrintSetup = 57606,
+        PrintPreview = 57609,
         Exit = 57665,
         Toolbar = 59392,
         StatusBar = 59393,
@@ -101,6 +102,8 @@ public:
 
     // File > New / Custom Form > Create with the current next document kind.
     CChildFrame* newDocument();
+    // Opens a file as the next document kind asks; a file that holds form items opens as a custom form
+    // whatever the kind.
     CChildFrame* openDocument(const QString& path);
     CChildFrame* activeChildFrame() const;
     QList<CChildFrame*> childFrames() const;

@@ -4,6 +4,7 @@
 #include "app/ConnectionCommands.h"
 #include "app/DemoSlave.h"
 #include "app/MainFrame.h"
+#include "forms/DemoForm.h"
 #include "link/EventRouter.h"
 #include "scan/Quorvel64Doc.h"
 
@@ -36,14 +37,17 @@ CQuorvel64App::~CQuorvel64App()
 QString CQuorvel64App::helpText()
 {
     return QStringLiteral(
-        "Usage: quorvel64 [FILE] [--demo]\n"
+        "Usage: quorvel64 [FILE | --form FILE] [--demo]\n"
         "       quorvel64 poll|script|dump ... (see quorvel64 <command> --help)\n"
         "\n"
-        "Starts the Modbus master with its main window. FILE opens a scan document.\n"
+        "Starts the Modbus master with its main window. FILE opens a document: a file that holds\n"
+        "form items opens as a custom form, any other as a scan window.\n"
         "\n"
-        "  --demo   start a demonstration Modbus/TCP slave inside the application on 127.0.0.1,\n"
-        "           connect to it and open a scan window on its holding registers\n"
-        "  --help   show this text\n");
+        "  --form FILE  open FILE as a custom form\n"
+        "  --demo       start a demonstration Modbus/TCP slave inside the application on 127.0.0.1,\n"
+        "               connect to it and open a scan window on its holding registers and a custom\n"
+        "               form on its points\n"
+        "  --help       show this text\n");
 }
 
 void CQuorvel64App::applySettings()
@@ -136,12 +140,25 @@ bool CQuorvel64App::startDemo()
     doc.setDefinition(QStringLiteral("Demo slave"), doc.definition().slave, PointType::HoldingRegister, 1, 20,
                       doc.scanRate());
     doc.setModified(false);
+
+    // And a small operator screen on the same points.
+    m_host.setNextDocumentKind(CDocumentHost::CustomForm);
+    CChildFrame* form = m_frame->newDocument();
+    m_host.setNextDocumentKind(CDocumentHost::ScanWindow);
+    CQuorvel64Doc& formDoc = form->document();
+    formDoc.replaceFormItems(CDemoForm::items(QStringLiteral("Demo slave")));
+    formDoc.setBaseTitle(QStringLiteral("Demo form"));
+    formDoc.notifyViews(UpdateHint::Definition);
+    formDoc.setModified(false);
+    m_frame->execute(CMainFrame::Tile);
     return true;
 }
 
 bool CQuorvel64App::start(const QStringList& arguments, int& exitCode)
 {
     bool demo = false;
+    bool form = false;
+    bool expectForm = false;
     QString file;
     for (const QString& a : arguments) {
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
@@ -149,8 +166,14 @@ bool CQuorvel64App::start(const QStringList& arguments, int& exitCode)
             exitCode = 0;
             return false;
         }
-        if (a == QLatin1String("--demo")) {
+        if (expectForm) {
+            file = a;
+            form = true;
+            expectForm = false;
+        } else if (a == QLatin1String("--demo")) {
             demo = true;
+        } else if (a == QLatin1String("--form")) {
+            expectForm = true;
         } else if (a.startsWith(QLatin1Char('-'))) {
             QTextStream(stderr) << "quorvel64: unknown option " << a << " (see --help)\n";
             exitCode = 2;
@@ -160,13 +183,22 @@ bool CQuorvel64App::start(const QStringList& arguments, int& exitCode)
         }
     }
 
+    if (expectForm) {
+        QTextStream(stderr) << "quorvel64: --form needs a file (see --help)\n";
+        exitCode = 2;
+        return false;
+    }
+
     applyProfileDevices();
     m_frame = std::make_unique<CMainFrame>(m_list, m_host, m_prompter);
     m_prompter.setParent(m_frame.get());
     applySettings();
     m_frame->show();
     if (!file.isEmpty()) {
-        if (!m_frame->openDocument(file)) {
+        m_host.setNextDocumentKind(form ? CDocumentHost::CustomForm : CDocumentHost::ScanWindow);
+        const bool opened = m_frame->openDocument(file) != nullptr;
+        m_host.setNextDocumentKind(CDocumentHost::ScanWindow);
+        if (!opened) {
             exitCode = 1;
             return false;
         }

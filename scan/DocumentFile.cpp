@@ -189,8 +189,7 @@ void CDocumentFile::applyTo(CQuorvel64Doc& doc, Views* views)
     doc.notifyViews(UpdateHint::ScanRate);
 }
 
-CDocumentFile::Outcome CDocumentFile::loadDocument(const QString& path, CQuorvel64Doc& doc, Views* views,
-                                                   QString* error)
+CDocumentFile::Outcome CDocumentFile::readFile(const QString& path, CDocumentFile& record, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -204,15 +203,28 @@ CDocumentFile::Outcome CDocumentFile::loadDocument(const QString& path, CQuorvel
         return Outcome::Failed;
     }
     CArchive ar(file.readAll());
+    const Outcome outcome = record.load(ar);
+    if (outcome == Outcome::Failed && error)
+        *error = ar.error();
+    return outcome;
+}
+
+CDocumentFile::Outcome CDocumentFile::loadDocument(const QString& path, CQuorvel64Doc& doc, Views* views,
+                                                   QString* error)
+{
     // Only the poll definition's words and name outlive a file that lacks them.
     CDocumentFile record;
     record.pollDefinition = doc.definition();
-    const Outcome outcome = record.load(ar);
+    const Outcome outcome = readFile(path, record, error);
     if (outcome == Outcome::Loaded)
         record.applyTo(doc, views);
-    else if (outcome == Outcome::Failed && error)
-        *error = ar.error();
     return outcome;
+}
+
+bool CDocumentFile::holdsFormItems(const QString& path)
+{
+    CDocumentFile record;
+    return readFile(path, record) == Outcome::Loaded && !record.items.isEmpty();
 }
 
 bool CDocumentFile::saveDocument(const QString& path, const CQuorvel64Doc& doc, const Views* views,

@@ -71,6 +71,10 @@ public:
     // applies it. A failed read changes nothing and names the reason in `error`.
     static Outcome loadDocument(const QString& path, CQuorvel64Doc& doc, Views* views = nullptr,
                                 QString* error = nullptr);
+    // Reads a document file into the record; a failed read names the reason in `error`.
+    static Outcome readFile(const QString& path, CDocumentFile& record, QString* error = nullptr);
+    // The file is a document file that holds form items: a custom form's (a scan window's holds none).
+    static bool holdsFormItems(const QString& path);
     static bool saveDocument(const QString& path, const CQuorvel64Doc& doc, const Views* views = nullptr,
                              QString* error = nullptr);
 
