@@ -16,6 +16,7 @@ PACKAGES="
     python3 python3-pymodbus python3-serial python3-serial-asyncio socat ser2net
     libmodbus-dev mbpoll
     dbus dbus-x11 xvfb xauth
+    poppler-utils
 "
 
 if [ "$(id -u)" -eq 0 ]; then
