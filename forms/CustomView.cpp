@@ -1,5 +1,7 @@
 #include "forms/CustomView.h"
 
+#include "forms/ItemPaint.h"
+#include "forms/MMI_Item.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <QMouseEvent>
@@ -7,6 +9,8 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+
+#include <algorithm>
 
 CCustomView::CCustomView(CQuorvel64Doc& doc, CPrompter& prompter, QWidget* parent)
     : QWidget(parent), m_doc(doc), m_formPrompter(this), m_screen(doc, prompter, m_formPrompter)
@@ -19,6 +23,20 @@ CCustomView::CCustomView(CQuorvel64Doc& doc, CPrompter& prompter, QWidget* paren
 }
 
 CCustomView::~CCustomView() = default;
+
+QSize CCustomView::sizeHint() const
+{
+    constexpr int margin = 10;
+    const QSize smallest(400, 300);
+    const QSize largest(1600, 1000);
+    QSize extent(0, 0);
+    for (const auto& item : m_doc.formItems().items()) {
+        const ItemPaint::Box b = ItemPaint::box(item->bounds);
+        extent =
+            extent.expandedTo(QSize(std::max(b.left, b.right) + margin, std::max(b.top, b.bottom) + margin));
+    }
+    return extent.expandedTo(smallest).boundedTo(largest);
+}
 
 void CCustomView::paintEvent(QPaintEvent* /*event*/)
 {

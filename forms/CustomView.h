@@ -30,6 +30,9 @@ public:
     // One page of the form on the printer.
     void printTo(QPrinter& printer);
 
+    // Room for every item, within sensible window sizes.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
