@@ -4,6 +4,7 @@
 #include "app/Prompter.h"
 #include "display/DataView.h"
 #include "display/PointView.h"
+#include "forms/CustomView.h"
 #include "scan/DocumentFile.h"
 #include "scan/Quorvel64Doc.h"
 #include "write/WriteCommands.h"
@@ -17,19 +18,27 @@
 CChildFrame::CChildFrame(std::unique_ptr<CQuorvel64Doc> doc, CPrompter& prompter, QWidget* parent)
     : QWidget(parent), m_doc(std::move(doc)), m_prompter(prompter)
 {
-    m_splitter = new QSplitter(Qt::Vertical, this);
-    m_bar = new CPointView(*m_doc, m_splitter);
-    m_view = new CQuorvel64View(*m_doc, m_splitter);
-    m_splitter->addWidget(m_bar);
-    m_splitter->addWidget(m_view);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_splitter);
+    if (m_doc->isCustomForm()) {
+        m_form = new CCustomView(*m_doc, m_prompter, this);
+        layout->addWidget(m_form);
+    } else {
+        m_splitter = new QSplitter(Qt::Vertical, this);
+        m_bar = new CPointView(*m_doc, m_splitter);
+        m_view = new CQuorvel64View(*m_doc, m_splitter);
+        m_splitter->addWidget(m_bar);
+        m_splitter->addWidget(m_view);
+        layout->addWidget(m_splitter);
+    }
     setWindowTitle(m_doc->title());
     connect(m_doc.get(), &CQuorvel64Doc::titleChanged, this, &QWidget::setWindowTitle);
-    m_writes = std::make_unique<CWriteCommands>(*m_doc, m_prompter);
-    WriteDialogs::install(*m_writes, m_prompter, this);
-    connect(m_view, &CQuorvel64View::pointDoubleClicked, m_writes.get(), &CWriteCommands::writePoint);
+    if (m_view) {
+        // A scan window's writes; a custom form writes through its items.
+        m_writes = std::make_unique<CWriteCommands>(*m_doc, m_prompter);
+        WriteDialogs::install(*m_writes, m_prompter, this);
+        connect(m_view, &CQuorvel64View::pointDoubleClicked, m_writes.get(), &CWriteCommands::writePoint);
+    }
     resize(640, 420);
 }
 
@@ -38,6 +47,7 @@ CChildFrame::~CChildFrame()
     // The views and the writes refer to the document: they go first.
     delete m_splitter;
     m_writes.reset();
+    delete m_form;
 }
 
 bool CChildFrame::save(bool askForName)
@@ -79,7 +89,7 @@ void CChildFrame::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // Each row first gets half of the frame's height.
-    if (!m_split) {
+    if (!m_split && m_splitter) {
         m_split = true;
         const int half = std::max(1, m_splitter->height() / 2);
         m_splitter->setSizes({half, half});

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class CCustomView;
 class CPointView;
 class CPrompter;
 class CQuorvel64Doc;
@@ -12,7 +13,8 @@ class CWriteCommands;
 class QSplitter;
 
 // A scan window: the definition bar above the data view in a two-row splitter, each row first given
-// half the height. The frame owns its document.
+// half the height; for a document in form mode, the form view filling the frame instead. The frame owns
+// its document.
 class CChildFrame : public QWidget
 {
     Q_OBJECT
@@ -25,6 +27,8 @@ public:
     CQuorvel64View* dataView() const { return m_view; }
     CPointView* definitionBar() const { return m_bar; }
     CWriteCommands& writeCommands() const { return *m_writes; }
+    // The form view of a custom form; none for a scan window.
+    CCustomView* formView() const { return m_form; }
     const QString& path() const { return m_path; }
     void setPath(const QString& path) { m_path = path; }
 
@@ -40,9 +44,10 @@ protected:
 private:
     std::unique_ptr<CQuorvel64Doc> m_doc;
     CPrompter& m_prompter;
-    QSplitter* m_splitter;
-    CPointView* m_bar;
-    CQuorvel64View* m_view;
+    QSplitter* m_splitter = nullptr;
+    CPointView* m_bar = nullptr;
+    CQuorvel64View* m_view = nullptr;
+    CCustomView* m_form = nullptr;
     QString m_path;
     bool m_split = false;
     std::unique_ptr<CWriteCommands> m_writes; // the data view's writes; goes before the document

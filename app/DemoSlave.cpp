@@ -9,7 +9,10 @@
 
 namespace {
 constexpr int kPoints = 100;
-}
+// Holding registers 51-60 (addresses 50-59 on the wire) are setpoints that the slave leaves alone.
+constexpr int kFirstSetpoint = 50;
+constexpr int kSetpoints = 10;
+} // namespace
 
 CDemoSlave::CDemoSlave(QObject* parent) : QObject(parent) {}
 
@@ -50,7 +53,8 @@ void CDemoSlave::timerEvent(QTimerEvent* event)
     if (event && event->timerId() != m_timer)
         return;
     ++m_tick;
-    // Register 1 counts seconds, 2 swings like a sine, 3-4 hold a float that rises, the rest drift.
+    // Register 1 counts seconds, 2 swings like a sine, 3-4 hold a float that rises, the rest drift but
+    // for the setpoints.
     m_server->setData(QModbusDataUnit::HoldingRegisters, 0, quint16(m_tick));
     m_server->setData(QModbusDataUnit::HoldingRegisters, 1,
                       quint16(qint16(std::lround(1000.0 * std::sin(m_tick / 5.0)))));
@@ -59,9 +63,12 @@ void CDemoSlave::timerEvent(QTimerEvent* event)
     std::memcpy(&bits, &level, sizeof bits);
     m_server->setData(QModbusDataUnit::HoldingRegisters, 2, quint16(bits >> 16));
     m_server->setData(QModbusDataUnit::HoldingRegisters, 3, quint16(bits & 0xFFFF));
-    for (int i = 4; i < kPoints; ++i)
+    for (int i = 4; i < kPoints; ++i) {
+        if (i >= kFirstSetpoint && i < kFirstSetpoint + kSetpoints)
+            continue; // setpoints keep what was written
         m_server->setData(QModbusDataUnit::HoldingRegisters, quint16(i),
                           quint16((i * 37 + m_tick * (i % 7)) % 1000));
+    }
     for (int i = 0; i < kPoints; ++i) {
         m_server->setData(QModbusDataUnit::Coils, quint16(i), quint16(((m_tick + i) / 2) % 2));
         m_server->setData(QModbusDataUnit::DiscreteInputs, quint16(i), quint16((m_tick + i) % 3 == 0));

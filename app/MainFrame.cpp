@@ -13,6 +13,7 @@
 #include "display/DisplayCommands.h"
 #include "display/SaveFreqDialog.h"
 #include "display/ScanPrinter.h"
+#include "forms/CustomView.h"
 #include "link/ConnStatusDialog.h"
 #include "link/ConnectDialog.h"
 #include "link/ConnectDlg.h"
@@ -57,10 +58,6 @@ struct CommandText
 
 // Commands whose behaviour comes with later parts of the application stand in the menus, disabled.
 const int kNotYetAvailable[] = {
-    CMainFrame::CustomFormCreate,
-    CMainFrame::CustomFormOpen,
-    CMainFrame::Lock,
-    CMainFrame::Unlock,
     CMainFrame::HelpTopics,
 };
 
@@ -158,8 +155,8 @@ void CMainFrame::buildActions()
         {FileSave, "&Save", nullptr},
         {FileSaveAs, "Save &As...", nullptr},
         {Print, "&Print...", nullptr},
-        {PrintSetup, "P&rint Setup...", nullptr},
         {PrintPreview, "Print Pre&view", nullptr},
+        {PrintSetup, "P&rint Setup...", nullptr},
         {Exit, "E&xit", nullptr},
         {Connect, "&Connect", nullptr},
         {Disconnect, "&Disconnect", nullptr},
@@ -415,7 +412,9 @@ CChildFrame* CMainFrame::newDocument()
 
 CChildFrame* CMainFrame::openDocument(const QString& path)
 {
-    auto doc = std::make_unique<CQuorvel64Doc>(m_host, nextDocumentKind());
+    const CQuorvel64Doc::Kind kind =
+        CDocumentFile::holdsFormItems(path) ? CQuorvel64Doc::Kind::CustomForm : nextDocumentKind();
+    auto doc = std::make_unique<CQuorvel64Doc>(m_host, kind);
     // The file is read before a window is made for it; its window then takes what it holds, placement
     // and capture included.
     CDocumentFile record;
@@ -452,6 +451,18 @@ void CMainFrame::execute(int id)
     case Open:
     case OpenNoDocument: {
         m_host.setNextDocumentKind(CDocumentHost::ScanWindow);
+        const QString path =
+            m_prompter.openFileName(QStringLiteral("Open"), QStringLiteral("All Files (*)"), QString());
+        if (!path.isEmpty())
+            openDocument(path);
+        break;
+    }
+    case CustomFormCreate:
+        m_host.setNextDocumentKind(CDocumentHost::CustomForm);
+        newDocument();
+        break;
+    case CustomFormOpen: {
+        m_host.setNextDocumentKind(CDocumentHost::CustomForm);
         const QString path =
             m_prompter.openFileName(QStringLiteral("Open"), QStringLiteral("All Files (*)"), QString());
         if (!path.isEmpty())
@@ -561,6 +572,15 @@ void CMainFrame::runDocumentCommand(int id, CChildFrame& frame)
             doc.setDisplayFont(font);
         break;
     }
+    case Lock:
+    case Unlock:
+        if (CCustomView* form = frame.formView()) {
+            if (id == Lock)
+                form->lock();
+            else
+                form->unlock();
+        }
+        break;
     case FileSave:
     case FileSaveAs:
         if (frame.save(id == FileSaveAs))
@@ -588,7 +608,12 @@ void CMainFrame::runDocumentCommand(int id, CChildFrame& frame)
         break;
     case Print:
     case PrintPreview:
-        if (CQuorvel64View* view = frame.dataView()) {
+        if (CCustomView* form = frame.formView()) {
+            if (id == Print)
+                form->print();
+            else
+                form->printPreview();
+        } else if (CQuorvel64View* view = frame.dataView()) {
             const int rows = view->layout().rowsPerColumn;
             if (id == Print)
                 m_printer->print(doc, rows, this);
@@ -744,8 +769,11 @@ void CMainFrame::updateCommandStates()
     action(ShowTraffic)->setChecked(scan && doc->display().showTraffic);
     action(HexAddresses)->setChecked(scan && doc->display().hexAddresses);
 
+    const bool form = doc && doc->isCustomForm();
+    action(Lock)->setEnabled(form && !doc->formLocked());
+    action(Unlock)->setEnabled(form && doc->formLocked());
     const bool dataView = frame && frame->dataView();
-    action(Print)->setEnabled(doc && !doc->display().showTraffic);
+    action(Print)->setEnabled(doc && (form || !doc->display().showTraffic));
     action(PrintPreview)->setEnabled(action(Print)->isEnabled());
     action(ExportTraffic)->setEnabled(doc != nullptr);
     action(TextCapture)->setEnabled(doc && CDisplayCommands::canStartCapture(*doc, dataView));

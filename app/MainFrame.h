@@ -109,6 +109,8 @@ public:
 
     // File > New / Custom Form > Create with the current next document kind.
     CChildFrame* newDocument();
+    // Opens a file as the next document kind asks; a file that holds form items opens as a custom form
+    // whatever the kind.
     CChildFrame* openDocument(const QString& path);
     CChildFrame* activeChildFrame() const;
     // Closes a window as Close does, asking to save changes, and at once; false when the user cancels.

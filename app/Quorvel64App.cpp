@@ -6,6 +6,7 @@
 #include "app/ConnectionCommands.h"
 #include "app/DemoSlave.h"
 #include "app/MainFrame.h"
+#include "forms/DemoForm.h"
 #include "link/EventRouter.h"
 #include "scan/Quorvel64Doc.h"
 
@@ -41,21 +42,24 @@ CQuorvel64App::~CQuorvel64App()
 QString CQuorvel64App::helpText()
 {
     return QStringLiteral(
-        "Usage: quorvel64 [FILE] [--demo] [--restore CONFIG]\n"
+        "Usage: quorvel64 [FILE | --form FILE] [--demo] [--restore CONFIG]\n"
         "       quorvel64 -Automation | -Embedding\n"
         "       quorvel64 poll|script|dump ... (see quorvel64 <command> --help)\n"
         "\n"
-        "Starts the Modbus master with its main window. FILE opens a scan document.\n"
+        "Starts the Modbus master with its main window. FILE opens a document: a file that holds\n"
+        "form items opens as a custom form, any other as a scan window.\n"
         "\n"
-        "  --demo   start a demonstration Modbus/TCP slave inside the application on 127.0.0.1,\n"
-        "           connect to it and open a scan window on its holding registers\n"
+        "  --form FILE  open FILE as a custom form\n"
+        "  --demo       start a demonstration Modbus/TCP slave inside the application on 127.0.0.1,\n"
+        "               connect to it and open a scan window on its holding registers and a custom\n"
+        "               form on its points\n"
         "  --restore CONFIG\n"
-        "           start with the working set of an auto-start configuration file (*.tst): its\n"
-        "           documents and connections, instead of the auto-start configuration\n"
-        "  --help   show this text\n"
+        "               start with the working set of an auto-start configuration file (*.tst): its\n"
+        "               documents and connections, instead of the auto-start configuration\n"
+        "  --help       show this text\n"
         "  -Automation, -Embedding\n"
-        "           start hidden as the D-Bus service Quorvel64.Application for other programs\n"
-        "           (a running one serves instead when there is one)\n");
+        "               start hidden as the D-Bus service Quorvel64.Application for other programs\n"
+        "               (a running one serves instead when there is one)\n");
 }
 
 void CQuorvel64App::applySettings()
@@ -149,6 +153,17 @@ bool CQuorvel64App::startDemo()
     doc.setDefinition(QStringLiteral("Demo slave"), doc.definition().slave, PointType::HoldingRegister, 1, 20,
                       doc.scanRate());
     doc.setModified(false);
+
+    // And a small operator screen on the same points.
+    m_host.setNextDocumentKind(CDocumentHost::CustomForm);
+    CChildFrame* form = m_frame->newDocument();
+    m_host.setNextDocumentKind(CDocumentHost::ScanWindow);
+    CQuorvel64Doc& formDoc = form->document();
+    formDoc.replaceFormItems(CDemoForm::items(QStringLiteral("Demo slave")));
+    formDoc.setBaseTitle(QStringLiteral("Demo form"));
+    formDoc.notifyViews(UpdateHint::Definition);
+    formDoc.setModified(false);
+    m_frame->execute(CMainFrame::Tile);
     return true;
 }
 
@@ -187,6 +202,8 @@ bool CQuorvel64App::start(const QStringList& arguments, int& exitCode)
 {
     bool demo = false;
     bool automation = false;
+    bool form = false;
+    bool expectForm = false;
     QString file;
     QString restore;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -198,12 +215,18 @@ bool CQuorvel64App::start(const QStringList& arguments, int& exitCode)
         }
         // The switches of an automation start, as the platform's automation run time passes them.
         const QString word = a.mid(1);
-        if (a.startsWith(QLatin1Char('-')) &&
-            (word.compare(QLatin1String("Automation"), Qt::CaseInsensitive) == 0 ||
-             word.compare(QLatin1String("Embedding"), Qt::CaseInsensitive) == 0)) {
+        if (expectForm) {
+            file = a;
+            form = true;
+            expectForm = false;
+        } else if (a.startsWith(QLatin1Char('-')) &&
+                   (word.compare(QLatin1String("Automation"), Qt::CaseInsensitive) == 0 ||
+                    word.compare(QLatin1String("Embedding"), Qt::CaseInsensitive) == 0)) {
             automation = true;
         } else if (a == QLatin1String("--demo")) {
             demo = true;
+        } else if (a == QLatin1String("--form")) {
+            expectForm = true;
         } else if (a == QLatin1String("--restore")) {
             if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
                 QTextStream(stderr) << "quorvel64: --restore needs a configuration file (see --help)\n";
@@ -220,6 +243,12 @@ bool CQuorvel64App::start(const QStringList& arguments, int& exitCode)
         }
     }
 
+    if (expectForm) {
+        QTextStream(stderr) << "quorvel64: --form needs a file (see --help)\n";
+        exitCode = 2;
+        return false;
+    }
+
     applyProfileDevices();
     m_frame = std::make_unique<CMainFrame>(m_list, m_host, m_prompter);
     m_prompter.setParent(m_frame.get());
@@ -231,7 +260,10 @@ bool CQuorvel64App::start(const QStringList& arguments, int& exitCode)
         return true; // hidden: the application serves automation clients
     m_frame->show();
     if (!file.isEmpty()) {
-        if (!m_frame->openDocument(file)) {
+        m_host.setNextDocumentKind(form ? CDocumentHost::CustomForm : CDocumentHost::ScanWindow);
+        const bool opened = m_frame->openDocument(file) != nullptr;
+        m_host.setNextDocumentKind(CDocumentHost::ScanWindow);
+        if (!opened) {
             exitCode = 1;
             return false;
         }

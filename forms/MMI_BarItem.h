@@ -13,6 +13,14 @@ public:
     void Archive(CArchive& ar, int version) override;
     QJsonObject toJson(int version) const override;
 
+    // The bar filled to the value's fraction between the limits; only an outline while selected or
+    // without a good answer.
+    void Draw(QPainter& painter, quint32 background) override;
+    // The two rectangles and the limit labels, scaled, in the printer's pen and brush; no border.
+    void Print(QPainter& painter, int scale) override;
+    // Where the filled part ends: y for a vertical bar, x for a horizontal one.
+    int fillEdge(int left, int top, int right, int bottom) const;
+
     qint32 vertical = 1;
     qint32 showBorder = 0;
     qint32 showScaling = 0;
@@ -20,4 +28,9 @@ public:
     float highLimit = 0.0f;
     qint32 lineWidth = 0;
     quint32 borderColor = 0xFFFFFF;
+
+private:
+    // The filled part and the rest, with colours or in the painter's own pen and brush.
+    void paintBar(QPainter& painter, int left, int top, int right, int bottom, bool colours) const;
+    void paintLabels(QPainter& painter, int left, int top, int right, int bottom) const;
 };

@@ -1,6 +1,7 @@
 #include "forms/MMI_BmpItem.h"
 
 #include "forms/ItemArchive.h"
+#include "forms/ItemPaint.h"
 
 void CMMI_BmpItem::Archive(CArchive& ar, int /*version*/)
 {
@@ -10,9 +11,7 @@ void CMMI_BmpItem::Archive(CArchive& ar, int /*version*/)
 
 void CMMI_BmpItem::reloadResources()
 {
-    bitmap = QImage();
-    if (!path.isEmpty())
-        bitmap.load(path);
+    bitmap = ItemPaint::loadBitmap(path);
 }
 
 QJsonObject CMMI_BmpItem::toJson(int /*version*/) const
@@ -20,4 +19,23 @@ QJsonObject CMMI_BmpItem::toJson(int /*version*/) const
     QJsonObject o = commonJson();
     o.insert(QStringLiteral("path"), path);
     return o;
+}
+
+void CMMI_BmpItem::Draw(QPainter& painter, quint32 /*background*/)
+{
+    const ItemPaint::Box b = ItemPaint::box(bounds);
+    if (selected) {
+        ItemPaint::outline(painter, b);
+        needsRedraw = 1;
+        return;
+    }
+    needsRedraw = 0;
+    ItemPaint::bitmap(painter, b, bitmap);
+}
+
+bool CMMI_BmpItem::HitTest(const QPoint& point) const
+{
+    constexpr qint64 band = 3;
+    constexpr qint64 smallest = 6;
+    return edgeHitTest(bounds, band, smallest, point);
 }

@@ -16,6 +16,12 @@ public:
     void reloadResources() override;
     QJsonObject toJson(int version) const override;
 
+    // The bitmap stretched over the bounds, the placeholder when it is absent; an outline while
+    // selected. Bitmaps are not printed.
+    void Draw(QPainter& painter, quint32 background) override;
+    // Picked only within 3 pixels of the edges.
+    bool HitTest(const QPoint& point) const override;
+
     QString path;
     QImage bitmap; // not stored
 };

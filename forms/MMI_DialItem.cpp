@@ -1,6 +1,12 @@
 #include "forms/MMI_DialItem.h"
 
+#include "display/Colour.h"
 #include "forms/ItemArchive.h"
+#include "forms/ItemPaint.h"
+
+#include <QPainter>
+
+#include <cmath>
 
 using ItemArchive::io;
 
@@ -43,9 +49,7 @@ void CMMI_DialItem::Archive(CArchive& ar, int version)
 
 void CMMI_DialItem::reloadResources()
 {
-    faceBitmap = QImage();
-    if (!facePath.isEmpty())
-        faceBitmap.load(facePath);
+    faceBitmap = ItemPaint::loadBitmap(facePath);
 }
 
 QJsonObject CMMI_DialItem::toJson(int version) const
@@ -65,4 +69,58 @@ QJsonObject CMMI_DialItem::toJson(int version) const
     o.insert(QStringLiteral("facePath"), facePath);
     o.insert(QStringLiteral("request"), ItemArchive::json(request, version));
     return o;
+}
+
+float CMMI_DialItem::needleAngle() const
+{
+    const float f = CFormValue::fraction(ScaledValue(), zeroValue, fullScaleValue);
+    const float z = zeroAngle;
+    const float full = fullScaleAngle;
+    if (clockwise) {
+        const float sweep = full <= z ? z - full : 360.0f - (full - z);
+        float a = z - sweep * f;
+        if (a < 0.0f)
+            a += 360.0f;
+        return a;
+    }
+    const float sweep = z <= full ? full - z : 360.0f - (z - full);
+    float a = z + sweep * f;
+    if (a > 360.0f)
+        a -= 360.0f;
+    return a;
+}
+
+QPoint CMMI_DialItem::pivot() const
+{
+    const ItemPaint::Box b = ItemPaint::box(bounds);
+    if (pivotX == 0 && pivotY == 0)
+        return QPoint(b.left + (b.right - b.left) / 2, b.top + (b.bottom - b.top) / 2);
+    return QPoint(ItemPaint::pixel(double(b.left) + pivotX), ItemPaint::pixel(double(b.top) + pivotY));
+}
+
+QPoint CMMI_DialItem::needleTip() const
+{
+    // The angle in radians with pi taken as 3.1416.
+    const double r = double(needleAngle()) * 3.1416 / 180.0;
+    const QPoint p = pivot();
+    return QPoint(ItemPaint::pixel(p.x() + std::trunc(std::cos(r) * needleLength)),
+                  ItemPaint::pixel(p.y() - std::trunc(std::sin(r) * needleLength)));
+}
+
+void CMMI_DialItem::Draw(QPainter& painter, quint32 /*background*/)
+{
+    const ItemPaint::Box b = ItemPaint::box(bounds);
+    if (selected) {
+        ItemPaint::outline(painter, b);
+        needsRedraw = 1;
+        return;
+    }
+    needsRedraw = 0;
+    ItemPaint::bitmap(painter, b, faceBitmap);
+    painter.save();
+    QPen pen(Colour::toQColor(needleColor), ItemPaint::penWidth(needleWidth));
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    painter.drawLine(pivot(), needleTip());
+    painter.restore();
 }

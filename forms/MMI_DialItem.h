@@ -17,6 +17,16 @@ public:
     void reloadResources() override;
     QJsonObject toJson(int version) const override;
 
+    // The face bitmap (or the placeholder) and the needle at the value's angle; only an outline while
+    // selected. The dial draws its last data words whatever the last answer's code.
+    void Draw(QPainter& painter, quint32 background) override;
+    // The needle's angle in degrees (0 right, 90 up) for the current value.
+    float needleAngle() const;
+    // Where the needle starts.
+    QPoint pivot() const;
+    // Where the needle ends.
+    QPoint needleTip() const;
+
     QString facePath;
     QImage faceBitmap; // not stored
     float zeroAngle = 180.0f;

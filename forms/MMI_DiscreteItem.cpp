@@ -1,6 +1,11 @@
 #include "forms/MMI_DiscreteItem.h"
 
+#include "forms/FormPrompter.h"
+#include "forms/FormValueDlg.h"
 #include "forms/ItemArchive.h"
+#include "forms/ItemPaint.h"
+
+#include <QPainter>
 
 using ItemArchive::io;
 
@@ -50,8 +55,8 @@ void CMMI_DiscreteItem::reloadResources()
     zeroBitmap = QImage();
     oneBitmap = QImage();
     if (useBitmap) {
-        zeroBitmap.load(zeroText);
-        oneBitmap.load(oneText);
+        zeroBitmap = ItemPaint::loadBitmap(zeroText);
+        oneBitmap = ItemPaint::loadBitmap(oneText);
     }
 }
 
@@ -74,4 +79,75 @@ QJsonObject CMMI_DiscreteItem::toJson(int version) const
     QJsonObject o = commonJson();
     insertJson(o, version);
     return o;
+}
+
+int CMMI_DiscreteItem::CurrentState() const
+{
+    return request.data[0] != 0 ? 1 : 0;
+}
+
+QString CMMI_DiscreteItem::shownText() const
+{
+    if (request.completionCode != Completion::Success)
+        return QStringLiteral("?");
+    return CurrentState() ? oneText : zeroText;
+}
+
+void CMMI_DiscreteItem::Draw(QPainter& painter, quint32 background)
+{
+    needsRedraw = selected;
+    const ItemPaint::Box b = ItemPaint::box(bounds);
+    if (!useBitmap) {
+        ItemPaint::textItem(painter, b, selected != 0, transparent != 0, background, backColor,
+                            ItemPaint::itemFont(useDefaultFont != 0, logFont), textColor, shownText());
+        return;
+    }
+    if (selected) {
+        ItemPaint::outline(painter, b);
+    } else if (request.completionCode != Completion::Success) {
+        ItemPaint::plainText(painter, b.left, b.top, QStringLiteral("?"));
+    } else {
+        ItemPaint::bitmap(painter, b, CurrentState() ? oneBitmap : zeroBitmap);
+    }
+}
+
+void CMMI_DiscreteItem::Print(QPainter& painter, int scale)
+{
+    if (!useBitmap)
+        ItemPaint::printText(painter, ItemPaint::box(bounds), scale, shownText(), useDefaultFont != 0,
+                             logFont);
+}
+
+void CMMI_DiscreteItem::FitToContent(const QPaintDevice* device)
+{
+    if (useBitmap)
+        return;
+    const QFont font = ItemPaint::itemFont(useDefaultFont != 0, logFont);
+    ItemPaint::fit(
+        bounds,
+        ItemPaint::textSize(zeroText, font, device).expandedTo(ItemPaint::textSize(oneText, font, device)));
+}
+
+bool CMMI_DiscreteItem::FillWriteRequest(CModbusMsg& write, int state) const
+{
+    write.slave = request.slave;
+    write.connectionName = request.connectionName;
+    write.address = request.address;
+    write.functionCode = FunctionCode::WriteSingleCoil;
+    write.quantity = 1;
+    write.data[0] = quint16(state);
+    return true;
+}
+
+std::unique_ptr<CModbusMsg> CMMI_DiscreteItem::CreateWriteRequest(CFormPrompter& prompter)
+{
+    if (!writeEnabled)
+        return nullptr;
+    CFormValueDlg dlg(CurrentState(), 0.0, 1.0);
+    if (!prompter.enterValue(dlg))
+        return nullptr;
+    auto write = std::make_unique<CModbusMsg>();
+    if (!FillWriteRequest(*write, int(dlg.value())))
+        return nullptr;
+    return write;
 }

@@ -19,6 +19,23 @@ public:
     void reloadResources() override;
     QJsonObject toJson(int version) const override;
 
+    // The state's text (or, with useBitmap, the state's bitmap stretched over the box); "?" while the
+    // last answer is not a good one.
+    void Draw(QPainter& painter, quint32 background) override;
+    // The shown text; nothing in bitmap mode.
+    void Print(QPainter& painter, int scale) override;
+    // The larger width and height of the two state texts; in bitmap mode the box stays as it is.
+    void FitToContent(const QPaintDevice* device = nullptr) override;
+    CModbusMsg* pollRequest() override { return &request; }
+    // Asks for the new state, 0 or 1.
+    std::unique_ptr<CModbusMsg> CreateWriteRequest(CFormPrompter& prompter) override;
+
+    // 1 when the polled point is set.
+    virtual int CurrentState() const;
+    // Makes `write` a write of the state to the item's point.
+    virtual bool FillWriteRequest(CModbusMsg& write, int state) const;
+    QString shownText() const;
+
     CModbusMsg request; // slave 0, function 0, address 0, quantity 0 until the point is set
     qint32 useDefaultFont = 1;
     qint32 transparent = 1;

@@ -16,6 +16,15 @@ public:
     void Archive(CArchive& ar, int version) override;
     QJsonObject toJson(int version) const override;
 
+    // A framed button text; while pressed (selected) the colours are swapped and the border takes the
+    // back colour.
+    void Draw(QPainter& painter, quint32 background) override;
+    void Print(QPainter& painter, int scale) override;
+    // The text's size plus the border on every side.
+    void FitToContent(const QPaintDevice* device = nullptr) override;
+    // Always a fresh copy of the preset write; nothing is asked.
+    std::unique_ptr<CModbusMsg> CreateWriteRequest(CFormPrompter& prompter) override;
+
     QString text;
     qint32 useDefaultFont = 1;
     quint32 textColor = 0x000000;

@@ -1,7 +1,9 @@
 #include "forms/MMI_Item.h"
 
+#include "display/Colour.h"
 #include "display/FontRecord.h"
 #include "forms/ItemArchive.h"
+#include "forms/ItemPaint.h"
 #include "forms/MMI_BarItem.h"
 #include "forms/MMI_BmpItem.h"
 #include "forms/MMI_DialItem.h"
@@ -15,6 +17,9 @@
 #include "forms/MMI_TrendItem.h"
 #include "forms/MMI_TxtItem.h"
 #include "link/Archive.h"
+#include "link/ModbusMsg.h"
+
+#include <QPainter>
 
 std::unique_ptr<CMMI_Item> CMMI_Item::create(qint32 kind)
 {
@@ -88,6 +93,38 @@ bool CMMI_Item::HitTest(const QPoint& point) const
     int left = 0, top = 0, right = 0, bottom = 0;
     bounds.getCoords(&left, &top, &right, &bottom);
     return left <= point.x() && point.x() <= right && top <= point.y() && point.y() <= bottom;
+}
+
+bool CMMI_Item::edgeHitTest(const QRect& bounds, qint64 band, qint64 smallest, const QPoint& point)
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bounds.getCoords(&left, &top, &right, &bottom);
+    const qint64 x = point.x();
+    const qint64 y = point.y();
+    if (x < left - band || x > right + band || y < top - band || y > bottom + band)
+        return false;
+    const bool large = qint64(right) - left > smallest && qint64(bottom) - top > smallest;
+    if (large && x >= left + band && x <= right - band && y >= top + band && y <= bottom - band)
+        return false;
+    return true;
+}
+
+void CMMI_Item::Draw(QPainter& painter, quint32 background)
+{
+    const ItemPaint::Box b = ItemPaint::box(bounds);
+    painter.save();
+    painter.setPen(QPen(Qt::black, 0));
+    painter.setBrush(Colour::toQColor(background));
+    const QRect r = ItemPaint::area(b);
+    if (r.isValid())
+        painter.drawRect(r.adjusted(0, 0, -1, -1));
+    painter.restore();
+    needsRedraw = selected;
+}
+
+std::unique_ptr<CModbusMsg> CMMI_Item::CreateWriteRequest(CFormPrompter& /*prompter*/)
+{
+    return nullptr;
 }
 
 QJsonObject CMMI_Item::commonJson() const

@@ -7,6 +7,10 @@
 
 class CArchive;
 class CFontRecord;
+class CFormPrompter;
+class CModbusMsg;
+class QPaintDevice;
+class QPainter;
 
 // A form item: one element of a custom form, kept in the document's item list and stored in the
 // document file behind its kind code. The base class holds what every item has; each kind adds its
@@ -60,6 +64,22 @@ public:
     // True when the point lies inside bounds, edges included.
     virtual bool HitTest(const QPoint& point) const;
 
+    // Draws the item on any painter; `background` is the form's background colour (0x00BBGGRR). Each
+    // item paints its whole box, so nothing needs erasing first. Drawing clears needsRedraw, except for
+    // a selected item, which keeps drawing. A bare item is a black outline filled with the background.
+    virtual void Draw(QPainter& painter, quint32 background);
+    // Prints the item with every coordinate multiplied by `scale`, in the printer's own pen, brush and
+    // font where the item has none of its own. Items that print nothing leave it empty.
+    virtual void Print(QPainter& /*painter*/, int /*scale*/) {}
+    // Sets right and bottom from the item's text, measured on the device (the screen when none).
+    virtual void FitToContent(const QPaintDevice* /*device*/ = nullptr) {}
+    // The request that the form polls for this item at every refresh tick; none for items bound to no
+    // point, and for the trend chart, whose pens poll on a schedule of their own.
+    virtual CModbusMsg* pollRequest() { return nullptr; }
+    // A write of the item's point, asking for the value through the prompter; none when the item cannot
+    // write, is not write-enabled, or the person cancels.
+    virtual std::unique_ptr<CModbusMsg> CreateWriteRequest(CFormPrompter& prompter);
+
     // The stored fields by their names, for the dump command.
     virtual QJsonObject toJson(int version) const;
 
@@ -69,6 +89,11 @@ public:
     qint32 needsRedraw = 1; // not stored
 
 protected:
+    // The hit test of items picked only near their edges: a point outside bounds grown by `band` misses,
+    // and so does one inside bounds shrunk by `band` when the item is wider and taller than
+    // `smallest`; every other point hits.
+    static bool edgeHitTest(const QRect& bounds, qint64 band, qint64 smallest, const QPoint& point);
+
     // The part every record starts with: bounds, selected, itemType.
     void ArchiveCommon(CArchive& ar);
     QJsonObject commonJson() const;

@@ -25,3 +25,17 @@ QJsonObject CMMI_RegisterBitItem::toJson(int version) const
     o.insert(QStringLiteral("bitIndex"), bitIndex);
     return o;
 }
+
+int CMMI_RegisterBitItem::CurrentState() const
+{
+    return bitIndex < 16 && (request.data[0] >> bitIndex) & 1 ? 1 : 0;
+}
+
+bool CMMI_RegisterBitItem::FillWriteRequest(CModbusMsg& write, int state) const
+{
+    CMMI_DiscreteItem::FillWriteRequest(write, state);
+    write.functionCode = FunctionCode::WriteSingleRegister;
+    const quint16 mask = bitIndex < 16 ? quint16(1u << bitIndex) : quint16(0);
+    write.data[0] = state ? quint16(request.data[0] | mask) : quint16(request.data[0] & ~mask);
+    return true;
+}

@@ -17,5 +17,10 @@ public:
     void Archive(CArchive& ar, int version) override;
     QJsonObject toJson(int version) const override;
 
+    // 1 when bit bitIndex of the polled register is set; a bit index of 16 or more is never set.
+    int CurrentState() const override;
+    // A register write of the last polled word with the bit set (state non-zero) or cleared.
+    bool FillWriteRequest(CModbusMsg& write, int state) const override;
+
     quint16 bitIndex = 0;
 };

@@ -1,6 +1,11 @@
 #include "forms/MMI_RegisterItem.h"
 
+#include "forms/FormPrompter.h"
+#include "forms/FormValueDlg.h"
 #include "forms/ItemArchive.h"
+#include "forms/ItemPaint.h"
+
+#include <QPainter>
 
 using ItemArchive::io;
 
@@ -62,4 +67,76 @@ QJsonObject CMMI_RegisterItem::toJson(int version) const
     insertRegisterJson(o);
     o.insert(QStringLiteral("request"), ItemArchive::json(request, version));
     return o;
+}
+
+CFormValue CMMI_RegisterItem::value() const
+{
+    CFormValue v;
+    v.displayFormat = displayFormat;
+    v.decimalPlaces = decimalPlaces;
+    v.lowRange = lowRange;
+    v.highRange = highRange;
+    v.rawLow = rawLow;
+    v.rawHigh = rawHigh;
+    return v;
+}
+
+QString CMMI_RegisterItem::shownText() const
+{
+    if (request.completionCode != Completion::Success)
+        return QStringLiteral("?");
+    return FormatValue();
+}
+
+void CMMI_RegisterItem::Draw(QPainter& painter, quint32 background)
+{
+    needsRedraw = selected;
+    const QSize size = ItemPaint::textItem(
+        painter, ItemPaint::box(bounds), selected != 0, transparent != 0, background, backColor,
+        ItemPaint::itemFont(useDefaultFont != 0, logFont), textColor, shownText());
+    // The box follows the text from one paint to the next.
+    ItemPaint::fit(bounds, size);
+}
+
+void CMMI_RegisterItem::Print(QPainter& painter, int scale)
+{
+    ItemPaint::printText(painter, ItemPaint::box(bounds), scale, shownText(), useDefaultFont != 0, logFont);
+}
+
+void CMMI_RegisterItem::FitToContent(const QPaintDevice* device)
+{
+    ItemPaint::fit(bounds, ItemPaint::textSize(FormatValue(),
+                                               ItemPaint::itemFont(useDefaultFont != 0, logFont), device));
+}
+
+std::unique_ptr<CModbusMsg> CMMI_RegisterItem::newWrite() const
+{
+    auto write = std::make_unique<CModbusMsg>();
+    write->slave = request.slave;
+    write->connectionName = request.connectionName;
+    write->address = request.address;
+    write->functionCode = FunctionCode::WriteSingleRegister;
+    write->quantity = 1;
+    return write;
+}
+
+std::unique_ptr<CModbusMsg> CMMI_RegisterItem::writeRequestFor(double x) const
+{
+    auto write = newWrite();
+    if (!value().fillWrite(*write, x))
+        return nullptr;
+    return write;
+}
+
+std::unique_ptr<CModbusMsg> CMMI_RegisterItem::CreateWriteRequest(CFormPrompter& prompter)
+{
+    if (!writeEnabled)
+        return nullptr;
+    double low = 0.0, high = 0.0;
+    if (!value().writeLimits(low, high))
+        return nullptr;
+    CFormValueDlg dlg(double(ScaledValue()), low, high);
+    if (!prompter.enterValue(dlg))
+        return nullptr;
+    return writeRequestFor(dlg.value());
 }

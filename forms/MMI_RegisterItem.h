@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/FontRecord.h"
+#include "forms/FormValue.h"
 #include "forms/MMI_Item.h"
 #include "link/ModbusMsg.h"
 
@@ -14,6 +15,24 @@ public:
     std::unique_ptr<CMMI_Item> clone() const override { return std::make_unique<CMMI_RegisterItem>(*this); }
     void Archive(CArchive& ar, int version) override;
     QJsonObject toJson(int version) const override;
+
+    // The value text at the top-left corner; the box then follows the text's size.
+    void Draw(QPainter& painter, quint32 background) override;
+    // The shown text (a dial prints its value as text too).
+    void Print(QPainter& painter, int scale) override;
+    void FitToContent(const QPaintDevice* device = nullptr) override;
+    CModbusMsg* pollRequest() override { return &request; }
+    // Asks for a value within the format's limits, starting from the current one.
+    std::unique_ptr<CModbusMsg> CreateWriteRequest(CFormPrompter& prompter) override;
+
+    // The conversion by the item's display format, decimal places and scaling.
+    CFormValue value() const;
+    float ScaledValue() const { return value().scaled(request); }
+    QString FormatValue() const { return value().text(request); }
+    // What the item shows: "?" while its last answer is not a good one, else its value text.
+    virtual QString shownText() const;
+    // A write of x to the item's point; none for a format that cannot be written.
+    std::unique_ptr<CModbusMsg> writeRequestFor(double x) const;
 
     CModbusMsg request; // slave 0, function 0, address 0, quantity 0 until the point is set
     qint32 useDefaultFont = 1;
@@ -30,6 +49,8 @@ public:
     qint32 writeEnabled = 0;
 
 protected:
+    // A new write record for the item's point: its slave, connection and address.
+    std::unique_ptr<CModbusMsg> newWrite() const;
     // The register item's record up to its raw range, shared with the text enumeration. Files before
     // version 4 have no raw range, and their binary and long formats had no decimal places.
     void ArchiveRegisterFields(CArchive& ar, int version);

@@ -1,6 +1,8 @@
 #include "forms/MMI_TextEnumItem.h"
 
+#include "forms/FormPrompter.h"
 #include "forms/ItemArchive.h"
+#include "forms/ItemPaint.h"
 
 #include <QJsonArray>
 
@@ -55,4 +57,46 @@ QJsonObject CMMI_TextEnumItem::toJson(int version) const
     o.insert(QStringLiteral("entries"), list);
     o.insert(QStringLiteral("request"), ItemArchive::json(request, version));
     return o;
+}
+
+QString CMMI_TextEnumItem::enumerationText() const
+{
+    const float v = ScaledValue();
+    for (const CTextEnumeration& e : entries) {
+        if (float(quint32(e.value)) == v)
+            return e.text;
+    }
+    return QStringLiteral("Undefined");
+}
+
+QString CMMI_TextEnumItem::shownText() const
+{
+    if (request.completionCode != Completion::Success)
+        return QStringLiteral("?");
+    return enumerationText();
+}
+
+void CMMI_TextEnumItem::FitToContent(const QPaintDevice* device)
+{
+    const QFont font = ItemPaint::itemFont(useDefaultFont != 0, logFont);
+    QSize largest(0, 0);
+    for (const CTextEnumeration& e : entries)
+        largest = largest.expandedTo(ItemPaint::textSize(e.text, font, device));
+    ItemPaint::fit(bounds, largest);
+}
+
+std::unique_ptr<CModbusMsg> CMMI_TextEnumItem::CreateWriteRequest(CFormPrompter& prompter)
+{
+    if (!writeEnabled || entries.empty())
+        return nullptr;
+    QStringList texts;
+    for (const CTextEnumeration& e : entries)
+        texts << e.text;
+    int index = 0;
+    if (!prompter.chooseEntry(texts, index) || index < 0 || index >= int(entries.size()))
+        return nullptr;
+    auto write = newWrite();
+    CFormValue asUnsigned;
+    asUnsigned.fillWrite(*write, double(quint32(entries[size_t(index)].value)));
+    return write;
 }

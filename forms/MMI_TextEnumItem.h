@@ -17,5 +17,13 @@ public:
     void Archive(CArchive& ar, int version) override;
     QJsonObject toJson(int version) const override;
 
+    // The text of the first entry whose value equals the register's, or "Undefined".
+    QString enumerationText() const;
+    QString shownText() const override;
+    // The widest and the tallest entry text; an empty list gives a box of zero size.
+    void FitToContent(const QPaintDevice* device = nullptr) override;
+    // Offers the entry texts; the chosen entry's value is written as one unsigned register.
+    std::unique_ptr<CModbusMsg> CreateWriteRequest(CFormPrompter& prompter) override;
+
     std::vector<CTextEnumeration> entries;
 };

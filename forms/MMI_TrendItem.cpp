@@ -1,6 +1,11 @@
 #include "forms/MMI_TrendItem.h"
 
+#include "display/Colour.h"
 #include "forms/ItemArchive.h"
+#include "forms/ItemPaint.h"
+
+#include <QPainter>
+#include <QPolygon>
 
 #include <QJsonArray>
 
@@ -30,6 +35,146 @@ qint32 CMMI_TrendItem::sampleInterval() const
     const qint64 interval = qint64(timeSpan) * unit / points;
     return static_cast<qint32>(
         std::clamp<qint64>(interval, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+}
+
+int CMMI_TrendItem::points() const
+{
+    return std::clamp<qint32>(maxPoints, 1, MostPoints);
+}
+
+bool CMMI_TrendItem::countDown(qint32 period)
+{
+    const qint64 left = qint64(sampleCountdown) - period;
+    if (left > 0) {
+        sampleCountdown = qint32(left);
+        return false;
+    }
+    sampleCountdown = sampleInterval();
+    return true;
+}
+
+CFormValue CMMI_TrendItem::Pen::value() const
+{
+    CFormValue v;
+    v.displayFormat = displayFormat;
+    v.lowRange = lowRange;
+    v.highRange = highRange;
+    v.rawLow = rawLow;
+    v.rawHigh = rawHigh;
+    return v;
+}
+
+void CMMI_TrendItem::takeSample(const CModbusMsg& answer)
+{
+    for (Pen& pen : pens) {
+        if (!pen.enabled || !pen.request.isSameRequest(answer))
+            continue;
+        pen.request.copyFrom(answer);
+        const float sample =
+            answer.completionCode == Completion::Success ? pen.value().scaled(pen.request) : 0.0f;
+        pen.samples.append(sample);
+        const int most = points();
+        if (pen.samples.size() > most)
+            pen.samples.remove(0, pen.samples.size() - most);
+    }
+    needsRedraw = 1;
+}
+
+int CMMI_TrendItem::sampleY(float v, float chartLow, float chartHigh, int top, int bottom)
+{
+    if (v < chartLow)
+        return bottom;
+    if (v > chartHigh)
+        return top;
+    return bottom - ItemPaint::pixel((v - chartLow) / (chartHigh - chartLow) * float(bottom - top));
+}
+
+void CMMI_TrendItem::paintChart(QPainter& painter, int scale, bool colours) const
+{
+    const ItemPaint::Box b = ItemPaint::box(bounds);
+    const ItemPaint::Box s = ItemPaint::scaled(b, scale);
+    const QColor border = Colour::toQColor(borderColor);
+    const QRect r = ItemPaint::area(s);
+
+    // Frame: the background, and the border when asked for (the printer draws the frame in its pen).
+    if (r.isValid()) {
+        painter.save();
+        if (colours) {
+            painter.fillRect(r, Colour::toQColor(backColor));
+            painter.setPen(QPen(border, ItemPaint::penWidth(lineWidth)));
+            painter.setBrush(Qt::NoBrush);
+        }
+        if (showBorder || !colours)
+            painter.drawRect(r.adjusted(0, 0, -1, -1));
+        painter.restore();
+    }
+
+    // Grid: four vertical and three horizontal lines.
+    if (showGrid) {
+        painter.save();
+        if (colours)
+            painter.setPen(QPen(border, 0));
+        const int dx = (b.right - b.left) / 5;
+        const int dy = (b.bottom - b.top) / 4;
+        for (int k = 1; k <= 4; ++k) {
+            const int x = (b.left + k * dx) * scale;
+            painter.drawLine(x, s.top, x, s.bottom);
+        }
+        for (int k = 1; k <= 3; ++k) {
+            const int y = (b.top + k * dy) * scale;
+            painter.drawLine(s.left, y, s.right, y);
+        }
+        painter.restore();
+    }
+
+    // Pen 1's limits at the right edge.
+    if (showScaling) {
+        painter.save();
+        if (colours)
+            painter.setPen(border);
+        const QString low = CFormValue::label(pens[0].chartLow);
+        const QString high = CFormValue::label(pens[0].chartHigh);
+        const int h = ItemPaint::textSize(low, painter.font(), painter.device()).height();
+        ItemPaint::plainText(painter, s.right, s.bottom - h / 2, low);
+        ItemPaint::plainText(painter, s.right, s.top - h / 2, high);
+        painter.restore();
+    }
+
+    // Traces: from the left edge, one step per sample; later pens draw over earlier ones.
+    const float step = float(b.right - b.left) / float(points());
+    for (const Pen& pen : pens) {
+        if (!pen.enabled || pen.samples.isEmpty())
+            continue;
+        QPolygon trace;
+        trace.reserve(pen.samples.size() + 1);
+        const auto y = [&](float v) {
+            return sampleY(v, pen.chartLow, pen.chartHigh, b.top, b.bottom) * scale;
+        };
+        trace << QPoint(s.left, y(pen.samples.first()));
+        for (int k = 0; k < pen.samples.size(); ++k)
+            trace << QPoint((b.left + ItemPaint::pixel(float(k) * step)) * scale, y(pen.samples[k]));
+        painter.save();
+        if (colours)
+            painter.setPen(QPen(Colour::toQColor(pen.penColor), ItemPaint::penWidth(pen.lineWidth)));
+        painter.drawPolyline(trace);
+        painter.restore();
+    }
+}
+
+void CMMI_TrendItem::Draw(QPainter& painter, quint32 /*background*/)
+{
+    if (selected) {
+        ItemPaint::outline(painter, ItemPaint::box(bounds));
+        needsRedraw = 1;
+        return;
+    }
+    needsRedraw = 0;
+    paintChart(painter, 1, true);
+}
+
+void CMMI_TrendItem::Print(QPainter& painter, int scale)
+{
+    paintChart(painter, scale, false);
 }
 
 void CMMI_TrendItem::Archive(CArchive& ar, int version)

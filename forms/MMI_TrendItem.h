@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/FormValue.h"
 #include "forms/MMI_Item.h"
 #include "link/ModbusMsg.h"
 
@@ -28,8 +29,13 @@ public:
         qint32 rawLow = 0;
         qint32 rawHigh = 65535;
         QList<float> samples; // not stored
+
+        // The conversion of the pen's answers, as a register item's.
+        CFormValue value() const;
     };
     static constexpr int PenCount = 5;
+    // A pen keeps at most this many samples, whatever the stored point count says.
+    static constexpr int MostPoints = 10000;
 
     CMMI_TrendItem();
 
@@ -42,6 +48,22 @@ public:
     // Milliseconds between samples: the time span in seconds or minutes divided by the number of
     // points (integer division); a point count below 1 counts as 1.
     qint32 sampleInterval() const;
+    // The stored point count held within 1 to MostPoints.
+    int points() const;
+    // One refresh tick of `period` ms: the countdown is reduced by it; at 0 or below it is reloaded with
+    // the sample interval and the pens are due to be polled (true).
+    bool countDown(qint32 period);
+    // A trend poll came back: every enabled pen polling that request takes the answer and a sample of
+    // it (0.0 after a failed poll), dropping its oldest samples beyond the point count. The chart is
+    // marked for redrawing whether or not a pen took it.
+    void takeSample(const CModbusMsg& answer);
+
+    // Background, border, grid, pen 1's limits and the pens' traces; only an outline while selected.
+    void Draw(QPainter& painter, quint32 background) override;
+    // Frame, grid, labels and traces, scaled, in the printer's pen and brush.
+    void Print(QPainter& painter, int scale) override;
+    // The y of a value on a pen's chart between the box's top and bottom edges.
+    static int sampleY(float v, float chartLow, float chartHigh, int top, int bottom);
 
     qint32 showBorder = 0;
     qint32 showGrid = 0;
@@ -54,4 +76,7 @@ public:
     qint32 spanInSeconds = 0;
     qint32 sampleCountdown = 0; // not stored
     std::array<Pen, PenCount> pens;
+
+private:
+    void paintChart(QPainter& painter, int scale, bool colours) const;
 };

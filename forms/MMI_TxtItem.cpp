@@ -1,6 +1,7 @@
 #include "forms/MMI_TxtItem.h"
 
 #include "forms/ItemArchive.h"
+#include "forms/ItemPaint.h"
 
 using ItemArchive::io;
 
@@ -30,4 +31,22 @@ QJsonObject CMMI_TxtItem::toJson(int /*version*/) const
     o.insert(QStringLiteral("backColor"), qint64(backColor));
     o.insert(QStringLiteral("logFont"), ItemArchive::json(logFont));
     return o;
+}
+
+void CMMI_TxtItem::Draw(QPainter& painter, quint32 background)
+{
+    needsRedraw = selected;
+    ItemPaint::textItem(painter, ItemPaint::box(bounds), selected != 0, transparent != 0, background,
+                        backColor, ItemPaint::itemFont(useDefaultFont != 0, logFont), textColor, text);
+}
+
+void CMMI_TxtItem::Print(QPainter& painter, int scale)
+{
+    ItemPaint::printText(painter, ItemPaint::box(bounds), scale, text, useDefaultFont != 0, logFont);
+}
+
+void CMMI_TxtItem::FitToContent(const QPaintDevice* device)
+{
+    ItemPaint::fit(bounds,
+                   ItemPaint::textSize(text, ItemPaint::itemFont(useDefaultFont != 0, logFont), device));
 }

@@ -14,6 +14,9 @@ public:
     std::unique_ptr<CMMI_Item> clone() const override { return std::make_unique<CMMI_TxtItem>(*this); }
     void Archive(CArchive& ar, int version) override;
     QJsonObject toJson(int version) const override;
+    void Draw(QPainter& painter, quint32 background) override;
+    void Print(QPainter& painter, int scale) override;
+    void FitToContent(const QPaintDevice* device = nullptr) override;
 
     QString text;
     qint32 useDefaultFont = 1;

@@ -221,6 +221,12 @@ CDocumentFile::Outcome CDocumentFile::readFile(const QString& path, CDocumentFil
     return outcome;
 }
 
+bool CDocumentFile::holdsFormItems(const QString& path)
+{
+    CDocumentFile record;
+    return readFile(path, record) == Outcome::Loaded && !record.items.isEmpty();
+}
+
 bool CDocumentFile::saveDocument(const QString& path, const CQuorvel64Doc& doc, const Views* views,
                                  QString* error)
 {

@@ -74,6 +74,8 @@ public:
     // Reads a file into `record` on top of its values, without applying it to anything (a window is made
     // only for a file that reads). A failed read leaves `record` as it was.
     static Outcome readFile(const QString& path, CDocumentFile& record, QString* error = nullptr);
+    // The file is a document file that holds form items: a custom form's (a scan window's holds none).
+    static bool holdsFormItems(const QString& path);
     static bool saveDocument(const QString& path, const CQuorvel64Doc& doc, const Views* views = nullptr,
                              QString* error = nullptr);
 

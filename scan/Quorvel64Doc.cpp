@@ -428,19 +428,3 @@ void CQuorvel64Doc::setExtraTexts(const QString& first, const QString& second)
     m_extraText1 = first;
     m_extraText2 = second;
 }
-
-qint64 CQuorvel64Doc::trendSampleInterval(qint64 timeSpan, bool spanInSeconds, qint64 maxPoints)
-{
-    const qint64 span = timeSpan * (spanInSeconds ? 1000 : 60000);
-    return maxPoints > 0 ? span / maxPoints : span;
-}
-
-bool CQuorvel64Doc::trendCountdown(qint64& countdown, qint32 scanRate, qint64 timeSpan, bool spanInSeconds,
-                                   qint64 maxPoints)
-{
-    countdown -= scanRate;
-    if (countdown > 0)
-        return false;
-    countdown = trendSampleInterval(timeSpan, spanInSeconds, maxPoints);
-    return true;
-}

@@ -182,13 +182,6 @@ public:
     bool isModified() const { return m_modified; }
     void setModified(bool modified = true) { m_modified = modified; }
 
-    // The trend sample period in ms: time span × (1000 or 60000) ÷ points (integer division).
-    static qint64 trendSampleInterval(qint64 timeSpan, bool spanInSeconds, qint64 maxPoints);
-    // One refresh tick of a trend's sample countdown: reduced by the scan rate; at 0 or below it is
-    // reloaded with the sample interval and the trend takes a sample (returns true).
-    static bool trendCountdown(qint64& countdown, qint32 scanRate, qint64 timeSpan, bool spanInSeconds,
-                               qint64 maxPoints);
-
 Q_SIGNALS:
     void titleChanged(const QString& title);
     // Traffic of one request was appended; positions held before moved down by `shift`.

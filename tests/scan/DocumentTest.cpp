@@ -504,29 +504,4 @@ TEST_F(PollCycleTest, ViewsMayLeaveWhileHandlingAHint)
     EXPECT_EQ(doc->views().size(), 2u); // the recording view and the scan cycle
 }
 
-TEST(TrendSampling, IntervalFromSpanAndPoints)
-{
-    EXPECT_EQ(CQuorvel64Doc::trendSampleInterval(10, false, 100), 6000);
-    EXPECT_EQ(CQuorvel64Doc::trendSampleInterval(10, true, 100), 100);
-    EXPECT_EQ(CQuorvel64Doc::trendSampleInterval(7, true, 3), 2333);
-    EXPECT_EQ(CQuorvel64Doc::trendSampleInterval(10, true, 0), 10000);
-}
-
-TEST(TrendSampling, TenMinutesOfHundredPointsSampleEverySixSecondsOfTicks)
-{
-    qint64 countdown = 0;
-    std::vector<int> samplingTicks;
-    for (int tick = 1; tick <= 20; ++tick) {
-        if (CQuorvel64Doc::trendCountdown(countdown, 1000, 10, false, 100))
-            samplingTicks.push_back(tick);
-    }
-    EXPECT_EQ(samplingTicks, (std::vector<int>{1, 7, 13, 19}));
-    // A refresh slower than the interval samples at every tick.
-    countdown = 0;
-    int samples = 0;
-    for (int tick = 0; tick < 5; ++tick)
-        samples += CQuorvel64Doc::trendCountdown(countdown, 7000, 10, false, 100) ? 1 : 0;
-    EXPECT_EQ(samples, 5);
-}
-
 } // namespace

@@ -1,0 +1,101 @@
+#include "forms/CustomView.h"
+
+#include "forms/ItemPaint.h"
+#include "forms/MMI_Item.h"
+#include "scan/Quorvel64Doc.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include <algorithm>
+
+CCustomView::CCustomView(CQuorvel64Doc& doc, CPrompter& prompter, QWidget* parent)
+    : QWidget(parent), m_doc(doc), m_formPrompter(this), m_screen(doc, prompter, m_formPrompter)
+{
+    // Every pixel comes from the form's picture.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(&m_screen, &CFormScreen::invalidated, this, [this](bool) { update(); });
+    m_screen.poller().setVisibilityProbe([this] { return isVisible(); });
+    m_screen.poller().start();
+}
+
+CCustomView::~CCustomView() = default;
+
+QSize CCustomView::sizeHint() const
+{
+    constexpr int margin = 10;
+    const QSize smallest(400, 300);
+    const QSize largest(1600, 1000);
+    QSize extent(0, 0);
+    for (const auto& item : m_doc.formItems().items()) {
+        const ItemPaint::Box b = ItemPaint::box(item->bounds);
+        extent =
+            extent.expandedTo(QSize(std::max(b.left, b.right) + margin, std::max(b.top, b.bottom) + margin));
+    }
+    return extent.expandedTo(smallest).boundedTo(largest);
+}
+
+void CCustomView::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_screen.render());
+}
+
+void CCustomView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_screen.resize(size());
+    // The window's size is stored in the document; the size set while the window is first made is not a
+    // change by the user.
+    if (m_shown)
+        m_doc.setModified();
+}
+
+void CCustomView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_shown = true;
+}
+
+void CCustomView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_screen.press(event->position().toPoint());
+}
+
+void CCustomView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_screen.release(event->position().toPoint());
+}
+
+void CCustomView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_screen.doubleClick(event->position().toPoint());
+}
+
+void CCustomView::printTo(QPrinter& printer)
+{
+    QPainter painter(&printer);
+    m_screen.print(painter, printer.width());
+}
+
+void CCustomView::print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        printTo(printer);
+}
+
+void CCustomView::printPreview()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { printTo(*p); });
+    preview.exec();
+}

@@ -1,0 +1,189 @@
+#include "forms/ItemPaint.h"
+
+#include "display/Colour.h"
+#include "display/FontRecord.h"
+
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ItemPaint {
+
+namespace {
+// Bitmaps larger than this are not decoded (bytes of the decoded image).
+constexpr int kLargestBitmapMiB = 64;
+
+int held(qint64 v)
+{
+    return int(std::clamp<qint64>(v, -Limit, Limit));
+}
+} // namespace
+
+int pixel(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return int(std::clamp(v, double(-Limit), double(Limit)));
+}
+
+Box box(const QRect& bounds)
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bounds.getCoords(&left, &top, &right, &bottom);
+    return {held(left), held(top), held(right), held(bottom)};
+}
+
+Box scaled(const Box& b, int scale)
+{
+    return {held(qint64(b.left) * scale), held(qint64(b.top) * scale), held(qint64(b.right) * scale),
+            held(qint64(b.bottom) * scale)};
+}
+
+QRect area(int left, int top, int right, int bottom)
+{
+    if (right <= left || bottom <= top)
+        return QRect();
+    return QRect(left, top, right - left, bottom - top);
+}
+
+QRect area(const Box& b)
+{
+    return area(b.left, b.top, b.right, b.bottom);
+}
+
+int penWidth(qint64 width)
+{
+    return int(std::clamp<qint64>(width, 0, WidestPen));
+}
+
+void outline(QPainter& painter, const Box& b)
+{
+    painter.save();
+    painter.setPen(QPen(Qt::black, 0));
+    painter.setBrush(Qt::NoBrush);
+    const QRect r = area(b);
+    if (r.isValid())
+        painter.drawRect(r.adjusted(0, 0, -1, -1));
+    painter.restore();
+}
+
+void placeholder(QPainter& painter, const Box& b)
+{
+    const QRect r = area(b);
+    if (!r.isValid())
+        return;
+    painter.save();
+    painter.setPen(QPen(Qt::black, 0));
+    painter.setBrush(QBrush(Qt::black, Qt::FDiagPattern));
+    painter.drawRect(r.adjusted(0, 0, -1, -1));
+    painter.restore();
+}
+
+void bitmap(QPainter& painter, const Box& b, const QImage& image)
+{
+    if (image.isNull()) {
+        placeholder(painter, b);
+        return;
+    }
+    const QRect r = area(b);
+    if (r.isValid())
+        painter.drawImage(r, image);
+}
+
+QImage loadBitmap(const QString& path)
+{
+    // Devices and pipes could block the reader or never end.
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return QImage();
+    QImageReader reader(path);
+    reader.setAllocationLimit(kLargestBitmapMiB);
+    QImage image;
+    if (!reader.read(&image))
+        return QImage();
+    return image;
+}
+
+QFont stockFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(13);
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+QFont itemFont(bool useDefaultFont, const CFontRecord& logFont)
+{
+    return useDefaultFont ? stockFont() : logFont.toQFont();
+}
+
+QFont printFont(const CFontRecord& logFont, int scale)
+{
+    CFontRecord r = logFont;
+    r.height = int(std::clamp<qint64>(qint64(r.height) * scale, -Limit, Limit));
+    r.width = int(std::clamp<qint64>(qint64(r.width) * scale, -Limit, Limit));
+    return r.toQFont();
+}
+
+void fit(QRect& bounds, const QSize& size)
+{
+    const Box b = box(bounds);
+    bounds.setRight(held(qint64(b.left) + size.width()));
+    bounds.setBottom(held(qint64(b.top) + size.height()));
+}
+
+QSize textSize(const QString& text, const QFont& font, const QPaintDevice* device)
+{
+    const QFontMetrics metrics = device ? QFontMetrics(font, device) : QFontMetrics(font);
+    return QSize(metrics.horizontalAdvance(text), metrics.height());
+}
+
+QSize text(QPainter& painter, int x, int y, const QString& text, const QFont& font, quint32 colour,
+           bool opaque, quint32 back)
+{
+    const QSize size = textSize(text, font, painter.device());
+    painter.save();
+    painter.setFont(font);
+    if (opaque)
+        painter.fillRect(QRect(QPoint(x, y), size), Colour::toQColor(back));
+    painter.setPen(Colour::toQColor(colour));
+    painter.drawText(QPoint(x, y + QFontMetrics(font, painter.device()).ascent()), text);
+    painter.restore();
+    return size;
+}
+
+QSize plainText(QPainter& painter, int x, int y, const QString& text)
+{
+    const QFontMetrics metrics(painter.font(), painter.device());
+    painter.drawText(QPoint(x, y + metrics.ascent()), text);
+    return QSize(metrics.horizontalAdvance(text), metrics.height());
+}
+
+QSize textItem(QPainter& painter, const Box& b, bool selected, bool transparent, quint32 background,
+               quint32 backColor, const QFont& font, quint32 textColor, const QString& shown)
+{
+    const QRect r = area(b);
+    if (r.isValid())
+        painter.fillRect(r, Colour::toQColor(transparent ? background : backColor));
+    if (selected)
+        outline(painter, b);
+    return text(painter, b.left, b.top, shown, font, textColor, !transparent, backColor);
+}
+
+void printText(QPainter& painter, const Box& b, int scale, const QString& shown, bool useDefaultFont,
+               const CFontRecord& logFont)
+{
+    const Box s = scaled(b, scale);
+    painter.save();
+    if (!useDefaultFont)
+        painter.setFont(printFont(logFont, scale));
+    plainText(painter, s.left, s.top, shown);
+    painter.restore();
+}
+
+} // namespace ItemPaint

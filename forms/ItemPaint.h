@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+class CFontRecord;
+class QImage;
+class QPaintDevice;
+class QPainter;
+
+// Drawing helpers that every form item uses. Coordinates follow the items' own rule: a box is left,
+// top, right, bottom, and a filled box covers the pixels from left to right − 1 and top to bottom − 1.
+// Values from a form file may be anything, so every coordinate is held within ±Limit before it is used
+// and numbers become pixels without overflow.
+namespace ItemPaint {
+
+constexpr int Limit = 1 << 20;
+// Pen widths beyond this draw as this.
+constexpr int WidestPen = 1000;
+
+struct Box
+{
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// A number as a pixel coordinate: truncated toward zero, held within ±Limit; not a number is 0.
+int pixel(double v);
+// The item's bounds as stored, each coordinate held within ±Limit.
+Box box(const QRect& bounds);
+// Every coordinate multiplied by the printer scale.
+Box scaled(const Box& b, int scale);
+// The pixels a filled box covers; empty when right ≤ left or bottom ≤ top.
+QRect area(const Box& b);
+QRect area(int left, int top, int right, int bottom);
+int penWidth(qint64 width);
+
+// A black 1-pixel outline of the box, not filled.
+void outline(QPainter& painter, const Box& b);
+// The stand-in for an absent bitmap: a black outline and a black forward-diagonal hatch.
+void placeholder(QPainter& painter, const Box& b);
+// The bitmap stretched over the box, or the placeholder when there is none.
+void bitmap(QPainter& painter, const Box& b, const QImage& image);
+// Loads a bitmap file; a path that is not a readable regular file, or whose image is too large to
+// decode, gives a null image.
+QImage loadBitmap(const QString& path);
+
+// The fixed font of items that do not use their own.
+QFont stockFont();
+// An item's font: its own, made from the font record, or the stock font.
+QFont itemFont(bool useDefaultFont, const CFontRecord& logFont);
+// A font record's font with height and width multiplied by the printer scale.
+QFont printFont(const CFontRecord& logFont, int scale);
+// Sets right = left + width and bottom = top + height (left and top as held).
+void fit(QRect& bounds, const QSize& size);
+// Width and height of a text in a font, on the device when one is given (else the screen).
+QSize textSize(const QString& text, const QFont& font, const QPaintDevice* device = nullptr);
+
+// Draws a text with its top-left corner at (x, y), in the colour (0x00BBGGRR) and on an opaque
+// background of `back` when `opaque`; returns its size.
+QSize text(QPainter& painter, int x, int y, const QString& text, const QFont& font, quint32 colour,
+           bool opaque, quint32 back);
+// The same in the painter's current font and pen, transparent.
+QSize plainText(QPainter& painter, int x, int y, const QString& text);
+
+// The look of the text-bearing items: the box filled with the form background (transparent) or the
+// item's back colour, a black outline while selected, then the text at the top-left corner, on an
+// opaque back colour unless transparent. Returns the text's size.
+QSize textItem(QPainter& painter, const Box& b, bool selected, bool transparent, quint32 background,
+               quint32 backColor, const QFont& font, quint32 textColor, const QString& text);
+// Prints a text with its top-left corner at the scaled corner of the box: in the item's own font scaled
+// when it has one, else in the printer's current font. No box, fill or border.
+void printText(QPainter& painter, const Box& b, int scale, const QString& text, bool useDefaultFont,
+               const CFontRecord& logFont);
+
+} // namespace ItemPaint

@@ -1,0 +1,160 @@
+// Custom forms in the main window: created and opened as forms, shown in their form view, saved, and
+// the form commands' states.
+#include "forms/CustomView.h"
+
+#include "app/ChildFrame.h"
+#include "app/MainFrame.h"
+#include "forms/MMI_RegisterItem.h"
+#include "forms/MMI_TxtItem.h"
+#include "link/ConnectionList.h"
+#include "scan/DocumentFile.h"
+#include "scan/DocumentHost.h"
+#include "scan/Quorvel64Doc.h"
+
+#include "link/FakeLibrary.h"
+#include "support/ScriptedPrompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct ProfileInTemp
+{
+    ProfileInTemp() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path()); }
+    QTemporaryDir dir;
+};
+
+class FormWindowTest : public ::testing::Test
+{
+protected:
+    FormWindowTest() : list(lib), host(&list), frame(list, host, prompter) { frame.show(); }
+
+    // A document file with the given items, saved by the document's own writer.
+    QString saveFile(const QString& name, bool withItems)
+    {
+        CQuorvel64Doc doc(host, CQuorvel64Doc::Kind::CustomForm);
+        if (withItems) {
+            auto text = std::make_unique<CMMI_TxtItem>();
+            text->text = QStringLiteral("Pump 1");
+            text->bounds = QRect(QPoint(10, 10), QPoint(80, 30));
+            doc.formItems().append(std::move(text));
+            doc.formItems().append(std::make_unique<CMMI_RegisterItem>());
+        }
+        const QString path = files.filePath(name);
+        EXPECT_TRUE(CDocumentFile::saveDocument(path, doc));
+        return path;
+    }
+
+    ProfileInTemp profile;
+    QTemporaryDir files;
+    FakeLibrary lib;
+    CConnectionList list;
+    CDocumentHost host;
+    ScriptedPrompter prompter;
+    CMainFrame frame;
+};
+
+TEST_F(FormWindowTest, CreateMakesAFormShownInItsView)
+{
+    frame.execute(CMainFrame::CustomFormCreate);
+    CChildFrame* child = frame.activeChildFrame();
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(child->document().isCustomForm());
+    ASSERT_NE(child->formView(), nullptr);
+    EXPECT_EQ(child->dataView(), nullptr);
+    EXPECT_EQ(child->definitionBar(), nullptr);
+    EXPECT_FALSE(child->windowTitle().contains(QStringLiteral("Not Connected")));
+    EXPECT_TRUE(child->formView()->screen().poller().isRunning());
+    // The next File > New is a scan window again.
+    frame.execute(CMainFrame::New);
+    EXPECT_FALSE(frame.activeChildFrame()->document().isCustomForm());
+}
+
+TEST_F(FormWindowTest, FormCommandsFollowTheActiveDocument)
+{
+    frame.execute(CMainFrame::New);
+    frame.updateCommandStates();
+    for (int id : {CMainFrame::Lock, CMainFrame::Unlock, CMainFrame::Print, CMainFrame::PrintPreview,
+                   CMainFrame::ShowTraffic, CMainFrame::FormatHex})
+        EXPECT_EQ(frame.action(id)->isEnabled(), id == CMainFrame::FormatHex || id == CMainFrame::ShowTraffic)
+            << id;
+    frame.execute(CMainFrame::CustomFormCreate);
+    CChildFrame* form = frame.activeChildFrame();
+    frame.updateCommandStates();
+    EXPECT_TRUE(frame.action(CMainFrame::Lock)->isEnabled());
+    EXPECT_FALSE(frame.action(CMainFrame::Unlock)->isEnabled());
+    EXPECT_TRUE(frame.action(CMainFrame::Print)->isEnabled());
+    EXPECT_FALSE(frame.action(CMainFrame::ShowTraffic)->isEnabled());
+    EXPECT_FALSE(frame.action(CMainFrame::FormatHex)->isEnabled());
+    form->document().setFormLock(true, QString());
+    frame.updateCommandStates();
+    EXPECT_FALSE(frame.action(CMainFrame::Lock)->isEnabled());
+    EXPECT_TRUE(frame.action(CMainFrame::Unlock)->isEnabled());
+    frame.execute(CMainFrame::Unlock); // no password: at once
+    EXPECT_FALSE(form->document().formLocked());
+}
+
+TEST_F(FormWindowTest, FilesWithItemsOpenAsForms)
+{
+    const QString form = saveFile(QStringLiteral("pump.q64"), true);
+    const QString scan = saveFile(QStringLiteral("plain.q64"), false);
+    EXPECT_TRUE(CDocumentFile::holdsFormItems(form));
+    EXPECT_FALSE(CDocumentFile::holdsFormItems(scan));
+    EXPECT_FALSE(CDocumentFile::holdsFormItems(files.filePath(QStringLiteral("missing"))));
+
+    prompter.files = {form};
+    frame.execute(CMainFrame::Open);
+    CChildFrame* opened = frame.activeChildFrame();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->document().isCustomForm());
+    EXPECT_EQ(opened->document().formItems().size(), 2);
+    EXPECT_EQ(opened->windowTitle(), QStringLiteral("pump.q64"));
+
+    prompter.files = {scan};
+    frame.execute(CMainFrame::Open);
+    EXPECT_FALSE(frame.activeChildFrame()->document().isCustomForm());
+    // Custom Form > Open shows any document file as a form.
+    prompter.files = {scan};
+    frame.execute(CMainFrame::CustomFormOpen);
+    EXPECT_TRUE(frame.activeChildFrame()->document().isCustomForm());
+    EXPECT_EQ(frame.recentFiles().value(0), scan);
+}
+
+TEST_F(FormWindowTest, ViewShowsTheFormAndSavesIt)
+{
+    prompter.files = {saveFile(QStringLiteral("pump.q64"), true)};
+    frame.execute(CMainFrame::Open);
+    CChildFrame* child = frame.activeChildFrame();
+    ASSERT_NE(child, nullptr);
+    CCustomView* view = child->formView();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    for (int i = 0; i < 50 && (view->width() < 100 || view->height() < 100); ++i)
+        QTest::qWait(20);
+    ASSERT_GE(view->width(), 100);
+    ASSERT_GE(view->height(), 100) << view->height() << " frame " << child->height() << " "
+                                   << child->parentWidget()->height();
+    QImage shot(view->size(), QImage::Format_RGB32);
+    shot.fill(Qt::white);
+    view->render(&shot);
+    // The background in the document's colour, the text item's black text near its corner.
+    const QColor background(0xC0, 0xC0, 0xC0);
+    EXPECT_EQ(shot.pixelColor(shot.width() - 5, shot.height() - 5), background);
+    int dark = 0;
+    for (int y = 10; y < 30; ++y)
+        for (int x = 10; x < 60; ++x)
+            dark += shot.pixelColor(x, y).lightness() < 80 ? 1 : 0;
+    EXPECT_GT(dark, 10);
+
+    // Saved back: the items stay.
+    const QString copy = files.filePath(QStringLiteral("copy.q64"));
+    prompter.files = {copy};
+    frame.execute(CMainFrame::FileSaveAs);
+    EXPECT_TRUE(CDocumentFile::holdsFormItems(copy));
+}
+
+} // namespace
