@@ -199,6 +199,7 @@ void CConnect::shutdown()
 
 bool CConnect::event(QEvent* e)
 {
+    CLibraryEvent::takeOver(e);
     if (e->type() == CLibraryEvent::eventType()) {
         const auto* le = static_cast<CLibraryEvent*>(e);
         if (le->message() == MB_MSG_REQUEST_DONE)

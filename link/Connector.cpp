@@ -223,6 +223,7 @@ void CConnector::handleEvent(qint64 event, qint64 handle)
 
 bool CConnector::event(QEvent* e)
 {
+    CLibraryEvent::takeOver(e);
     if (e->type() == CLibraryEvent::eventType()) {
         const auto* le = static_cast<CLibraryEvent*>(e);
         if (le->message() == MB_MSG_CONNECTION_EVENT)

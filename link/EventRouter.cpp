@@ -63,7 +63,8 @@ void CEventRouter::completionCallback(MbHandle handle, uint32_t tag, uint32_t co
     std::lock_guard lock(tables().mutex);
     auto it = tables().handles.find(handle);
     if (it != tables().handles.end())
-        QCoreApplication::postEvent(it->second, new CLibraryEvent(MB_MSG_REQUEST_DONE, tag, count));
+        QCoreApplication::postEvent(
+            it->second, CLibraryEvent::handOver(new CLibraryEvent(MB_MSG_REQUEST_DONE, tag, count)));
 }
 
 void CEventRouter::post(uint64_t window, uint32_t message, int64_t wparam, int64_t lparam)
@@ -71,5 +72,6 @@ void CEventRouter::post(uint64_t window, uint32_t message, int64_t wparam, int64
     std::lock_guard lock(tables().mutex);
     auto it = tables().windows.find(window);
     if (it != tables().windows.end())
-        QCoreApplication::postEvent(it->second, new CLibraryEvent(message, wparam, lparam));
+        QCoreApplication::postEvent(it->second,
+                                    CLibraryEvent::handOver(new CLibraryEvent(message, wparam, lparam)));
 }
