@@ -343,8 +343,10 @@ void Connection::onWritten(const std::error_code& ec)
 void Connection::onData(const uint8_t* data, size_t size)
 {
     Lock lock(m_exchangeMutex);
-    if (!m_inExchange)
-        return; // between requests: a late answer or noise
+    if (!m_inExchange) {
+        m_framer->between(data, size); // between requests: a late answer or noise
+        return;
+    }
     log(data, size, 1);
     if (frameLogEnabled())
         frameLog(m_handle, "received", data, size);
