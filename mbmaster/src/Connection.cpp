@@ -10,12 +10,6 @@
 
 namespace mbmaster {
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-} // namespace
-
 Connection::Connection(Engine& engine, MbHandle handle, std::shared_ptr<Transport> transport,
                        const ConnectionConfig& config)
     : m_engine(engine), m_handle(handle), m_transport(std::move(transport)), m_link(m_transport->traits()),
@@ -180,7 +174,7 @@ bool Connection::sendDirect()
     const bool onIo = m_engine.onIoThread();
     Lock lock(m_exchangeMutex);
     if (!m_directWrites || m_tornDown || m_state.load() != Up || m_request.expect.noAnswer ||
-        Clock::now() < m_lastEnd + std::chrono::milliseconds(m_engine.pollDelay()))
+        Clock::now() < sendDue())
         return false;
     if (!prepareExchange())
         return false;
@@ -279,16 +273,38 @@ void Connection::beginExchange()
         finish(m_link.linkLostCode, Outcome::None, lock);
         return;
     }
+    sendWhenDue(lock);
+}
+
+Connection::Clock::time_point Connection::sendDue() const
+{
     // The poll delay: the pause between the end of one request and the start of the next.
-    const auto due = m_lastEnd + std::chrono::milliseconds(m_engine.pollDelay());
+    auto due = m_lastEnd + std::chrono::milliseconds(m_engine.pollDelay());
+    if (m_link.mbapFraming)
+        return due;
+    // A line without transaction ids: a late answer that is still arriving would be taken for the
+    // answer to the next request. The line must be silent for 3.5 characters first; after a time-out,
+    // for one time-out (the late answer may still be on its way), though never more than two after it.
+    due = std::max(due, m_lastByte + std::chrono::microseconds(m_transport->rtuGapUs()));
+    if (m_recovering) {
+        const auto timeout = std::chrono::milliseconds(m_config.timeoutMs);
+        due = std::max(due, std::min(std::max(m_lastEnd, m_lastByte) + timeout, m_lastEnd + 2 * timeout));
+    }
+    return due;
+}
+
+void Connection::sendWhenDue(Lock& lock)
+{
+    const auto due = sendDue();
     if (Clock::now() < due) {
+        // Bytes may arrive meanwhile and move the time on: it is looked at again then.
         m_delayTimer.expires_at(due);
         m_delayTimer.async_wait([self = shared_from_this()](const std::error_code& ec) {
             if (ec)
                 return;
             Lock l(self->m_exchangeMutex);
             if (!self->m_tornDown)
-                self->sendNow(l);
+                self->sendWhenDue(l);
         });
         return;
     }
@@ -303,6 +319,11 @@ bool Connection::prepareExchange()
                    true);
     if (!ok)
         return false;
+    // On a line without transaction ids whatever arrived since the last answer is no answer to this
+    // request.
+    if (!m_link.mbapFraming)
+        m_transport->discardInput();
+    m_recovering = false;
     m_traffic.clear();
     m_trafficCount = 0;
     log(m_wire.data(), m_wire.size(), 0);
@@ -343,6 +364,7 @@ void Connection::onWritten(const std::error_code& ec)
 void Connection::onData(const uint8_t* data, size_t size)
 {
     Lock lock(m_exchangeMutex);
+    m_lastByte = Clock::now();
     if (!m_inExchange) {
         m_framer->between(data, size); // between requests: a late answer or noise
         return;
@@ -410,6 +432,7 @@ void Connection::onDeadline(const std::error_code& ec)
         return;
     }
     m_transport->resync();
+    m_recovering = true;
     finish(MB_ERR_TIMEOUT, Outcome::None, lock);
 }
 
