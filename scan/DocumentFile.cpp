@@ -3,6 +3,7 @@
 #include "forms/ItemArchive.h"
 #include "link/Archive.h"
 #include "link/AtomicFile.h"
+#include "link/RegularFile.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <QFile>
@@ -192,18 +193,10 @@ void CDocumentFile::applyTo(CQuorvel64Doc& doc, Views* views)
 CDocumentFile::Outcome CDocumentFile::loadDocument(const QString& path, CQuorvel64Doc& doc, Views* views,
                                                    QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    QByteArray bytes;
+    if (!CRegularFile::read(path, kMaximumFileSize, bytes, error))
         return Outcome::Failed;
-    }
-    if (file.size() > kMaximumFileSize) {
-        if (error)
-            *error = QStringLiteral("file of %1 bytes is too large for a document").arg(file.size());
-        return Outcome::Failed;
-    }
-    CArchive ar(file.readAll());
+    CArchive ar(bytes);
     // Only the poll definition's words and name outlive a file that lacks them.
     CDocumentFile record;
     record.pollDefinition = doc.definition();
