@@ -279,18 +279,22 @@ void Connection::beginExchange()
 Connection::Clock::time_point Connection::sendDue() const
 {
     // The poll delay: the pause between the end of one request and the start of the next.
-    auto due = m_lastEnd + std::chrono::milliseconds(m_engine.pollDelay());
+    const auto delayed = m_lastEnd + std::chrono::milliseconds(m_engine.pollDelay());
     if (m_link.mbapFraming)
-        return due;
+        return delayed;
     // A line without transaction ids: a late answer that is still arriving would be taken for the
-    // answer to the next request. The line must be silent for 3.5 characters first; after a time-out,
-    // for one time-out (the late answer may still be on its way), though never more than two after it.
-    due = std::max(due, m_lastByte + std::chrono::microseconds(m_transport->rtuGapUs()));
-    if (m_recovering) {
-        const auto timeout = std::chrono::milliseconds(m_config.timeoutMs);
-        due = std::max(due, std::min(std::max(m_lastEnd, m_lastByte) + timeout, m_lastEnd + 2 * timeout));
-    }
-    return due;
+    // answer to the next request. Bytes after the last answer: the line must be silent for 3.5
+    // characters first. After a time-out: for one time-out, as the late answer may still be on its way.
+    // A line that never falls silent holds the request back one time-out at most (two after a
+    // time-out).
+    const auto timeout = std::chrono::milliseconds(m_config.timeoutMs);
+    auto quiet = m_lastEnd;
+    if (m_lastByte > m_lastEnd)
+        quiet = m_lastByte + std::chrono::microseconds(m_transport->rtuGapUs());
+    if (m_recovering)
+        quiet = std::max(quiet, std::max(m_lastEnd, m_lastByte) + timeout);
+    quiet = std::min(quiet, m_lastEnd + (m_recovering ? 2 : 1) * timeout);
+    return std::max(delayed, quiet);
 }
 
 void Connection::sendWhenDue(Lock& lock)
