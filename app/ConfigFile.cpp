@@ -3,6 +3,7 @@
 #include "app/ConnectionJson.h"
 #include "link/Archive.h"
 #include "link/AtomicFile.h"
+#include "link/RegularFile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -81,13 +82,10 @@ bool CConfigFile::saveFile(const QString& path, QString* error) const
 
 CConfigFile::Outcome CConfigFile::loadFile(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    QByteArray bytes;
+    if (!CRegularFile::read(path, kReadLimit, bytes, error))
         return Outcome::Failed;
-    }
-    CArchive ar(file.read(kReadLimit));
+    CArchive ar(bytes);
     const Outcome outcome = load(ar);
     if (error && outcome == Outcome::Failed)
         *error = ar.error();

@@ -21,6 +21,7 @@ const QString kTelnetFailed = QStringLiteral("TelNet Connection Failed");
 const QString kSerialFailed = QStringLiteral("Connection Failed!");
 const QString kCallFailed = QStringLiteral("Connection Failed -- ");
 const QString kTerminated = QStringLiteral("TCP/IP Connection Terminated!");
+const QString kSerialLost = QStringLiteral("Serial Connection Terminated! (%1: the device is gone)");
 const QString kModemName = QStringLiteral("MODEM");
 
 } // namespace
@@ -44,6 +45,10 @@ CConnectionCommands::CConnectionCommands(CConnectionList& list, CDocumentHost& h
     });
     connect(&m_connector, &CConnector::linkTerminated, this, [this] {
         m_prompter.messageBox(kTerminated);
+        setConnectionCaption(QString());
+    });
+    connect(&m_connector, &CConnector::serialDeviceLost, this, [this](const QString& name) {
+        m_prompter.messageBox(kSerialLost.arg(name));
         setConnectionCaption(QString());
     });
 }

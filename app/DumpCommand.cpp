@@ -2,7 +2,9 @@
 
 #include "app/ConfigFile.h"
 #include "app/SettingsFile.h"
+#include "display/TerminalText.h"
 #include "link/Archive.h"
+#include "link/RegularFile.h"
 #include "scan/DocumentFile.h"
 #include "write/PatternFile.h"
 
@@ -155,13 +157,9 @@ Attempt readAnyKind(const QByteArray& bytes)
 }
 
 // One line, whatever the file put into the reason (a version string may hold line breaks).
-void printError(QString text)
+void printError(const QString& text)
 {
-    for (QChar& c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = QLatin1Char('?');
-    }
-    std::fprintf(stderr, "quorvel64 dump: %s\n", text.toLocal8Bit().constData());
+    std::fprintf(stderr, "quorvel64 dump: %s\n", TerminalText::escaped(text).toLocal8Bit().constData());
 }
 
 } // namespace
@@ -204,22 +202,18 @@ int runDumpCommand(int argc, char* argv[])
         return 2;
     }
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        printError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    QByteArray bytes;
+    QString why;
+    if (!CRegularFile::read(path, kMaximumFileSize, bytes, &why)) {
+        printError(QStringLiteral("%1: %2").arg(path, why));
         return 1;
     }
-    if (file.size() > kMaximumFileSize) {
-        printError(QStringLiteral("%1: file of %2 bytes is too large").arg(path).arg(file.size()));
-        return 1;
-    }
-    const QByteArray bytes = file.readAll();
     const Attempt result = kind.isEmpty() ? readAnyKind(bytes) : (*readerForKind(kind))(bytes);
     if (!result.error.isEmpty()) {
         printError(QStringLiteral("%1: %2").arg(path, result.error));
         return 1;
     }
-    const QByteArray text = QJsonDocument(result.json).toJson(QJsonDocument::Indented);
+    const QByteArray text = TerminalText::json(result.json);
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
     return 0;
 }

@@ -13,9 +13,9 @@ namespace {
 // The signal handler only writes to this pipe; the event loop reads it.
 int signalPipe[2] = {-1, -1};
 
-void onSignal(int)
+void onSignal(int signo)
 {
-    const char c = 1;
+    const char c = static_cast<char>(signo);
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
 }
 
@@ -32,6 +32,7 @@ CHeadlessSession::CHeadlessSession(int pollDelayMs, QObject* parent)
         if (!name.isEmpty())
             Q_EMIT linkLost(name);
     });
+    connect(&m_connector, &CConnector::serialDeviceLost, this, &CHeadlessSession::linkLost);
 }
 
 CHeadlessSession::~CHeadlessSession()
@@ -52,7 +53,7 @@ CConnect* CHeadlessSession::open(const CConnectionUri& uri, QString& error, int 
     return m_connector.openAndWait(uri, error, waitMs);
 }
 
-void CHeadlessSession::onTerminationSignal(std::function<void()> handler)
+void CHeadlessSession::onTerminationSignal(std::function<void(int signo)> handler)
 {
     m_onSignal = std::move(handler);
     if (m_signalNotifier || ::pipe(signalPipe) != 0)
@@ -60,9 +61,8 @@ void CHeadlessSession::onTerminationSignal(std::function<void()> handler)
     m_signalNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
     connect(m_signalNotifier.get(), &QSocketNotifier::activated, this, [this] {
         char c = 0;
-        [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &c, 1);
-        if (m_onSignal)
-            m_onSignal();
+        if (::read(signalPipe[0], &c, 1) == 1 && m_onSignal)
+            m_onSignal(static_cast<unsigned char>(c));
     });
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

@@ -33,11 +33,12 @@ public:
     // Opens the connection and waits until it is usable (see CConnector::openAndWait).
     CConnect* open(const CConnectionUri& uri, QString& error, int waitMs = 10000);
 
-    // From now on SIGINT and SIGTERM call `handler` from the event loop (not from the signal handler).
-    void onTerminationSignal(std::function<void()> handler);
+    // From now on SIGINT and SIGTERM call `handler` with the signal's number from the event loop (not
+    // from the signal handler), once for every signal that arrives.
+    void onTerminationSignal(std::function<void(int signo)> handler);
 
 Q_SIGNALS:
-    // A link that was usable ended.
+    // A link that was usable ended (a TCP or Telnet link, or the device of a serial line went away).
     void linkLost(const QString& name);
 
 private:
@@ -46,5 +47,5 @@ private:
     CConnector m_connector;
     CDocumentHost m_host;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
-    std::function<void()> m_onSignal;
+    std::function<void(int)> m_onSignal;
 };

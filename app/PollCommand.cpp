@@ -107,7 +107,7 @@ int runPollCommand(int argc, char* argv[])
             fail(QStringLiteral("connection %1 lost").arg(name));
             QCoreApplication::exit(PollFailed);
         });
-        session.onTerminationSignal([&] {
+        session.onTerminationSignal([&](int) {
             poller.stop();
             QCoreApplication::exit(poller.lastCode() == Completion::Success ? Succeeded : PollFailed);
         });

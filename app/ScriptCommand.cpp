@@ -2,8 +2,10 @@
 
 #include "app/HeadlessSession.h"
 #include "display/StatusText.h"
+#include "display/TerminalText.h"
 #include "link/Connect.h"
 #include "link/ConnectionUri.h"
+#include "link/RegularFile.h"
 #include "scan/Quorvel64Doc.h"
 #include "script/DocumentScriptLink.h"
 #include "script/ScriptJunitReport.h"
@@ -27,17 +29,19 @@ enum ExitCode
     AllPassed = 0,
     StepFailed = 1,
     BadCommandLine = 2,
-    NoConnection = 3
+    NoConnection = 3,
+    Interrupted = 128 // plus the number of the signal, as a shell reports a command that a signal ended
 };
 
 void fail(const QString& message)
 {
-    std::fprintf(stderr, "quorvel64 script: %s\n", message.toLocal8Bit().constData());
+    std::fprintf(stderr, "quorvel64 script: %s\n", TerminalText::escaped(message).toLocal8Bit().constData());
 }
 
+// One line of the terminal's report; what the script and the slave put into it is escaped.
 void print(const QString& line)
 {
-    std::fputs(line.toLocal8Bit().constData(), stdout);
+    std::fputs(TerminalText::escaped(line).toLocal8Bit().constData(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
@@ -83,9 +87,9 @@ int runScriptCommand(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quorvel64"));
 
-    QFile script(options.scriptPath);
-    if (!script.open(QIODevice::ReadOnly)) {
-        fail(QStringLiteral("FILE OPEN ERROR: %1").arg(options.scriptPath));
+    QFile script;
+    if (!CRegularFile::open(script, options.scriptPath, &error)) {
+        fail(QStringLiteral("FILE OPEN ERROR: %1: %2").arg(options.scriptPath, error));
         return BadCommandLine;
     }
     if (!options.logPath.isEmpty()) {
@@ -129,6 +133,7 @@ int runScriptCommand(int argc, char* argv[])
         stepTime.start();
         const QString suite = QFileInfo(options.scriptPath).completeBaseName();
         CScriptRunner* r = runner.get();
+        int interruptedBy = 0; // the signal that stops the run
         QObject::connect(r, &CScriptRunner::resultRecorded, &app, [&](const CScriptStepResult& step) {
             const double seconds = static_cast<double>(stepTime.restart()) / 1000.0;
             if (step.passed()) {
@@ -152,6 +157,10 @@ int runScriptCommand(int argc, char* argv[])
                           QStringLiteral("#%1 %2").arg(step.entryNumber).arg(step.description), seconds,
                           step.passed() ? QString() : step.reason,
                           step.passed() ? QString() : failureDetail(*r));
+            if (interruptedBy != 0) {
+                r->stop(); // the step that was under way when the signal came
+                QCoreApplication::exit(0);
+            }
         });
         QObject::connect(r, &CScriptRunner::loopFinished, &app, [] { QCoreApplication::exit(0); });
         bool lost = false;
@@ -160,11 +169,16 @@ int runScriptCommand(int argc, char* argv[])
             fail(QStringLiteral("connection %1 lost").arg(name));
             QCoreApplication::exit(0);
         });
-        bool interrupted = false;
-        session.onTerminationSignal([&] {
-            interrupted = true;
-            runner->stop();
-            QCoreApplication::exit(0);
+        // SIGINT or SIGTERM: the step whose answer is awaited is still judged (within its time-out),
+        // a pause ends at once; a second signal does not wait for the answer. Then the summary and the
+        // report tell what ran.
+        session.onTerminationSignal([&](int signo) {
+            const bool again = interruptedBy != 0;
+            interruptedBy = signo;
+            if (again || !runner->isWaiting()) {
+                runner->stop();
+                QCoreApplication::exit(0);
+            }
         });
 
         runner->start();
@@ -176,8 +190,10 @@ int runScriptCommand(int argc, char* argv[])
         if (runner->isLooping())
             QCoreApplication::exec();
         runner->end();
-        if (lost || interrupted)
+        if (lost)
             exitCode = StepFailed;
+        if (interruptedBy != 0)
+            exitCode = Interrupted + interruptedBy;
         link.setRunner(nullptr);
         runner.reset();
     }

@@ -4,6 +4,7 @@
 #include "forms/ItemArchive.h"
 #include "link/Archive.h"
 #include "link/AtomicFile.h"
+#include "link/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,13 +113,10 @@ bool CSettingsFile::saveFile(const QString& path, QString* error) const
 
 CSettingsFile::Outcome CSettingsFile::loadFile(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    QByteArray bytes;
+    if (!CRegularFile::read(path, kReadLimit, bytes, error))
         return Outcome::Failed;
-    }
-    CArchive ar(file.read(kReadLimit));
+    CArchive ar(bytes);
     const Outcome outcome = load(ar);
     if (outcome == Outcome::Failed && error)
         *error = ar.error();

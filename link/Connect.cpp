@@ -119,6 +119,7 @@ void CConnect::submitHead()
             m_busy = true;
             break;
         }
+        noteNotConnected(result);
         std::unique_ptr<CModbusMsg> refused = takeHead();
         refused->completionCode = result;
         dispatch(std::move(refused));
@@ -175,12 +176,23 @@ void CConnect::requestDone(quint32 tag, quint32 count)
             return;
     }
 
+    noteNotConnected(result);
     head->completionCode = result;
     dispatch(takeHead());
     if (m_shutdown)
         return;
     m_busy = false;
     submitHead();
+}
+
+void CConnect::noteNotConnected(int result)
+{
+    // Serial lines only: a TCP or Telnet link reports its end by an event, a modem call by its own.
+    if (result != Completion::NotConnected || m_deviceLost || m_settings.isTcp || m_settings.isTelnet ||
+        m_settings.isModem)
+        return;
+    m_deviceLost = true;
+    QMetaObject::invokeMethod(this, &CConnect::deviceLost, Qt::QueuedConnection);
 }
 
 void CConnect::shutdown()

@@ -53,10 +53,17 @@ public:
     void shutdown();
     bool isDispatching() const { return m_dispatchDepth > 0; }
 
+Q_SIGNALS:
+    // The library takes no more requests on this serial line: its device is gone. Emitted once, from
+    // the event loop (never from inside the queue's own calls).
+    void deviceLost();
+
 protected:
     bool event(QEvent* e) override;
 
 private:
+    // A request came back "not connected" from the library.
+    void noteNotConnected(int result);
     struct Entry
     {
         std::unique_ptr<CModbusMsg> record;
@@ -76,6 +83,7 @@ private:
     bool m_busy = false;
     bool m_submitting = false;
     bool m_shutdown = false;
+    bool m_deviceLost = false;
     bool m_completionsEnabled = false;
     int m_dispatchDepth = 0;
 };

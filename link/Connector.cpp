@@ -97,6 +97,14 @@ CConnect* CConnector::open(CConnectionSettings settings, Failure* failure)
     CConnect* connection = m_list.add(settings, handle);
     if (!settings.isTcp && !settings.isTelnet) {
         connection->enableCompletions();
+        // A serial line has no connection events: the library's "not connected" for a request is how
+        // a device that went away shows. The connection is closed then, as a TCP link that ends is.
+        connect(connection, &CConnect::deviceLost, this, [this, name = settings.name, connection] {
+            if (m_list.find(name) != connection)
+                return;
+            closeByName(name);
+            Q_EMIT serialDeviceLost(name);
+        });
         Q_EMIT connectionUsable(settings.name);
     }
     return connection;

@@ -71,6 +71,9 @@ Q_SIGNALS:
     void connectionClosed(const QString& name);
     // A TCP or Telnet link ended (the name is empty when the link was unknown).
     void linkTerminated(const QString& name);
+    // The device of a serial connection went away (unplugged, its driver gone): the connection was
+    // closed. It is not opened again by itself; a device that comes back may be another one.
+    void serialDeviceLost(const QString& name);
     void callConnected(const QString& name);
     void callFailed();
 

@@ -3,6 +3,7 @@
 #include "forms/ItemArchive.h"
 #include "link/Archive.h"
 #include "link/AtomicFile.h"
+#include "link/RegularFile.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <QFile>
@@ -203,18 +204,10 @@ CDocumentFile::Outcome CDocumentFile::loadDocument(const QString& path, CQuorvel
 
 CDocumentFile::Outcome CDocumentFile::readFile(const QString& path, CDocumentFile& record, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    QByteArray bytes;
+    if (!CRegularFile::read(path, kMaximumFileSize, bytes, error))
         return Outcome::Failed;
-    }
-    if (file.size() > kMaximumFileSize) {
-        if (error)
-            *error = QStringLiteral("file of %1 bytes is too large for a document").arg(file.size());
-        return Outcome::Failed;
-    }
-    CArchive ar(file.readAll());
+    CArchive ar(bytes);
     const Outcome outcome = record.load(ar);
     if (outcome == Outcome::Failed && error)
         *error = ar.error();

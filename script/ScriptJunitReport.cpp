@@ -1,5 +1,6 @@
 #include "script/ScriptJunitReport.h"
 
+#include "display/TerminalText.h"
 #include "link/AtomicFile.h"
 
 #include <QIODevice>
@@ -10,16 +11,10 @@
 namespace {
 
 // XML 1.0 allows no control characters but tab, CR and LF, not even escaped; frames shown as text
-// may hold any byte.
+// may hold any byte. They are written as visible escapes, as on the terminal.
 QString xmlSafe(const QString& text)
 {
-    QString out = text;
-    for (QChar& c : out) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r')
-            c = QChar(0xFFFD);
-    }
-    return out;
+    return TerminalText::escaped(text, true);
 }
 
 QString seconds(double s)

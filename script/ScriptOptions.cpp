@@ -33,7 +33,9 @@ const char* CScriptOptions::usage()
            "  --help                show this text\n"
            "\n"
            "Exit status: 0 when every step passed, 1 when a step failed, 2 for a bad command line or an\n"
-           "unreadable file, 3 when the connection cannot be opened.\n";
+           "unreadable file, 3 when the connection cannot be opened, 128 + the signal's number (130, 143)\n"
+           "when SIGINT or SIGTERM stopped the run after its current step; the summary and the JUnit\n"
+           "report then hold the steps that ran.\n";
 }
 
 bool CScriptOptions::parse(const QStringList& args, CScriptOptions& out, QString& error)

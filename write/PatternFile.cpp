@@ -2,6 +2,7 @@
 
 #include "link/Archive.h"
 #include "link/AtomicFile.h"
+#include "link/RegularFile.h"
 
 #include <QFile>
 
@@ -84,12 +85,9 @@ bool CPatternFile::saveFile(const QString& path, QString* error) const
 
 bool CPatternFile::loadFile(const QString& path, Kind expected, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    QFile file;
+    if (!CRegularFile::open(file, path, error))
         return false;
-    }
     // The file is 255 bytes at most; anything beyond is not read.
     CArchive ar(file.read(1024));
     if (!load(ar, expected)) {

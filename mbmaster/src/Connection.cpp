@@ -10,12 +10,6 @@
 
 namespace mbmaster {
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-} // namespace
-
 Connection::Connection(Engine& engine, MbHandle handle, std::shared_ptr<Transport> transport,
                        const ConnectionConfig& config)
     : m_engine(engine), m_handle(handle), m_transport(std::move(transport)), m_link(m_transport->traits()),
@@ -180,7 +174,7 @@ bool Connection::sendDirect()
     const bool onIo = m_engine.onIoThread();
     Lock lock(m_exchangeMutex);
     if (!m_directWrites || m_tornDown || m_state.load() != Up || m_request.expect.noAnswer ||
-        Clock::now() < m_lastEnd + std::chrono::milliseconds(m_engine.pollDelay()))
+        Clock::now() < sendDue())
         return false;
     if (!prepareExchange())
         return false;
@@ -279,16 +273,42 @@ void Connection::beginExchange()
         finish(m_link.linkLostCode, Outcome::None, lock);
         return;
     }
+    sendWhenDue(lock);
+}
+
+Connection::Clock::time_point Connection::sendDue() const
+{
     // The poll delay: the pause between the end of one request and the start of the next.
-    const auto due = m_lastEnd + std::chrono::milliseconds(m_engine.pollDelay());
+    const auto delayed = m_lastEnd + std::chrono::milliseconds(m_engine.pollDelay());
+    if (m_link.mbapFraming)
+        return delayed;
+    // A line without transaction ids: a late answer that is still arriving would be taken for the
+    // answer to the next request. Bytes after the last answer: the line must be silent for 3.5
+    // characters first. After a time-out: for one time-out, as the late answer may still be on its way.
+    // A line that never falls silent holds the request back one time-out at most (two after a
+    // time-out).
+    const auto timeout = std::chrono::milliseconds(m_config.timeoutMs);
+    auto quiet = m_lastEnd;
+    if (m_lastByte > m_lastEnd)
+        quiet = m_lastByte + std::chrono::microseconds(m_transport->rtuGapUs());
+    if (m_recovering)
+        quiet = std::max(quiet, std::max(m_lastEnd, m_lastByte) + timeout);
+    quiet = std::min(quiet, m_lastEnd + (m_recovering ? 2 : 1) * timeout);
+    return std::max(delayed, quiet);
+}
+
+void Connection::sendWhenDue(Lock& lock)
+{
+    const auto due = sendDue();
     if (Clock::now() < due) {
+        // Bytes may arrive meanwhile and move the time on: it is looked at again then.
         m_delayTimer.expires_at(due);
         m_delayTimer.async_wait([self = shared_from_this()](const std::error_code& ec) {
             if (ec)
                 return;
             Lock l(self->m_exchangeMutex);
             if (!self->m_tornDown)
-                self->sendNow(l);
+                self->sendWhenDue(l);
         });
         return;
     }
@@ -303,6 +323,11 @@ bool Connection::prepareExchange()
                    true);
     if (!ok)
         return false;
+    // On a line without transaction ids whatever arrived since the last answer is no answer to this
+    // request.
+    if (!m_link.mbapFraming)
+        m_transport->discardInput();
+    m_recovering = false;
     m_traffic.clear();
     m_trafficCount = 0;
     log(m_wire.data(), m_wire.size(), 0);
@@ -343,8 +368,11 @@ void Connection::onWritten(const std::error_code& ec)
 void Connection::onData(const uint8_t* data, size_t size)
 {
     Lock lock(m_exchangeMutex);
-    if (!m_inExchange)
-        return; // between requests: a late answer or noise
+    m_lastByte = Clock::now();
+    if (!m_inExchange) {
+        m_framer->between(data, size); // between requests: a late answer or noise
+        return;
+    }
     log(data, size, 1);
     if (frameLogEnabled())
         frameLog(m_handle, "received", data, size);
@@ -408,6 +436,7 @@ void Connection::onDeadline(const std::error_code& ec)
         return;
     }
     m_transport->resync();
+    m_recovering = true;
     finish(MB_ERR_TIMEOUT, Outcome::None, lock);
 }
 

@@ -83,6 +83,7 @@ private:
     void onClosed(const std::error_code& ec) override;
 
     using Lock = std::unique_lock<std::mutex>;
+    using Clock = std::chrono::steady_clock;
 
     int admit(uint8_t slave, bool write) const;
     bool claim();
@@ -91,6 +92,11 @@ private:
     void continueDirect(long written, int error, Lock& lock);
     void beginExchange();
     void sendNow(Lock& lock);
+    /// When the next request may go out: the poll delay, and on lines without transaction ids the
+    /// silence that keeps a late answer from being taken for the next one.
+    Clock::time_point sendDue() const;
+    /// Sends at sendDue(), looking at it again when the time comes.
+    void sendWhenDue(Lock& lock);
     bool prepareExchange();
     void handle(Framer::Status status, Lock& lock);
     void armDeadline();
@@ -143,6 +149,8 @@ private:
     std::vector<uint16_t> m_traffic;
     uint32_t m_trafficCount = 0;
     std::chrono::steady_clock::time_point m_lastEnd;
+    std::chrono::steady_clock::time_point m_lastByte; // the last byte received, in an exchange or not
+    bool m_recovering = false;                        // the last exchange timed out
     std::chrono::steady_clock::time_point m_deadline;
     bool m_deadlineArmed = false;
     unsigned m_silenceGeneration = 0;

@@ -355,17 +355,79 @@ bool TcpFramer::encodeRaw(const uint8_t* frame, size_t size, Bytes& wire)
 void TcpFramer::expect(const Expectation& e)
 {
     m_expect = e;
-    m_buffer.clear();
+    // A frame cut short stays: its tail may come with the answer to this request. After a bad header
+    // the stream starts afresh.
+    if (m_lost)
+        m_buffer.clear();
+    m_lost = false;
+    m_carried = !m_buffer.empty();
     m_raw.clear();
     m_pduSize = 0;
     m_stale = 0;
     m_done = false;
 }
 
+namespace {
+/// The length of the frame at `f` (header and unit id + PDU), 0 while its header is incomplete, -1 for a
+/// header that cannot be Modbus (protocol id other than 0, length out of range).
+long mbapFrameLength(const uint8_t* f, size_t left)
+{
+    if (left >= 4 && (f[2] != 0 || f[3] != 0))
+        return -1;
+    if (left < 6)
+        return 0;
+    const size_t length = size_t(f[4]) << 8 | f[5]; /* unit id + PDU */
+    if (length < 2 || length > 1 + kMaxPdu)
+        return -1;
+    return long(6 + length);
+}
+} // namespace
+
+size_t TcpFramer::findHeader(const uint8_t* b, size_t n) const
+{
+    /* transaction id of the request, protocol id 0, a length that Modbus allows */
+    for (size_t at = 0; at + 6 <= n; ++at) {
+        const uint8_t* f = b + at;
+        if ((f[0] << 8 | f[1]) == m_tid && mbapFrameLength(f, 6) > 0)
+            return at;
+    }
+    return n;
+}
+
+void TcpFramer::between(const uint8_t* data, size_t size)
+{
+    if (m_lost)
+        return;
+    m_buffer.insert(m_buffer.end(), data, data + size);
+    skipWholeFrames();
+}
+
+void TcpFramer::skipWholeFrames()
+{
+    size_t used = 0;
+    for (;;) {
+        const long length = mbapFrameLength(m_buffer.data() + used, m_buffer.size() - used);
+        if (length < 0) {
+            m_buffer.clear();
+            m_lost = true;
+            return;
+        }
+        if (length == 0 || m_buffer.size() - used < size_t(length))
+            break;
+        used += size_t(length);
+        ++m_stale;
+    }
+    m_buffer.erase(m_buffer.begin(), m_buffer.begin() + used);
+}
+
 Framer::Status TcpFramer::feed(const uint8_t* data, size_t size)
 {
-    if (m_done)
+    if (m_done) {
+        between(data, size);
         return Status::NeedMore;
+    }
+    if (m_carried)
+        return feedCarried(data, size);
     const uint8_t* b = data;
     size_t n = size;
     // Whole frames straight from the caller's chunk; only a split frame is copied.
@@ -379,45 +441,70 @@ Framer::Status TcpFramer::feed(const uint8_t* data, size_t size)
     while (status == Status::NeedMore) {
         const uint8_t* f = b + used;
         const size_t left = n - used;
-        if ((left >= 4 && (f[2] != 0 || f[3] != 0))) {
-            status = Status::Bad; // protocol id other than 0: not Modbus
+        const long frame = mbapFrameLength(f, left);
+        if (frame < 0) {
+            status = Status::Bad; // not Modbus
             break;
         }
-        if (left < 6)
+        if (frame == 0 || left < size_t(frame))
             break;
-        const size_t length = size_t(f[4]) << 8 | f[5]; /* unit id + PDU */
-        if (length < 2 || length > 1 + kMaxPdu) {
-            status = Status::Bad;
-            break;
-        }
-        if (left < 6 + length)
-            break;
-        used += 6 + length;
-        const uint16_t tid = static_cast<uint16_t>(f[0] << 8 | f[1]);
-        if (tid != m_tid) {
+        used += size_t(frame);
+        if ((f[0] << 8 | f[1]) != m_tid) {
             ++m_stale; // a late answer to an earlier request
             continue;
         }
-        if (m_expect.raw)
-            m_raw.assign(f + 6, f + 6 + length);
-        setAnswer(f[6], f + 7, length - 1);
-        m_done = true;
+        take(f, size_t(frame));
         status = Status::Complete;
     }
     if (status == Status::Bad) {
         m_buffer.clear();
+        m_lost = true;
         m_done = true;
         return status;
     }
-    if (status == Status::Complete) {
-        m_buffer.clear();
-        return status;
-    }
+    // What follows the answer (a doubled answer, the start of another) is followed as the stream goes on.
     if (m_buffer.empty())
         m_buffer.assign(b + used, b + n);
     else
         m_buffer.erase(m_buffer.begin(), m_buffer.begin() + used);
+    if (status == Status::Complete)
+        skipWholeFrames();
     return status;
+}
+
+Framer::Status TcpFramer::feedCarried(const uint8_t* data, size_t size)
+{
+    // The exchange began inside a late answer. Its length says where it ends, unless the slave never
+    // finished it: then the length would swallow the start of our answer. So our answer is looked for
+    // by its header wherever it starts, and what came before it is stale.
+    m_buffer.insert(m_buffer.end(), data, data + size);
+    const size_t at = findHeader(m_buffer.data(), m_buffer.size());
+    if (at == m_buffer.size()) {
+        // Nothing of ours yet: keep what a header may still start in, at most two frames' worth.
+        constexpr size_t kKeep = 2 * (6 + 1 + kMaxPdu);
+        if (m_buffer.size() > kKeep)
+            m_buffer.erase(m_buffer.begin(), m_buffer.end() - long(kKeep));
+        return Status::NeedMore;
+    }
+    const long frame = mbapFrameLength(m_buffer.data() + at, m_buffer.size() - at);
+    m_stale += at > 0 ? 1 : 0;
+    m_buffer.erase(m_buffer.begin(), m_buffer.begin() + long(at));
+    m_carried = false; // in step with the stream again, at the start of our answer
+    if (m_buffer.size() < size_t(frame))
+        return Status::NeedMore;
+    take(m_buffer.data(), size_t(frame));
+    m_buffer.erase(m_buffer.begin(), m_buffer.begin() + frame);
+    skipWholeFrames();
+    return Status::Complete;
+}
+
+void TcpFramer::take(const uint8_t* f, size_t frame)
+{
+    const size_t length = frame - 6; /* unit id + PDU */
+    if (m_expect.raw)
+        m_raw.assign(f + 6, f + 6 + length);
+    setAnswer(f[6], f + 7, length - 1);
+    m_done = true;
 }
 
 } // namespace mbmaster

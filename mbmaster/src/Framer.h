@@ -43,6 +43,9 @@ public:
     virtual void expect(const Expectation& e) = 0;
     /// Takes received bytes.
     virtual Status feed(const uint8_t* data, size_t size) = 0;
+    /// Bytes that arrived while no request was out (a late answer, noise). Framings without transaction
+    /// ids drop them; modbus/TCP follows its stream with them, so the next answer is found where it starts.
+    virtual void between(const uint8_t* /*data*/, size_t /*size*/) {}
     /// The line has been silent for silenceGapUs() since the last byte.
     virtual Status silence() { return Status::NeedMore; }
     /// The silence that would end or discard something now, in microseconds; 0 when none would.
@@ -119,8 +122,12 @@ private:
 };
 
 /// modbus/TCP: MBAP header (transaction id, protocol 0, length, unit id) and PDU. Answers with another
-/// transaction id (late answers to requests that timed out) are skipped; a header that cannot be
-/// Modbus (protocol id not 0, length 0, 1 or above 254) is Bad and drops everything buffered.
+/// transaction id (late answers to requests that timed out) are skipped, also one whose head came
+/// before the time-out and whose tail comes with the next answer: the stream is followed frame by frame
+/// by the lengths of the headers, across exchanges; an exchange that begins inside a late answer finds
+/// its own by the header with its transaction id, as that late answer may never be finished. A header
+/// that cannot be Modbus (protocol id not 0, length 0, 1 or above 254) is Bad and drops everything
+/// buffered; the next exchange starts afresh.
 class TcpFramer : public Framer
 {
 public:
@@ -131,13 +138,24 @@ public:
     bool rawFits(size_t size) const override;
     void expect(const Expectation& e) override;
     Status feed(const uint8_t* data, size_t size) override;
+    void between(const uint8_t* data, size_t size) override;
 
     uint16_t lastTransactionId() const { return m_tid; }
     /// Frames skipped because of another transaction id since expect().
     int staleAnswers() const { return m_stale; }
 
 private:
-    Bytes m_buffer;
+    /// Drops the whole frames at the start of m_buffer, keeping a frame still cut short.
+    void skipWholeFrames();
+    /// Where in b[0, n) a header of the answer to the last request starts; n when nowhere.
+    size_t findHeader(const uint8_t* b, size_t n) const;
+    Status feedCarried(const uint8_t* data, size_t size);
+    /// Takes the whole frame at `f` as the answer.
+    void take(const uint8_t* f, size_t frame);
+
+    Bytes m_buffer;         // from the start of a frame: the part of it received so far
+    bool m_lost = false;    // a bad header: where the next frame starts is unknown until the next request
+    bool m_carried = false; // the exchange began inside a late answer
     uint16_t m_tid = 0;
     int m_stale = 0;
     bool m_done = false;

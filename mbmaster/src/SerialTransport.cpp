@@ -227,6 +227,14 @@ void SerialTransport::resync()
     tcflush(m_line.native_handle(), TCIFLUSH);
 }
 
+void SerialTransport::discardInput()
+{
+    std::lock_guard lock(m_fdMutex);
+    const int fd = m_directFd.load();
+    if (fd >= 0)
+        tcflush(fd, TCIFLUSH);
+}
+
 void SerialTransport::close()
 {
     m_listener = nullptr;

@@ -59,6 +59,7 @@ public:
     void write(const uint8_t* data, size_t size) override;
     void close() override;
     void resync() override;
+    void discardInput() override;
     uint32_t rtuGapUs() const override { return m_gapUs; }
     bool canWriteDirect() const override { return !m_rtsToggle && !m_dsrWait; }
     long writeDirect(const uint8_t* data, size_t size) override;

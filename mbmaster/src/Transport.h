@@ -64,6 +64,9 @@ public:
     virtual void close() = 0;
     /// Forgets whatever is left of a broken exchange (bytes in the input queue, half a Telnet command).
     virtual void resync() {}
+    /// Drops the bytes waiting in the input queue, unread (from any thread). Links with transaction ids
+    /// need not.
+    virtual void discardInput() {}
     /// The silence that ends an RTU frame on this link: 3.5 characters, in microseconds.
     virtual uint32_t rtuGapUs() const = 0;
     /// True where a frame may go out through writeDirect(): a plain descriptor with nothing to do around

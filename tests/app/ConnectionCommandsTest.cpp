@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <arpa/inet.h>
 
 namespace {
@@ -334,6 +336,30 @@ TEST_F(Commands, LinkTerminatedClosesAndDetaches)
     EXPECT_TRUE(commands.connectionCaption().isEmpty());
     commands.handleEvent(77, 1); // unknown events are ignored
     EXPECT_EQ(prompter.messages.size(), 2);
+}
+
+// A serial line has no connection events: when the library answers "not connected" for a request on
+// it, its device is gone. The connection is closed and the documents detached as for a TCP link, with a
+// message; polling it again and again is over.
+TEST_F(Commands, SerialDeviceThatGoesAwayClosesAndDetaches)
+{
+    CQuorvel64Doc doc(host);
+    CConnectDlg dlg = dialog();
+    dlg.selection = dlg.lineDeviceCount() + 1 + 3; // COM3
+    ASSERT_TRUE(commands.connectWith(dlg));
+    ASSERT_EQ(doc.connectionName(), QStringLiteral("COMM3"));
+
+    lib.submitResults.push_back(MB_ERR_NOT_CONNECTED);
+    EXPECT_EQ(doc.issueScanPoll(), CQuorvel64Doc::PollOutcome::Completed);
+    EXPECT_EQ(list.count(), 1) << "closed from the event loop, not from inside the queue";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(lib.closed.size(), 1u);
+    EXPECT_TRUE(doc.connectionName().isEmpty());
+    EXPECT_EQ(doc.definition().completionCode, 266);
+    EXPECT_EQ(prompter.messages,
+              QStringList{QStringLiteral("Serial Connection Terminated! (COMM3: the device is gone)")});
+    EXPECT_TRUE(commands.connectionCaption().isEmpty());
 }
 
 TEST_F(Commands, ModemCallConnectsFailsOrIsHungUp)

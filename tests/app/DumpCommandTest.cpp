@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct DumpRun
@@ -252,7 +254,7 @@ TEST_F(DumpCommand, UnreadableFilesGiveOneLineNamingTheFileAndTheReason)
         {"long-prefix", GoldenBytes().u8(255).u16(65535).u32(0xFFFFFFFF).raw("1.13"), "runs past the end"},
         {"empty", QByteArray(), "unexpected end of data"},
         {"line-break-in-version", GoldenBytes().str("1.1\n3").raw(doc.mid(6)),
-         "unknown version string \"1.1?3\""},
+         "unknown version string \"1.1\\x0A3\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,6 +263,43 @@ TEST_F(DumpCommand, UnreadableFilesGiveOneLineNamingTheFileAndTheReason)
     }
     const QString missing = dir.filePath(QStringLiteral("missing"));
     expectOneLineError(dump({missing}), missing, "");
+}
+
+// Input without end or without a size is refused before anything is read.
+TEST_F(DumpCommand, DevicesAndFifosAreRefused)
+{
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {QStringLiteral("/dev/zero"), fifo, dir.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        expectOneLineError(dump({path}), path, "not a regular file");
+        expectOneLineError(dump({QStringLiteral("--kind"), QStringLiteral("document"), path}), path,
+                           "not a regular file");
+    }
+}
+
+// Texts from the file reach the terminal with their control characters escaped: C0 as JSON has it,
+// DEL and C1 (an 8-bit CSI would drive some terminals) as well.
+TEST_F(DumpCommand, ControlCharactersInTextsAreEscaped)
+{
+    CDocumentFile f;
+    static const char name[] = "PLC\x1b[2J\x9b"
+                               "1m\x7f\x00"
+                               "end";
+    f.connectionName = QString::fromLatin1(name, sizeof name - 1);
+    f.pollDefinition.connectionName = f.connectionName;
+    CArchive ar;
+    f.store(ar);
+    const DumpRun r = dump({write("doc", ar.data())});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const char c : r.out)
+        EXPECT_FALSE((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == '\x7f') << int(c);
+    EXPECT_FALSE(r.out.contains("\xc2\x9b"));
+    EXPECT_TRUE(r.out.contains(R"("PLC\u001b[2J\u009b1m\u007f\u0000end")")) << r.out.toStdString();
+    EXPECT_EQ(r.json()[QStringLiteral("connectionName")].toString(), f.connectionName);
+    // The reason of an error names the version string with its control characters escaped.
+    const QString path = write("version", GoldenBytes().str("1.1\x1b[31m").bytes());
+    expectOneLineError(dump({path}), path, "unknown version string \"1.1\\x1B[31m\"");
 }
 
 TEST_F(DumpCommand, HelpAndUsage)

@@ -240,3 +240,43 @@ TEST_F(FixturePeer, MisbehavingTcpSlave)
     EXPECT_EQ(e.lparam, h);
     CloseConnection(h);
 }
+
+// A late answer on a line without transaction ids, with no poll delay: after the time-out the next
+// request waits until the line has stayed silent, so the late answer (of the same shape) is not taken
+// for the next one, nor that one's for the one after it.
+TEST_F(FixturePeer, LateRtuAnswerShiftsNothing)
+{
+    PtyPair line;
+    FixtureSlave slave(FixtureSlave::Rtu, line.slavePath());
+    SerialLink link(MB_PROTOCOL_RTU, 24, line.masterPath(), 300);
+    const Result late = poll(link.handle, {1, 3, FixtureSlave::kTrick + 1 + 15, 4});
+    EXPECT_EQ(late.code, MB_ERR_TIMEOUT);
+    for (const uint16_t address : {11, 21, 31}) {
+        const Result r = poll(link.handle, {1, 3, address, 4});
+        EXPECT_EQ(r.code, 0) << address;
+        EXPECT_EQ(r.words[0], address - 1) << "the data of this request, not of the one before";
+        EXPECT_EQ(r.words[3], address + 2);
+    }
+}
+
+// A TCP answer that straddles the time-out: its tail comes in one segment with the next answer, which
+// is found behind it.
+TEST_F(FixturePeer, TcpAnswerCutByTheTimeOutLeavesTheNextPollAlone)
+{
+    FixtureSlave slave(FixtureSlave::Tcp);
+    installPoster();
+    const uint64_t window = Recorder::instance().newWindow();
+    const MbLinkRecord rec = linkRecord(window, 300);
+    const MbHandle h = ConnectIP6("127.0.0.1", std::to_string(slave.port()).c_str(), &rec);
+    Event e;
+    ASSERT_TRUE(Recorder::instance().waitEvent(window, e));
+    ASSERT_EQ(e.wparam, MB_EVENT_LINK_ESTABLISHED);
+    EnableModbusCallback(h, &Recorder::callback);
+    EXPECT_EQ(poll(h, {1, 3, FixtureSlave::kTrick + 1 + 27, 4}).code, MB_ERR_TIMEOUT);
+    for (const uint16_t address : {11, 21}) {
+        const Result r = poll(h, {1, 3, address, 4});
+        EXPECT_EQ(r.code, 0) << address;
+        EXPECT_EQ(r.words[0], address - 1);
+    }
+    CloseConnection(h);
+}

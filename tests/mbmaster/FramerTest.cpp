@@ -636,6 +636,64 @@ TEST(TcpFramer, FindsTheAnswerInAnyChunkingAndSkipsStaleOnes)
     }
 }
 
+// An answer that straddles the time-out: its head came in the exchange that timed out, its tail comes
+// between the exchanges, with the next answer, or both. Cut anywhere, it is skipped by its own length
+// and the next answer is found.
+TEST(TcpFramer, LateAnswerCutByTheTimeOutIsSkippedByItsLength)
+{
+    const Request r = read(1, 3, 1, 2);
+    const Bytes late = hex("0001 0000 0007 01 03 04 0009 0009");
+    const Bytes answer = hex("0002 0000 0007 01 03 04 0001 0002");
+    for (size_t head = 1; head < late.size(); ++head) {
+        for (size_t between = 0; between <= late.size() - head; ++between) {
+            SCOPED_TRACE(testing::Message() << "head " << head << ", between " << between);
+            TcpFramer f;
+            Bytes wire;
+            f.encode(1, r.pdu.data(), r.pduSize, wire); // tid 1, times out
+            f.expect(r.expect);
+            ASSERT_EQ(f.feed(late.data(), head), Framer::Status::NeedMore);
+            f.between(late.data() + head, between);
+            f.encode(1, r.pdu.data(), r.pduSize, wire); // tid 2
+            f.expect(r.expect);
+            Bytes rest(late.begin() + long(head + between), late.end());
+            rest.insert(rest.end(), answer.begin(), answer.end());
+            ASSERT_EQ(f.feed(rest.data(), rest.size()), Framer::Status::Complete);
+            EXPECT_EQ(Bytes(f.pdu(), f.pdu() + f.pduSize()), hex("03 04 0001 0002"));
+        }
+    }
+    // A late answer cut short for good (its header only, or a header that promises more than comes):
+    // the next answer is found by its transaction id.
+    for (const char* cut : {"0001 0000 0007 01", "0001 0000 00FE 01 03 FC", "0001 00"}) {
+        SCOPED_TRACE(cut);
+        TcpFramer f;
+        Bytes wire;
+        f.encode(1, r.pdu.data(), r.pduSize, wire);
+        f.expect(r.expect);
+        const Bytes head = hex(cut);
+        ASSERT_EQ(f.feed(head.data(), head.size()), Framer::Status::NeedMore);
+        f.encode(1, r.pdu.data(), r.pduSize, wire); // tid 2
+        f.expect(r.expect);
+        EXPECT_EQ(FakeStream(answer, {1}).feedAll(f), Framer::Status::Complete);
+        EXPECT_EQ(Bytes(f.pdu(), f.pdu() + f.pduSize()), hex("03 04 0001 0002"));
+    }
+    // A whole late answer, a doubled one, and the head of another between two exchanges.
+    TcpFramer f;
+    Bytes wire;
+    f.encode(1, r.pdu.data(), r.pduSize, wire);
+    f.expect(r.expect);
+    Bytes first = hex("0001 0000 0007 01 03 04 0001 0002");
+    first.insert(first.end(), late.begin(), late.begin() + 3);
+    ASSERT_EQ(f.feed(first.data(), first.size()), Framer::Status::Complete);
+    f.between(late.data() + 3, late.size() - 3);
+    f.between(late.data(), 8);
+    f.encode(1, r.pdu.data(), r.pduSize, wire); // tid 2
+    f.expect(r.expect);
+    Bytes rest(late.begin() + 8, late.end());
+    rest.insert(rest.end(), answer.begin(), answer.end());
+    ASSERT_EQ(f.feed(rest.data(), rest.size()), Framer::Status::Complete);
+    EXPECT_EQ(Bytes(f.pdu(), f.pdu() + f.pduSize()), hex("03 04 0001 0002"));
+}
+
 TEST(TcpFramer, BadHeadersAreBadAndForgotten)
 {
     const Request r = read(1, 3, 1, 2);

@@ -13,7 +13,18 @@ namespace peers {
 class PtyPair
 {
 public:
-    PtyPair()
+    PtyPair() { start(); }
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    /// The end for the master (the library under test).
+    std::string masterPath() const { return m_dir.file("ttyA"); }
+    /// The end for the slave.
+    std::string slavePath() const { return m_dir.file("ttyB"); }
+    /// Ends the pair: both devices go away, as an unplugged adapter does.
+    void stop() { m_proc.stop(); }
+    /// Brings the pair up (again, after stop(): the same paths, new devices).
+    void start()
     {
         m_proc.start({"/usr/bin/socat", "-d", "-d", "pty,raw,echo=0,link=" + masterPath(),
                       "pty,raw,echo=0,link=" + slavePath()},
@@ -23,13 +34,7 @@ public:
             }))
             throw std::runtime_error("socat pty pair did not come up");
     }
-    PtyPair(const PtyPair&) = delete;
-    PtyPair& operator=(const PtyPair&) = delete;
 
-    /// The end for the master (the library under test).
-    std::string masterPath() const { return m_dir.file("ttyA"); }
-    /// The end for the slave.
-    std::string slavePath() const { return m_dir.file("ttyB"); }
     /// A scratch directory that lives as long as the pair.
     const TempDir& dir() const { return m_dir; }
 

@@ -15,9 +15,12 @@ Misbehaviour: a read of holding registers (function 3) at these frame addresses 
   9006 no answer            9007 half the answer        9008 the answer twice
   9009 exception 04         9010 noise only             9011 answer in two parts, 30 ms apart
   9012 exception code 0     9013 ASCII: not hex         9014 ASCII: lower-case hex
+  9015 the answer 400 ms late (serial lines)
   TCP: 9020 MBAP length 65535 and garbage   9021 another transaction id only   9022 protocol id 1
        9023 answer in two segments 50 ms apart   9024 close the connection
        9025 a stale answer (transaction id - 1), then the right one   9026 MBAP header only
+       9027 the answer's first 9 bytes, then after 400 ms the rest in one segment with the answer to
+            the next request
 Every other request is answered correctly, so each bad answer can be followed by a good one.
 """
 import argparse
@@ -191,6 +194,8 @@ def serial_parts(mode, unit, pdu, answer, trick):
         return [b":01GG0200FA\r\n"]
     if trick == 14 and mode == "ascii":
         return [frame(unit, answer, lower=True)]
+    if trick == 15:
+        return [0.4, frame(unit, answer)]
     return [frame(unit, answer)]
 
 
@@ -243,6 +248,18 @@ def serve_serial(mode, device, slave):
 def tcp_client(conn, slave):
     conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     buf = b""
+    carried = [b""]  # the rest of an answer, sent in front of the next one
+
+    class Link:
+        @staticmethod
+        def sendall(data):
+            conn.sendall(carried[0] + data)
+            carried[0] = b""
+
+        @staticmethod
+        def close():
+            conn.close()
+    link = Link()
     try:
         while True:
             while len(buf) < 7 or len(buf) < 6 + struct.unpack(">H", buf[4:6])[0]:
@@ -263,35 +280,40 @@ def tcp_client(conn, slave):
                     continue
                 if trick == 1:
                     f = mbap(tid, answer)
-                    conn.sendall(f[:6] + bytes([(unit + 1) & 0xFF]) + f[7:])
+                    link.sendall(f[:6] + bytes([(unit + 1) & 0xFF]) + f[7:])
                     continue
                 if trick == 3:
                     q = struct.unpack(">H", pdu[3:5])[0]
-                    conn.sendall(mbap(tid, bytes([3, 2 * (q - 1)]) + answer[2:-2]))
+                    link.sendall(mbap(tid, bytes([3, 2 * (q - 1)]) + answer[2:-2]))
                     continue
                 if trick == 9:
-                    conn.sendall(mbap(tid, bytes([0x83, 4])))
+                    link.sendall(mbap(tid, bytes([0x83, 4])))
                     continue
-                conn.sendall(mbap(tid, answer))
+                link.sendall(mbap(tid, answer))
             elif trick == 20:
-                conn.sendall(tid + b"\x00\x00\xff\xff" + bytes([unit]) + b"\x55" * 40)
+                link.sendall(tid + b"\x00\x00\xff\xff" + bytes([unit]) + b"\x55" * 40)
             elif trick == 21:
-                conn.sendall(mbap(bytes([tid[0] ^ 0x80, tid[1]]), answer))
+                link.sendall(mbap(bytes([tid[0] ^ 0x80, tid[1]]), answer))
             elif trick == 22:
-                conn.sendall(mbap(tid, answer, b"\x00\x01"))
+                link.sendall(mbap(tid, answer, b"\x00\x01"))
             elif trick == 23:
                 f = mbap(tid, answer)
-                conn.sendall(f[:4])
+                link.sendall(f[:4])
                 time.sleep(0.05)
-                conn.sendall(f[4:])
+                link.sendall(f[4:])
             elif trick == 24:
-                conn.close()
+                link.close()
                 return
             elif trick == 25:
                 old = (struct.unpack(">H", tid)[0] - 1) & 0xFFFF
-                conn.sendall(mbap(struct.pack(">H", old), answer) + mbap(tid, answer))
+                link.sendall(mbap(struct.pack(">H", old), answer) + mbap(tid, answer))
             elif trick == 26:
-                conn.sendall(mbap(tid, answer)[:7])
+                link.sendall(mbap(tid, answer)[:7])
+            elif trick == 27:
+                f = mbap(tid, answer)
+                link.sendall(f[:9])
+                time.sleep(0.4)
+                carried[0] = f[9:]
     except OSError:
         pass
     finally:

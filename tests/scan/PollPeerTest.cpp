@@ -1,8 +1,10 @@
 // `quorvel64 poll` against a real slave (pymodbus over loopback TCP), run as the executable a user runs.
+#include "peers/FixtureSlave.h"
 #include "peers/FreePort.h"
 #include "peers/PtyPair.h"
 #include "peers/PymodbusSlave.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -10,6 +12,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
 
 namespace {
 
@@ -173,6 +178,117 @@ TEST(PollCommand, BadCommandLinesExitWith2)
     const PollRun help = poll({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith("Usage: quorvel64 poll CONNECTION"));
+}
+
+// A poll that runs until something ends it: started, and once it has printed `lines` lines of output
+// handed to the test. Killed by QProcess's destructor should the test fail half-way.
+class RunningPoll
+{
+public:
+    explicit RunningPoll(const QStringList& args)
+    {
+        m_process.start(QStringLiteral(QV_BINARY_DIR "/app/quorvel64"),
+                        QStringList{QStringLiteral("poll")} + args);
+        m_process.waitForStarted(10000);
+    }
+    bool waitForOutput(int lines, int ms = 20000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (m_out.count('\n') < lines && !deadline.hasExpired() &&
+               m_process.state() == QProcess::Running) {
+            m_process.waitForReadyRead(100);
+            m_out += m_process.readAllStandardOutput();
+        }
+        return m_out.count('\n') >= lines;
+    }
+    // Waits for the end; -1 unless it ended by itself within `ms`, with an exit code.
+    int waitForExit(int ms)
+    {
+        QDeadlineTimer deadline(ms);
+        while (m_process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            // Reading as it goes, so a poll that floods its output is not stopped by a full pipe.
+            m_process.waitForReadyRead(50);
+            m_outBytes += m_process.readAllStandardOutput().size();
+        }
+        if (m_process.state() != QProcess::NotRunning)
+            return -1;
+        m_outBytes += m_process.readAllStandardOutput().size();
+        m_err = m_process.readAllStandardError();
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+    void signal(int signo) { ::kill(static_cast<pid_t>(m_process.processId()), signo); }
+    const QByteArray& err() const { return m_err; }
+    qint64 bytesAfterStart() const { return m_outBytes; }
+
+private:
+    QProcess m_process;
+    QByteArray m_out;
+    QByteArray m_err;
+    qint64 m_outBytes = 0;
+};
+
+// The slave goes away while a poll runs: whatever the scan rate, the poll says the link is lost and
+// ends with exit 1 at once, without polling the missing device again and again.
+TEST(PollCommand, LostLinkEndsThePollAtEveryRate)
+{
+    for (const char* rate : {"0", "100"}) {
+        SCOPED_TRACE(rate);
+        peers::FixtureSlave slave(peers::FixtureSlave::Tcp);
+        RunningPoll poll({QStringLiteral("tcp://127.0.0.1:%1?timeout=500").arg(slave.port()),
+                          QStringLiteral("--type=3"), QStringLiteral("--address=1"),
+                          QStringLiteral("--length=1"),
+                          QStringLiteral("--rate=%1").arg(QLatin1String(rate))});
+        ASSERT_TRUE(poll.waitForOutput(3));
+        slave.stop();
+        EXPECT_EQ(poll.waitForExit(10000), 1);
+        EXPECT_TRUE(poll.err().contains("quorvel64 poll: connection ")) << poll.err().toStdString();
+        EXPECT_TRUE(poll.err().contains(" lost")) << poll.err().toStdString();
+        // A few polls may complete as "not connected" before the link's end is reported; not thousands.
+        EXPECT_LT(poll.bytesAfterStart(), 64 * 1024);
+    }
+}
+
+// SIGINT and SIGTERM end a poll promptly also when it polls as fast as it can, and also when every poll
+// fails at once.
+TEST(PollCommand, SignalsEndAPollAtRateZero)
+{
+    peers::FixtureSlave slave(peers::FixtureSlave::Tcp);
+    struct Case
+    {
+        int signo;
+        int address; // register 9010 is frame address 9009: the fixture answers exception 04
+        int exitCode;
+    };
+    for (const Case& c :
+         {Case{SIGINT, 1, 0}, Case{SIGTERM, 1, 0}, Case{SIGINT, 9010, 1}, Case{SIGTERM, 9010, 1}}) {
+        SCOPED_TRACE(testing::Message() << "signal " << c.signo << " address " << c.address);
+        RunningPoll poll({QStringLiteral("tcp://127.0.0.1:%1?timeout=500").arg(slave.port()),
+                          QStringLiteral("--type=3"), QStringLiteral("--address=%1").arg(c.address),
+                          QStringLiteral("--length=1"), QStringLiteral("--rate=0")});
+        ASSERT_TRUE(poll.waitForOutput(20));
+        poll.signal(c.signo);
+        EXPECT_EQ(poll.waitForExit(5000), c.exitCode) << poll.err().toStdString();
+    }
+}
+
+// The serial device goes away while a poll runs, and comes back: the poll says the connection is lost
+// and ends with exit 1, as for a TCP link, instead of polling a dead descriptor for ever.
+TEST(PollCommand, LostSerialDeviceEndsThePoll)
+{
+    peers::PtyPair line;
+    auto slave = std::make_unique<peers::FixtureSlave>(peers::FixtureSlave::Rtu, line.slavePath());
+    RunningPoll poll(
+        {QStringLiteral("rtu:%1?baud=115200&timeout=300").arg(QString::fromStdString(line.masterPath())),
+         QStringLiteral("--type=3"), QStringLiteral("--address=1"), QStringLiteral("--length=1"),
+         QStringLiteral("--rate=50")});
+    ASSERT_TRUE(poll.waitForOutput(3));
+    slave.reset();
+    line.stop();
+    line.start(); // the device is back under the same name
+    EXPECT_EQ(poll.waitForExit(10000), 1);
+    EXPECT_TRUE(poll.err().contains("quorvel64 poll: connection ")) << poll.err().toStdString();
+    EXPECT_TRUE(poll.err().contains(" lost")) << poll.err().toStdString();
+    EXPECT_LT(poll.bytesAfterStart(), 64 * 1024);
 }
 
 } // namespace

@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
+#include <QThread>
 #include <QXmlStreamReader>
 
+#include <csignal>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -271,6 +276,102 @@ TEST_F(ScriptPeerTest, CommandLineErrors)
         runScript({path("none.csv"), QStringLiteral("--connect"), QStringLiteral("tcp://127.0.0.1:1")});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_TRUE(missing.output.contains(QStringLiteral("FILE OPEN ERROR"))) << missing.output.toStdString();
+}
+
+// A script from something that is not a regular file (a FIFO would block the open, a device give
+// endless input) is refused like a missing one.
+TEST_F(ScriptPeerTest, ScriptThatIsNoRegularFileIsRefused)
+{
+    const QString fifo = path("fifo.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& script : {fifo, QStringLiteral("/dev/zero")}) {
+        const RunResult run =
+            runScript({script, QStringLiteral("--connect"), QStringLiteral("tcp://127.0.0.1:1")});
+        EXPECT_EQ(run.exitCode, 2) << script.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("FILE OPEN ERROR: ") + script +
+                                        QStringLiteral(": not a regular file")))
+            << run.output.toStdString();
+    }
+}
+
+// Control characters from the script reach neither the terminal nor the report raw: a NUL does not
+// cut the line with the verdict, an escape sequence does not drive the terminal.
+TEST_F(ScriptPeerTest, ControlCharactersAreEscapedInTheReportLines)
+{
+    peers::PymodbusSlave slave(peers::PymodbusSlave::Tcp);
+    static const char first[] = "Nul\0here \x1b[31mred\x9b,1,3,11,2,x000B000A,\r\n";
+    writeFile("ctl.csv", QByteArray(first, sizeof first - 1) + "Bell\a,1,3,11,1,x0063,\r\n");
+    const RunResult run = runScript({path("ctl.csv"), QStringLiteral("--connect"), tcpConnection(slave),
+                                     QStringLiteral("--junit"), path("ctl.xml")});
+    EXPECT_EQ(run.exitCode, 1) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("#1 Nul\\x00here \\x1B[31mred\\x9B: PASSED\n")))
+        << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("#2 Bell\\x07: FAILED"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("1 passed, 1 failed"))) << run.output.toStdString();
+    for (const QChar c : run.output)
+        EXPECT_FALSE(c.unicode() < 0x20 && c != QLatin1Char('\n'))
+            << "control character " << int(c.unicode());
+    const QByteArray xml = readFile("ctl.xml");
+    EXPECT_EQ(junitCounts(xml), std::make_pair(2, 1)) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("Nul\\x00here \\x1B[31mred\\x9B")) << xml.toStdString();
+}
+
+// SIGINT or SIGTERM stop a run after its current step: a pause between steps ends at once, a step whose
+// answer is awaited is judged first. The summary and the JUnit report hold what ran, and the exit code
+// tells the signal.
+TEST_F(ScriptPeerTest, SignalStopsTheRunAfterItsStepWithSummaryAndReport)
+{
+    peers::PymodbusSlave slave(peers::PymodbusSlave::Tcp);
+    writeFile("loop.csv", "Read holding,1,3,11,2,x000B000A,\r\n");
+    struct Case
+    {
+        int signo;
+        bool silentSlave; // the signal comes while an answer is awaited
+    };
+    for (const Case& c :
+         {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGINT, true}, Case{SIGTERM, true}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "signal " << c.signo << (c.silentSlave ? ", awaiting an answer" : ""));
+        QFile::remove(path("loop.xml"));
+        if (c.silentSlave)
+            slave.pause();
+        QProcess p; // killed when it goes, also when the test fails
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(QV_BINARY_DIR "/app/quorvel64"),
+                {QStringLiteral("script"), path("loop.csv"), QStringLiteral("--connect"),
+                 QStringLiteral("tcp://127.0.0.1:%1?timeout=3000").arg(slave.port()),
+                 QStringLiteral("--loops"), QStringLiteral("100"), QStringLiteral("--delay"),
+                 QStringLiteral("300"), QStringLiteral("--junit"), path("loop.xml")});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        QByteArray out;
+        QDeadlineTimer ready(20000);
+        if (c.silentSlave) {
+            QThread::msleep(1000); // connected, the first step sent and unanswered
+        } else {
+            while (out.count("PASSED") < 2 && !ready.hasExpired() && p.state() == QProcess::Running) {
+                p.waitForReadyRead(100);
+                out += p.readAll();
+            }
+            ASSERT_GE(out.count("PASSED"), 2) << out.toStdString();
+        }
+        ::kill(static_cast<pid_t>(p.processId()), c.signo);
+        QElapsedTimer took;
+        took.start();
+        ASSERT_TRUE(p.waitForFinished(10000));
+        if (c.silentSlave)
+            slave.resume();
+        EXPECT_LT(took.elapsed(), c.silentSlave ? 4000 : 1000);
+        out += p.readAll();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 128 + c.signo) << out.toStdString();
+        const int passed = int(out.count(": PASSED"));
+        const int failed = int(out.count(": FAILED"));
+        EXPECT_EQ(failed, c.silentSlave ? 1 : 0) << out.toStdString();
+        EXPECT_TRUE(
+            out.endsWith(QStringLiteral("%1 passed, %2 failed\n").arg(passed).arg(failed).toLocal8Bit()))
+            << out.toStdString();
+        EXPECT_EQ(junitCounts(readFile("loop.xml")), std::make_pair(passed + failed, failed));
+    }
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 //
 // Input: byte 0 picks the framing (RTU, ASCII, TCP, Telnet+RTU, Telnet+ASCII) and raw mode; bytes 1-6
 // the request header (slave, function, address, quantity), byte 7 Daniel; then chunks, each a length
-// byte (0: the line falls silent) followed by that many bytes.
+// byte (0: the line falls silent; 255: the request times out and the next one goes out; 254: the
+// chunk after it arrives while no request is out) followed by that many bytes.
 #include "Framer.h"
 #include "Pdu.h"
 #include "TelnetCodec.h"
@@ -89,11 +90,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t pos = 8;
     Bytes clean;
     Bytes reply;
+    bool between = false;
     while (pos < size) {
         const size_t n = data[pos++];
         Framer::Status status;
+        if (n == 255) {
+            // A time-out: the next request goes out with whatever is buffered of the late answer.
+            if (raw)
+                framer->encodeRaw(data + 1, 7, wire);
+            else
+                framer->encode(request.header.slave, request.pdu.data(), request.pduSize, wire);
+            framer->expect(e);
+            continue;
+        }
+        if (n == 254) {
+            between = true;
+            continue;
+        }
         if (n == 0) {
             status = framer->silence();
+        } else if (between) {
+            const size_t take = std::min(n, size - pos);
+            framer->between(data + pos, take);
+            pos += take;
+            between = false;
+            continue;
         } else {
             const size_t take = std::min(n, size - pos);
             const uint8_t* chunk = data + pos;
