@@ -8,6 +8,7 @@
 #include "app/Prompter.h"
 #include "link/Connect.h"
 #include "link/ConnectionList.h"
+#include "link/RegularFile.h"
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
 
@@ -106,8 +107,9 @@ void CConfigCommands::restoreNow()
 
 bool CConfigCommands::restore(const QString& path)
 {
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly)) {
+    // Only a regular file: opening a FIFO chosen by mistake would block the windows.
+    QFile probe;
+    if (!CRegularFile::open(probe, path)) {
         m_prompter.messageBox(kOpenError);
         return false;
     }

@@ -4,6 +4,7 @@
 #include "link/ConnectionList.h"
 #include "link/DisconnectDlg.h"
 #include "link/ModbusTypes.h"
+#include "link/RegularFile.h"
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
 #include "scan/ScanCycle.h"
@@ -32,9 +33,11 @@ bool CScriptSession::run(CQuorvel64Doc& doc, CScanCycle& cycle, CScriptLoopSetti
                                                CScriptRunner::scriptFileName());
     if (path.isEmpty())
         return false;
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly)) {
-        prompter.messageBox(path, kFileOpenError, CPrompter::Critical);
+    // A device or a FIFO chosen by mistake would block or never end: only a regular file is read.
+    auto file = std::make_unique<QFile>();
+    QString error;
+    if (!CRegularFile::open(*file, path, &error)) {
+        prompter.messageBox(path + QStringLiteral("\n") + error, kFileOpenError, CPrompter::Critical);
         return false;
     }
 
