@@ -134,7 +134,7 @@ int runWriteCommand(int argc, char* argv[])
             fail(QStringLiteral("connection %1 lost").arg(name));
             QCoreApplication::exit(WriteFailed);
         });
-        session.onTerminationSignal([] { QCoreApplication::exit(WriteFailed); });
+        session.onTerminationSignal([](int) { QCoreApplication::exit(WriteFailed); });
 
         const auto send = [&] {
             bool taken = false;
