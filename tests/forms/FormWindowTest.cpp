@@ -81,8 +81,8 @@ TEST_F(FormWindowTest, FormCommandsFollowTheActiveDocument)
     frame.updateCommandStates();
     for (int id : {CMainFrame::Lock, CMainFrame::Unlock, CMainFrame::Print, CMainFrame::PrintPreview,
                    CMainFrame::ShowTraffic, CMainFrame::FormatHex})
-        EXPECT_EQ(frame.action(id)->isEnabled(), id == CMainFrame::FormatHex || id == CMainFrame::ShowTraffic)
-            << id;
+        EXPECT_EQ(frame.action(id)->isEnabled(), id != CMainFrame::Lock && id != CMainFrame::Unlock)
+            << id; // a scan window prints its data
     frame.execute(CMainFrame::CustomFormCreate);
     CChildFrame* form = frame.activeChildFrame();
     frame.updateCommandStates();

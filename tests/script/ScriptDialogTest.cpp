@@ -375,7 +375,8 @@ TEST_F(ScriptDialogTest, RunScriptFileAndConnectionChoices)
     const QString missing = dir.filePath(QStringLiteral("missing.csv"));
     prompter.files = {missing};
     EXPECT_FALSE(CScriptSession::run(doc, cycle, kept, prompter, windows, &clock));
-    EXPECT_EQ(prompter.messages, QStringList{missing});
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages[0].startsWith(missing + QStringLiteral("\n"))) << "the path, then why";
     prompter.files = {dir.path()};
     EXPECT_FALSE(CScriptSession::run(doc, cycle, kept, prompter, windows, &clock)) << "a folder";
     EXPECT_EQ(dialogs, 0);
