@@ -26,8 +26,8 @@
 #include "scan/DocumentFile.h"
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
-#include "write/WriteCommands.h"
 #include "script/ScriptDialog.h"
+#include "write/WriteCommands.h"
 
 #include <QAction>
 #include <QActionGroup>

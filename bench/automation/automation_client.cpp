@@ -23,7 +23,8 @@ namespace {
 QDBusMessage call(const QString& path, const QString& interface, const QString& method,
                   const QVariantList& args = {})
 {
-    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("Quorvel64.Application"), path, interface, method);
+    QDBusMessage m =
+        QDBusMessage::createMethodCall(QStringLiteral("Quorvel64.Application"), path, interface, method);
     m.setArguments(args);
     const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, 30000);
     if (reply.type() != QDBusMessage::ReplyMessage) {
@@ -57,19 +58,25 @@ int main(int argc, char* argv[])
     const QString docIf = QStringLiteral("Quorvel64.Document");
 
     for (int i = 0; i < 200; ++i) { // until the application serves
-        QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("Quorvel64.Application"), factory, appIf,
-                                                        QStringLiteral("ListDocuments"));
+        QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("Quorvel64.Application"), factory,
+                                                        appIf, QStringLiteral("ListDocuments"));
         if (QDBusConnection::sessionBus().call(m).type() == QDBusMessage::ReplyMessage)
             break;
         QThread::msleep(50);
     }
     call(factory, appIf, QStringLiteral("Connect"), {QStringLiteral("tcp://127.0.0.1:%1").arg(port)});
-    const QString doc =
-        call(factory, appIf, QStringLiteral("CreateDocument")).arguments().value(0).value<QDBusObjectPath>().path();
+    const QString doc = call(factory, appIf, QStringLiteral("CreateDocument"))
+                            .arguments()
+                            .value(0)
+                            .value<QDBusObjectPath>()
+                            .path();
     const auto i2 = [](int v) { return QVariant::fromValue(qint16(v)); };
-    const int handle =
-        call(doc, docIf, QStringLiteral("CreatePollRequest"), {i2(1), 40001, i2(10)}).arguments().value(0).toInt();
-    const int period = call(doc, docIf, QStringLiteral("SetScanRate"), {scanRate}).arguments().value(0).toInt();
+    const int handle = call(doc, docIf, QStringLiteral("CreatePollRequest"), {i2(1), 40001, i2(10)})
+                           .arguments()
+                           .value(0)
+                           .toInt();
+    const int period =
+        call(doc, docIf, QStringLiteral("SetScanRate"), {scanRate}).arguments().value(0).toInt();
 
     // 1. calls per second
     QElapsedTimer t;
@@ -114,8 +121,8 @@ int main(int argc, char* argv[])
     std::printf("calls %d: ReadValue %.0f calls/s, Ping %.0f calls/s\n", calls, readRate, pingRate);
     std::printf("writes %d at automation period %d ms: WriteValue until the slave holds it median %.2f ms, "
                 "max %.2f ms; libmodbus write median %.3f ms\n",
-                writes, period, median(viaAutomation), *std::max_element(viaAutomation.begin(), viaAutomation.end()),
-                median(direct));
+                writes, period, median(viaAutomation),
+                *std::max_element(viaAutomation.begin(), viaAutomation.end()), median(direct));
     std::printf("RESULT %.0f %.0f %.3f %.3f\n", readRate, pingRate, median(viaAutomation), median(direct));
     return 0;
 }
