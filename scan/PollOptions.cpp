@@ -72,6 +72,15 @@ const char* CPollOptions::usage()
            "2 for a bad command line, 3 when the connection cannot be made.\n";
 }
 
+QString CPollOptions::formatName(int code)
+{
+    for (const auto& [name, value] : formatNames) {
+        if (value == code)
+            return QLatin1String(name);
+    }
+    return QString::number(code);
+}
+
 int CPollOptions::formatCode(const QString& text)
 {
     qint64 code = 0;

@@ -12,6 +12,8 @@ public:
     static bool parse(const QStringList& args, CPollOptions& out, QString& error);
     // Display format by code ("0" … "11") or name ("float-msrf", …); -1 when unknown.
     static int formatCode(const QString& text);
+    // The name of a display format code as --format takes it; the number for an unknown code.
+    static QString formatName(int code);
     static const char* usage();
 
     bool help = false;

@@ -54,14 +54,6 @@ std::optional<double> number(const QString& text)
     return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
 }
 
-QString formatName(int code)
-{
-    static const char* const names[] = {"binary",     "hex",         "unsigned",    "float-lsrf",
-                                        "float-msrf", "double-lsrf", "double-msrf", "integer",
-                                        "long-lsrf",  "long-msrf",   "ulong-lsrf",  "ulong-msrf"};
-    return DisplayFormat::isValid(code) ? QLatin1String(names[code]) : QString::number(code);
-}
-
 // One value of a standard register write in display format `format`: its registers at increasing
 // addresses.
 bool encodeValue(const QString& text, int format, std::vector<quint16>& words, QString& error)
@@ -69,7 +61,7 @@ bool encodeValue(const QString& text, int format, std::vector<quint16>& words, Q
     const bool lowFirst = DisplayFormat::isLeastSignificantFirst(format);
     const auto bad = [&](const char* what) {
         error = QStringLiteral("value \"%1\" does not fit format %2 (%3)")
-                    .arg(text, formatName(format), QLatin1String(what));
+                    .arg(text, CPollOptions::formatName(format), QLatin1String(what));
         return false;
     };
     switch (format) {
@@ -174,7 +166,7 @@ bool encodeLongRegister(const QString& text, CWritePoint::Register kind, int for
     } else {
         error = QStringLiteral("a 32-bit integer register takes the formats unsigned, integer, hex, long or "
                                "ulong, not %1")
-                    .arg(formatName(format));
+                    .arg(CPollOptions::formatName(format));
         return false;
     }
     if (!bits) {
@@ -460,7 +452,7 @@ bool CWriteOptions::buildRequest(int protocol, CWriteRequest& out, QString& erro
             (DisplayFormat::isTwoRegister(displayFormat) || DisplayFormat::isFourRegister(displayFormat))) {
             error = QStringLiteral("format %1 spans several registers; the 16-bit registers of a 32-bit "
                                    "register link (up to 5000) take 16-bit formats")
-                        .arg(formatName(displayFormat));
+                        .arg(CPollOptions::formatName(displayFormat));
             return false;
         }
         for (const QString& v : values) {
