@@ -11,6 +11,7 @@
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -41,15 +42,17 @@ CConnectionCommands::CConnectionCommands(CConnectionList& list, CDocumentHost& h
     connect(&m_connector, &CConnector::callFailed, this, [this] {
         m_call = -1;
         m_prompter.messageBox(kCallFailed + callStateText());
-        setConnectionCaption(QString());
+        captionAfterClose();
     });
-    connect(&m_connector, &CConnector::linkTerminated, this, [this] {
-        m_prompter.messageBox(kTerminated);
-        setConnectionCaption(QString());
-    });
+    connect(&m_connector, &CConnector::linkTerminated, this,
+            [this](const QString&, const QString& description) {
+                m_prompter.messageBox(description.isEmpty() ? kTerminated
+                                                            : kTerminated + QLatin1Char('\n') + description);
+                captionAfterClose();
+            });
     connect(&m_connector, &CConnector::serialDeviceLost, this, [this](const QString& name) {
         m_prompter.messageBox(kSerialLost.arg(name));
-        setConnectionCaption(QString());
+        captionAfterClose();
     });
 }
 
@@ -63,8 +66,35 @@ void CConnectionCommands::setConnectionCaption(const QString& caption)
     Q_EMIT captionChanged(m_caption);
 }
 
+void CConnectionCommands::captionAfterClose()
+{
+    // The caption names the connection made last; when that one goes while others stay, the status bar
+    // names the newest of those instead of claiming that nothing is connected.
+    const auto& connections = m_list.connections();
+    if (connections.empty()) {
+        setConnectionCaption(QString());
+        return;
+    }
+    const CConnectionSettings& s = connections.back()->settings();
+    if (s.isTcp || s.isTelnet)
+        setConnectionCaption(s.hostAddress.isEmpty() ? s.name : s.hostAddress);
+    else if (s.isModem)
+        setConnectionCaption(s.name);
+    else
+        setConnectionCaption(QStringLiteral("COMM%1").arg(s.portNumber));
+}
+
 void CConnectionCommands::prepareConnectDialog(CConnectDlg& dlg)
 {
+    if (m_typed) {
+        // The last Connect failed: its dialog comes back as it was typed, so that one wrong field is
+        // all the user has to mend. The last-settings record itself kept its values.
+        dlg = *m_typed;
+        dlg.buildChoices(m_list.library());
+        dlg.selection = std::clamp(dlg.selection, 0, int(dlg.choices().size()) - 1);
+        dlg.forceMultipleWrites = m_list.forceMultipleWrites() ? 1 : 0;
+        return;
+    }
     dlg.buildChoices(m_list.library());
     dlg.prefill(m_last, m_list.forceMultipleWrites());
 }
@@ -90,18 +120,27 @@ void CConnectionCommands::applyProtocolDialog(const CProtoDlg& proto, CConnectDl
 bool CConnectionCommands::connectWith(const CConnectDlg& dlg)
 {
     m_list.setForceMultipleWrites(dlg.forceMultipleWrites != 0);
+    bool made = false;
     switch (dlg.choice()) {
     case CConnectDlg::Choice::Tcp:
-        return connectTcpOrTelnet(dlg, false);
+        made = connectTcpOrTelnet(dlg, false);
+        break;
     case CConnectDlg::Choice::Telnet:
-        return connectTcpOrTelnet(dlg, true);
+        made = connectTcpOrTelnet(dlg, true);
+        break;
     case CConnectDlg::Choice::Modem:
         m_last.name = dlg.address;
-        return dial(dlg.lineNumber(), dlg.timeoutMs, dlg.protocol) != -1;
+        made = dial(dlg.lineNumber(), dlg.timeoutMs, dlg.protocol) != -1;
+        break;
     case CConnectDlg::Choice::Serial:
-        return connectSerial(dlg);
+        made = connectSerial(dlg);
+        break;
     }
-    return false;
+    if (made)
+        m_typed.reset();
+    else
+        m_typed = std::make_unique<CConnectDlg>(dlg);
+    return made;
 }
 
 CConnect* CConnectionCommands::open(const CConnectionSettings& settings, const QString& failedText)
@@ -275,7 +314,7 @@ void CConnectionCommands::hangUp()
     if (m_call != -1)
         m_list.library().abortCall(m_call);
     m_call = -1;
-    setConnectionCaption(QString());
+    captionAfterClose();
     if (m_status && m_status->result() == CConnStatus::Result::Open)
         m_status->hangUp();
     if (!m_statusDialog)
@@ -307,5 +346,5 @@ void CConnectionCommands::finishDisconnect(const QString* selected)
     if (selected)
         closeByName(*selected);
     m_host.markAllNotConnected();
-    setConnectionCaption(QString());
+    captionAfterClose();
 }

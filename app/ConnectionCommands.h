@@ -47,7 +47,8 @@ public:
     void setResolver(Resolver resolver) { m_connector.setResolver(std::move(resolver)); }
     void setStatusDialog(StatusDialog dialog) { m_statusDialog = std::move(dialog); }
 
-    // Connect: fill the dialog, let the user edit it, then connect with it.
+    // Connect: fill the dialog, let the user edit it, then connect with it. After a Connect that failed,
+    // the dialog is filled as the user typed it then.
     void prepareConnectDialog(CConnectDlg& dlg);
     CProtoDlg protocolDialogFor(const CConnectDlg& dlg) const;
     // OK of the protocol dialog: the three values go back, the poll delay to the library at once.
@@ -91,6 +92,8 @@ private:
     // QuickConnect's connection with the last-settings record.
     bool connectLast();
     QString callStateText();
+    // After a connection closed: the caption of the newest connection still open, else none.
+    void captionAfterClose();
     void endStatusDialog();
 
     CConnectionList& m_list;
@@ -102,5 +105,6 @@ private:
     StatusDialog m_statusDialog;
     std::unique_ptr<CConnStatus> m_status;
     qint64 m_call = -1;
-    QString m_dialledNumber; // the number of the last call, for a repeated modem QuickConnect
+    QString m_dialledNumber;              // the number of the last call, for a repeated modem QuickConnect
+    std::unique_ptr<CConnectDlg> m_typed; // the dialog of a Connect that failed, as it was typed
 };

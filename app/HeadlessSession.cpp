@@ -28,7 +28,7 @@ CHeadlessSession::CHeadlessSession(int pollDelayMs, QObject* parent)
     if (pollDelayMs >= 0)
         m_library.setPollDelay(pollDelayMs);
     m_host.watch(m_connector);
-    connect(&m_connector, &CConnector::linkTerminated, this, [this](const QString& name) {
+    connect(&m_connector, &CConnector::linkTerminated, this, [this](const QString& name, const QString&) {
         if (!name.isEmpty())
             Q_EMIT linkLost(name);
     });

@@ -32,11 +32,14 @@ CConnectDialog::CConnectDialog(CConnectDlg& model, std::function<void(CConnectDl
     top->addRow(QStringLiteral("Connect Using:"), m_choice);
     m_addressLabel = new QLabel(QStringLiteral("IP Address:"));
     m_address = new QLineEdit;
+    m_address->setObjectName(QStringLiteral("address"));
     top->addRow(m_addressLabel, m_address);
     m_portLabel = new QLabel(QStringLiteral("Service Port:"));
     m_port = new QLineEdit;
+    m_port->setObjectName(QStringLiteral("servicePort"));
     top->addRow(m_portLabel, m_port);
     m_alias = new QLineEdit;
+    m_alias->setObjectName(QStringLiteral("alias"));
     top->addRow(QStringLiteral("Alias:"), m_alias);
     m_ipv4 = new QRadioButton(QStringLiteral("IPV4"));
     m_ipv6 = new QRadioButton(QStringLiteral("IPV6"));
@@ -77,7 +80,9 @@ CConnectDialog::CConnectDialog(CConnectDlg& model, std::function<void(CConnectDl
     auto* delays = new QFormLayout(m_rtsDelays);
     delays->setContentsMargins(0, 0, 0, 0);
     m_rtsOn = new QLineEdit;
+    m_rtsOn->setObjectName(QStringLiteral("rtsOnDelay"));
     m_rtsOff = new QLineEdit;
+    m_rtsOff->setObjectName(QStringLiteral("rtsOffDelay"));
     delays->addRow(QStringLiteral("Delay"), m_rtsOn);
     delays->addRow(QString(), new QLabel(QStringLiteral("ms after RTS before transmitting first character")));
     delays->addRow(QStringLiteral("Delay"), m_rtsOff);
@@ -149,7 +154,7 @@ void CConnectDialog::updateVisibility()
     m_rtsDelays->setVisible(v.rtsDelays);
 }
 
-bool CConnectDialog::takeFields(QString& message)
+bool CConnectDialog::takeFields(QString& message, CConnectDlg::Field& field)
 {
     bool ok = true;
     const auto number = [&ok](QLineEdit* edit) {
@@ -173,14 +178,21 @@ bool CConnectDialog::takeFields(QString& message)
     m_model.servicePort = number(m_port);
     m_model.rtsOnDelay = number(m_rtsOn);
     m_model.rtsOffDelay = number(m_rtsOff);
-    return m_model.validate(message);
+    return m_model.validate(message, &field);
 }
 
 void CConnectDialog::accept()
 {
     QString message;
-    if (!takeFields(message)) {
+    CConnectDlg::Field field = CConnectDlg::Field::None;
+    if (!takeFields(message, field)) {
         QMessageBox::warning(this, windowTitle(), message);
+        // Back to the field at fault, its text selected for typing over.
+        QLineEdit* focus = field == CConnectDlg::Field::RtsOnDelay    ? m_rtsOn
+                           : field == CConnectDlg::Field::RtsOffDelay ? m_rtsOff
+                                                                      : m_port;
+        focus->setFocus();
+        focus->selectAll();
         return;
     }
     QDialog::accept();

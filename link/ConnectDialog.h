@@ -25,7 +25,7 @@ public:
                    QWidget* parent = nullptr);
 
     // Copies the widgets into the model; false with the range message when a number is out of range.
-    bool takeFields(QString& message);
+    bool takeFields(QString& message, CConnectDlg::Field& field);
 
 public Q_SLOTS:
     void accept() override;

@@ -140,16 +140,24 @@ CConnectDlg::Visibility CConnectDlg::visibility() const
     return v;
 }
 
-bool CConnectDlg::validate(QString& message) const
+bool CConnectDlg::validate(QString& message, Field* field) const
 {
-    if (servicePort < 1 || servicePort > 65535) {
-        message = rangeMessage(1, 65535);
+    const auto fail = [&](Field f, int low, int high) {
+        message = rangeMessage(low, high);
+        if (field)
+            *field = f;
         return false;
-    }
-    if (rtsOnDelay < 0 || rtsOnDelay > 255 || rtsOffDelay < 0 || rtsOffDelay > 255) {
-        message = rangeMessage(0, 255);
-        return false;
-    }
+    };
+    // Only fields the user can see are checked: a hidden one could not be mended.
+    const Visibility v = visibility();
+    if (v.servicePort && (servicePort < 1 || servicePort > 65535))
+        return fail(Field::ServicePort, 1, 65535);
+    if (v.rtsDelays && (rtsOnDelay < 0 || rtsOnDelay > 255))
+        return fail(Field::RtsOnDelay, 0, 255);
+    if (v.rtsDelays && (rtsOffDelay < 0 || rtsOffDelay > 255))
+        return fail(Field::RtsOffDelay, 0, 255);
+    if (field)
+        *field = Field::None;
     return true;
 }
 

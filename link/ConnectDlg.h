@@ -46,8 +46,16 @@ public:
     int lineNumber() const;
     Visibility visibility() const;
 
-    // Range checks of OK; false with the message to show.
-    bool validate(QString& message) const;
+    // The fields OK checks.
+    enum class Field
+    {
+        None,
+        ServicePort,
+        RtsOnDelay,
+        RtsOffDelay
+    };
+    // Range checks of OK; false with the message to show and the field at fault.
+    bool validate(QString& message, Field* field = nullptr) const;
     // The dialog's serial fields as a serial settings block.
     MbSerialSettings serialSettings() const;
 

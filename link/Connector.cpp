@@ -125,6 +125,13 @@ int CConnector::freeComPort() const
     return 0;
 }
 
+QString CConnector::addressText(const CConnectionSettings& settings)
+{
+    const QString host = settings.hostAddress.isEmpty() ? settings.name : settings.hostAddress;
+    return host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]:%2").arg(host).arg(settings.servicePort)
+                                           : QStringLiteral("%1:%2").arg(host).arg(settings.servicePort);
+}
+
 CConnect* CConnector::openAndWait(const CConnectionUri& uri, QString& error, int waitMs)
 {
     CConnectionSettings settings = uri.settings;
@@ -143,9 +150,7 @@ CConnect* CConnector::openAndWait(const CConnectionUri& uri, QString& error, int
         return connection;
     }
 
-    const QString where = settings.ipv6 && settings.hostAddress.contains(QLatin1Char(':'))
-                              ? QStringLiteral("[%1]:%2").arg(settings.hostAddress).arg(settings.servicePort)
-                              : QStringLiteral("%1:%2").arg(settings.hostAddress).arg(settings.servicePort);
+    const QString where = addressText(settings);
     m_awaitedResult = 0;
     CConnect* connection = open(settings);
     if (!connection) {
@@ -167,10 +172,13 @@ CConnect* CConnector::openAndWait(const CConnectionUri& uri, QString& error, int
 
     if (m_awaitedResult == MB_EVENT_LINK_ESTABLISHED && m_list.findByHandle(handle) == connection)
         return connection;
+    QString reason = m_list.library().linkError(handle);
+    if (reason.isEmpty())
+        reason = QStringLiteral("server not available");
     if (m_list.findByHandle(handle) == connection)
         m_list.closeByName(connection->name());
     error = m_awaitedResult == MB_EVENT_LINK_TERMINATED
-                ? QStringLiteral("cannot connect to %1: server not available").arg(where)
+                ? QStringLiteral("cannot connect to %1: %2").arg(where, reason)
                 : QStringLiteral("cannot connect to %1: no answer within %2 ms").arg(where).arg(waitMs);
     return nullptr;
 }
@@ -216,12 +224,18 @@ void CConnector::handleEvent(qint64 event, qint64 handle)
             return;
         }
         QString name;
+        QString description;
         if (CConnect* connection = m_list.findByHandle(handle)) {
+            // Named before it goes: with several connections the user must see which one ended.
             name = connection->name();
+            description = QStringLiteral("%1 (%2)").arg(name, addressText(connection->settings()));
+            const QString reason = m_list.library().linkError(handle);
+            if (!reason.isEmpty())
+                description += QStringLiteral(": ") + reason;
             connection->invalidateHandle();
             closeByName(name);
         }
-        Q_EMIT linkTerminated(name);
+        Q_EMIT linkTerminated(name, description);
         break;
     }
     default:

@@ -41,6 +41,8 @@ public:
 
     void setResolver(Resolver resolver) { m_resolver = std::move(resolver); }
     static Failure resolveHost(const QString& text, quint32& address);
+    // "host:port", "[v6 address]:port" of a TCP or Telnet connection.
+    static QString addressText(const CConnectionSettings& settings);
 
     // Starts the connect call the settings describe and appends the connection to the list. The link
     // record is addressed to this connector. A serial connection is usable at once (connectionUsable);
@@ -69,8 +71,9 @@ Q_SIGNALS:
     void connectionUsable(const QString& name);
     // A connection was closed, by a command or because its link ended: documents that used it lose it.
     void connectionClosed(const QString& name);
-    // A TCP or Telnet link ended (the name is empty when the link was unknown).
-    void linkTerminated(const QString& name);
+    // A TCP or Telnet link ended (the name is empty when the link was unknown). The description names
+    // the connection, its address and why the link ended: "PLC (10.0.0.5:502): Connection refused".
+    void linkTerminated(const QString& name, const QString& description);
     // The device of a serial connection went away (unplugged, its driver gone): the connection was
     // closed. It is not opened again by itself; a device that comes back may be another one.
     void serialDeviceLost(const QString& name);

@@ -115,3 +115,9 @@ int CMbmasterLibrary::closeConnection(MbHandle handle)
 {
     return CloseConnection(handle);
 }
+
+QString CMbmasterLibrary::linkError(MbHandle handle)
+{
+    char text[256] = {};
+    return MbGetLinkError(handle, text, int(sizeof text)) > 0 ? QString::fromLocal8Bit(text) : QString();
+}

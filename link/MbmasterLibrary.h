@@ -28,4 +28,5 @@ public:
     void setPollDelay(int ms) override;
     int pollDelay() override;
     int closeConnection(MbHandle handle) override;
+    QString linkError(MbHandle handle) override;
 };

@@ -2,6 +2,7 @@
 
 #include "mbmaster/mbmaster.h"
 
+#include <QString>
 #include <QtGlobal>
 
 // The boundary to the Modbus master library: the connection code calls the library only through this
@@ -36,4 +37,6 @@ public:
     virtual void setPollDelay(int ms) = 0;
     virtual int pollDelay() = 0;
     virtual int closeConnection(MbHandle handle) = 0;
+    // Why the link of `handle` ended or could not be made; empty when unknown.
+    virtual QString linkError(MbHandle /*handle*/) { return QString(); }
 };

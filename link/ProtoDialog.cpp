@@ -32,11 +32,13 @@ CProtoDialog::CProtoDialog(CProtoDlg& model, QWidget* parent) : QDialog(parent),
     auto* timeoutBox = new QGroupBox(QStringLiteral("Slave Response Timeout"));
     auto* timeoutLayout = new QHBoxLayout(timeoutBox);
     m_timeout = new QLineEdit(QString::number(m_model.timeoutMs));
+    m_timeout->setObjectName(QStringLiteral("timeout"));
     timeoutLayout->addWidget(m_timeout);
     timeoutLayout->addWidget(new QLabel(QStringLiteral("(msecs)")));
     auto* delayBox = new QGroupBox(QStringLiteral("Delay Between Polls"));
     auto* delayLayout = new QHBoxLayout(delayBox);
     m_delay = new QLineEdit(QString::number(m_model.pollDelayMs));
+    m_delay->setObjectName(QStringLiteral("pollDelay"));
     delayLayout->addWidget(m_delay);
     delayLayout->addWidget(new QLabel(QStringLiteral("(msecs)")));
     m_force = new QCheckBox(QStringLiteral("Force modbus command 15 and 16 for single-point writes."));
@@ -67,18 +69,22 @@ void CProtoDialog::accept()
         if (m_radios[p]->isChecked())
             edited.protocol = p;
     }
-    bool ok = false;
-    edited.timeoutMs = m_timeout->text().trimmed().toInt(&ok);
-    if (!ok)
-        edited.timeoutMs = -1;
+    const auto number = [](QLineEdit* edit) {
+        bool ok = false;
+        const int v = edit->text().trimmed().toInt(&ok);
+        return ok ? v : -1;
+    };
+    edited.timeoutMs = number(m_timeout);
+    edited.pollDelayMs = number(m_delay);
     QString message;
-    if (!edited.validate(message)) {
+    CProtoDlg::Field field = CProtoDlg::Field::None;
+    if (!edited.validate(message, &field)) {
         QMessageBox::warning(this, windowTitle(), message);
-        m_timeout->setFocus();
+        QLineEdit* focus = field == CProtoDlg::Field::PollDelay ? m_delay : m_timeout;
+        focus->setFocus();
+        focus->selectAll();
         return;
     }
-    const int delay = m_delay->text().trimmed().toInt(&ok);
-    edited.pollDelayMs = ok ? std::max(0, delay) : m_model.pollDelayMs;
     edited.forceMultipleWrites = m_force->isChecked() ? 1 : 0;
     m_model = edited;
     QDialog::accept();

@@ -3,6 +3,7 @@
 #include "Engine.h"
 #include "FrameLog.h"
 
+#include <asio/error.hpp>
 #include <asio/post.hpp>
 
 #include <algorithm>
@@ -245,11 +246,23 @@ void Connection::onOpened()
         postEvent(m_link.openedEvent);
 }
 
-void Connection::onClosed(const std::error_code&)
+std::string Connection::closeReason()
+{
+    Lock lock(m_exchangeMutex);
+    return m_closeReason;
+}
+
+void Connection::onClosed(const std::error_code& ec)
 {
     Lock lock(m_exchangeMutex);
     if (m_tornDown)
         return;
+    if (ec == asio::error::eof)
+        m_closeReason = "the other end closed the connection";
+    else if (ec)
+        m_closeReason = ec.message();
+    else
+        m_closeReason = "the link ended";
     const bool wasUp = m_state.exchange(Down) == Up;
     if (m_inExchange)
         finish(m_link.linkLostCode, Outcome::None, lock);

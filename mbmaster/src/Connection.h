@@ -17,6 +17,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace mbmaster {
@@ -61,6 +62,8 @@ public:
     void start();
     /// Closes the transport; a request in flight is dropped without completion.
     void teardown();
+    /// Why the link ended (or could not be made); empty while it has not ended by itself.
+    std::string closeReason();
 
 private:
     enum State
@@ -141,6 +144,7 @@ private:
     // The exchange: taken by the I/O thread's handlers and by a thread that sends its request itself
     // (sendDirect). Never held while the callback runs. Timers are the I/O thread's alone.
     std::mutex m_exchangeMutex;
+    std::string m_closeReason; // under m_exchangeMutex
     bool m_directWrites = false;
     bool m_tornDown = false;
     bool m_inExchange = false;

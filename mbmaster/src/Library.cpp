@@ -292,4 +292,18 @@ int CloseConnection(MbHandle handle)
     return 0;
 }
 
+int MbGetLinkError(MbHandle handle, char* buffer, int room)
+{
+    auto c = Engine::instance().find(handle);
+    if (!c)
+        return -1;
+    const std::string reason = c->closeReason();
+    if (!buffer || room <= 0)
+        return int(reason.size());
+    const size_t n = std::min(reason.size(), size_t(room - 1));
+    std::memcpy(buffer, reason.data(), n);
+    buffer[n] = '\0';
+    return int(n);
+}
+
 } // extern "C"

@@ -140,8 +140,14 @@ TEST_F(Commands, RangeChecksOfTheDialogs)
     EXPECT_EQ(message, QStringLiteral("Enter an integer between 1 and 65535."));
     dlg.servicePort = 502;
     dlg.rtsOffDelay = 256;
-    EXPECT_FALSE(dlg.validate(message));
+    EXPECT_TRUE(dlg.validate(message)) << "the RTS delays are hidden for modbus/TCP";
+    dlg.selection = dlg.lineDeviceCount() + 2; // COM1
+    dlg.rtsControl = 65535;                    // "Manual": the delays are shown
+    dlg.servicePort = 0;
+    CConnectDlg::Field field = CConnectDlg::Field::None;
+    EXPECT_FALSE(dlg.validate(message, &field)) << "the hidden service port is not checked";
     EXPECT_EQ(message, QStringLiteral("Enter an integer between 0 and 255."));
+    EXPECT_EQ(field, CConnectDlg::Field::RtsOffDelay);
 
     CProtoDlg proto;
     for (int t : {10, 300000})
@@ -321,12 +327,16 @@ TEST_F(Commands, LinkTerminatedClosesAndDetaches)
     commands.handleEvent(MB_EVENT_LINK_ESTABLISHED, handle);
     ASSERT_EQ(doc.connectionName(), QStringLiteral("plc.example"));
 
+    lib.linkErrors[handle] = QStringLiteral("Connection refused");
     commands.handleEvent(MB_EVENT_LINK_TERMINATED, handle);
     EXPECT_EQ(list.count(), 0);
     EXPECT_TRUE(lib.closed.empty()) << "a terminated link is not closed again";
     EXPECT_TRUE(doc.connectionName().isEmpty());
     EXPECT_EQ(doc.definition().completionCode, 266);
-    EXPECT_EQ(prompter.messages, QStringList{QStringLiteral("TCP/IP Connection Terminated!")});
+    // Which connection ended, where it went and why.
+    EXPECT_EQ(prompter.messages,
+              QStringList{QStringLiteral("TCP/IP Connection Terminated!\n"
+                                         "plc.example (plc.example:502): Connection refused")});
     EXPECT_TRUE(commands.connectionCaption().isEmpty());
 
     // For a handle nobody has, the message and the cleared caption still come.
@@ -466,6 +476,29 @@ TEST_F(Commands, DisconnectWithAndWithoutConnections)
     commands.finishDisconnect(&chosen);
     ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(list.connections()[0]->name(), QStringLiteral("A"));
+}
+
+// The status bar names the connection made last; when it closes while another stays open, it names
+// that one instead of reading "UNCONNECTED" over windows that still poll.
+TEST_F(Commands, CaptionNamesAConnectionStillOpen)
+{
+    CConnectionSettings serial;
+    serial.name = QStringLiteral("Drive");
+    serial.portNumber = 4;
+    list.add(serial, 1);
+    CConnectDlg dlg = dialog();
+    dlg.selection = 0;
+    dlg.address = QStringLiteral("plc.example");
+    ASSERT_TRUE(commands.connectWith(dlg));
+    EXPECT_EQ(commands.connectionCaption(), QStringLiteral("plc.example"));
+    const MbHandle handle = list.connections()[1]->handle();
+    commands.handleEvent(MB_EVENT_LINK_TERMINATED, handle);
+    EXPECT_EQ(commands.connectionCaption(), QStringLiteral("COMM4"));
+    EXPECT_TRUE(prompter.messages.last().contains(QStringLiteral("plc.example (plc.example:502)")));
+
+    const QString drive = QStringLiteral("Drive");
+    commands.finishDisconnect(&drive);
+    EXPECT_TRUE(commands.connectionCaption().isEmpty());
 }
 
 TEST(ResolveHost, DottedAddressesAreConvertedWithoutLookup)

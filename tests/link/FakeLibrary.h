@@ -177,6 +177,12 @@ public:
         closed.push_back(handle);
         return 0;
     }
+    QString linkError(MbHandle handle) override
+    {
+        const auto it = linkErrors.find(handle);
+        return it == linkErrors.end() ? QString() : it->second;
+    }
+    std::map<MbHandle, QString> linkErrors; // why each link ended, as the library would say
 
     std::mutex mutex;
     std::map<int, std::string> comPaths;

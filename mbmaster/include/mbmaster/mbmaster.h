@@ -184,4 +184,9 @@ void SetPollDelay(int ms);
 int GetPollDelay(void);
 int CloseConnection(MbHandle handle);
 
+/// Writes why the link of `handle` ended or could not be made ("Connection refused", ...) as
+/// NUL-terminated text; empty while it has not ended by itself. Returns the length, or -1 for an
+/// unknown handle.
+int MbGetLinkError(MbHandle handle, char* buffer, int room);
+
 } // extern "C"
