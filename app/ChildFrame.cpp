@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -29,6 +30,13 @@ CChildFrame::CChildFrame(std::unique_ptr<CQuorvel64Doc> doc, CPrompter& prompter
         m_view = new CQuorvel64View(*m_doc, m_splitter);
         m_splitter->addWidget(m_bar);
         m_splitter->addWidget(m_view);
+        // The bar never shrinks below what its controls need, a grown window gives its new height to
+        // the data, and the handle is wide enough to grab.
+        m_splitter->setCollapsible(0, false);
+        m_splitter->setCollapsible(1, false);
+        m_splitter->setStretchFactor(0, 0);
+        m_splitter->setStretchFactor(1, 1);
+        m_splitter->setHandleWidth(std::max(m_splitter->handleWidth(), 7));
         layout->addWidget(m_splitter);
     }
     setWindowTitle(m_doc->title());
@@ -39,7 +47,24 @@ CChildFrame::CChildFrame(std::unique_ptr<CQuorvel64Doc> doc, CPrompter& prompter
         WriteDialogs::install(*m_writes, m_prompter, this);
         connect(m_view, &CQuorvel64View::pointDoubleClicked, m_writes.get(), &CWriteCommands::writePoint);
     }
-    resize(640, 420);
+    resize(openingSize());
+}
+
+QSize CChildFrame::openingSize() const
+{
+    if (!m_splitter)
+        return QSize(640, 420);
+    // Each row first gets half the height: the half must hold the whole bar, and the data view's half
+    // whole lines (the status line and at least ten points) above its scroll bar.
+    const int lineHeight = std::max(1, m_view->layout().lineHeight);
+    const int chrome = 2 * m_view->frameWidth() + m_view->horizontalScrollBar()->sizeHint().height();
+    const int bar = m_bar->sizeHint().height();
+    int rows = 11;
+    while (rows * lineHeight + chrome < bar)
+        ++rows;
+    const int half = rows * lineHeight + chrome;
+    const int width = std::max(m_bar->sizeHint().width(), 640);
+    return QSize(width, 2 * half + m_splitter->handleWidth());
 }
 
 CChildFrame::~CChildFrame()
@@ -62,7 +87,7 @@ bool CChildFrame::save(bool askForName)
     QString error;
     const CFrameViews views(*this);
     if (!CDocumentFile::saveDocument(path, *m_doc, &views, &error)) {
-        m_prompter.messageBox(QStringLiteral("FILE OPEN ERROR") + QStringLiteral("\n") + error);
+        m_prompter.fileError(QStringLiteral("FILE OPEN ERROR"), path, error);
         return false;
     }
     m_path = path;

@@ -32,6 +32,9 @@ public:
     const QString& path() const { return m_path; }
     void setPath(const QString& path) { m_path = path; }
 
+    // The size a new window opens at: the definition bar whole and whole lines of data.
+    QSize openingSize() const;
+
     // Save / Save As: false when cancelled or failed (the failure has been shown).
     bool save(bool askForName);
     // Asks "Save changes to %1?" for a modified document; false when the user cancels.

@@ -72,7 +72,7 @@ bool CConfigCommands::saveConfig()
         return false;
     // Nothing is saved when the configuration cannot be written at all.
     if (!canCreate(path)) {
-        m_prompter.messageBox(kCreationError);
+        m_prompter.fileError(kCreationError, path, QStringLiteral("the file cannot be created there"));
         return false;
     }
 
@@ -91,7 +91,7 @@ bool CConfigCommands::saveConfig()
 
     QString error;
     if (!config.saveFile(path, &error)) {
-        m_prompter.messageBox(kCreationError + QStringLiteral("\n") + error);
+        m_prompter.fileError(kCreationError, path, error);
         return false;
     }
     return true;
@@ -109,8 +109,9 @@ bool CConfigCommands::restore(const QString& path)
 {
     // Only a regular file: opening a FIFO chosen by mistake would block the windows.
     QFile probe;
-    if (!CRegularFile::open(probe, path)) {
-        m_prompter.messageBox(kOpenError);
+    QString reason;
+    if (!CRegularFile::open(probe, path, &reason)) {
+        m_prompter.fileError(kOpenError, path, reason);
         return false;
     }
     probe.close();
@@ -119,7 +120,7 @@ bool CConfigCommands::restore(const QString& path)
     QString error;
     const CConfigFile::Outcome outcome = config.loadFile(path, &error);
     if (outcome == CConfigFile::Outcome::Failed) {
-        m_prompter.messageBox(kReadError + QStringLiteral("\n") + error);
+        m_prompter.fileError(kReadError, path, error);
         return false;
     }
 

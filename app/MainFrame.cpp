@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include "app/AppIcon.h"
 #include "app/AutoStartDialog.h"
 #include "app/AutoStartDlg.h"
 #include "app/ChildFrame.h"
@@ -7,10 +8,12 @@
 #include "app/ConnectionCommands.h"
 #include "app/FramePlacement.h"
 #include "app/FrameViews.h"
+#include "app/HelpWindow.h"
 #include "app/Prompter.h"
 #include "display/ArrayDialog.h"
 #include "display/DataView.h"
 #include "display/DisplayCommands.h"
+#include "display/PointView.h"
 #include "display/SaveFreqDialog.h"
 #include "display/ScanPrinter.h"
 #include "forms/CustomView.h"
@@ -35,7 +38,9 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -54,11 +59,6 @@ struct CommandText
     int id;
     const char* text;
     const char* prompt; // status bar prompt and tool tip; may be empty
-};
-
-// Commands whose behaviour comes with later parts of the application stand in the menus, disabled.
-const int kNotYetAvailable[] = {
-    CMainFrame::HelpTopics,
 };
 
 const std::map<int, int> kFormatOfCommand = {
@@ -221,8 +221,24 @@ void CMainFrame::buildActions()
     action(Open)->setShortcut(QKeySequence::Open);
     action(FileSave)->setShortcut(QKeySequence::Save);
     action(Print)->setShortcut(QKeySequence::Print);
-    for (int id : kNotYetAvailable)
-        action(id)->setEnabled(false);
+    action(HelpTopics)->setShortcut(QKeySequence::HelpContents);
+    // F6 / Shift+F6 move between the panes of the active window.
+    const struct
+    {
+        int id;
+        QKeyCombination key;
+        const char* text;
+    } panes[] = {{NextPane, QKeyCombination(Qt::Key_F6), "Next Pane"},
+                 {PreviousPane, QKeyCombination(Qt::SHIFT, Qt::Key_F6), "Previous Pane"}};
+    for (const auto& pane : panes) {
+        auto* a = new QAction(QString::fromLatin1(pane.text), this);
+        a->setData(pane.id);
+        a->setShortcut(QKeySequence(pane.key));
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [this, id = pane.id] { execute(id); });
+        addAction(a);
+        m_actions[pane.id] = a;
+    }
 }
 
 void CMainFrame::buildMenus()
@@ -299,14 +315,96 @@ void CMainFrame::buildMenus()
     colours->addAction(action(ColourStatus));
     config->addAction(action(Font));
 
-    QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
-    window->addAction(action(Cascade));
-    window->addAction(action(Tile));
-    window->addAction(action(ArrangeIcons));
+    m_windowMenu = menuBar()->addMenu(QStringLiteral("&Window"));
+    connect(m_windowMenu, &QMenu::aboutToShow, this, &CMainFrame::rebuildWindowMenu);
+    rebuildWindowMenu();
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(action(HelpTopics));
     help->addAction(action(About));
+}
+
+void CMainFrame::rebuildWindowMenu()
+{
+    m_windowMenu->clear();
+    m_windowMenu->addAction(action(Cascade));
+    m_windowMenu->addAction(action(Tile));
+    m_windowMenu->addAction(action(ArrangeIcons));
+    // The open windows, the active one checked, as the platform's document frameworks list them.
+    const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
+    if (!windows.isEmpty())
+        m_windowMenu->addSeparator();
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow* w = windows[i];
+        const QString number = i < 9 ? QStringLiteral("&%1").arg(i + 1) : QString::number(i + 1);
+        QAction* a = m_windowMenu->addAction(QStringLiteral("%1 %2").arg(number, w->windowTitle()));
+        a->setCheckable(true);
+        a->setChecked(w == m_mdi->activeSubWindow());
+        connect(a, &QAction::triggered, w, [this, w] {
+            if (w->isMinimized())
+                w->showNormal();
+            m_mdi->setActiveSubWindow(w);
+        });
+    }
+}
+
+QStringList CMainFrame::windowMenuEntries()
+{
+    rebuildWindowMenu();
+    QStringList entries;
+    const QList<QAction*> actions = m_windowMenu->actions();
+    for (QAction* a : actions) {
+        if (!a->isSeparator())
+            entries << (a->isChecked() ? QStringLiteral("* ") : QString()) + a->text();
+    }
+    return entries;
+}
+
+void CMainFrame::focusOtherPane()
+{
+    CChildFrame* frame = activeChildFrame();
+    if (!frame || !frame->dataView())
+        return;
+    // Two panes: either step goes to the other one.
+    QWidget* bar = frame->definitionBar();
+    const bool inBar = bar->isAncestorOf(QApplication::focusWidget());
+    if (inBar)
+        frame->dataView()->setFocus(Qt::OtherFocusReason);
+    else
+        frame->definitionBar()->slaveEdit()->setFocus(Qt::OtherFocusReason);
+}
+
+void CMainFrame::arrangeIcons()
+{
+    // Minimised windows in a row along the bottom of the area, left to right, wrapping upwards.
+    const QRect area = m_mdi->viewport()->rect();
+    int x = 0;
+    int y = area.bottom() + 1;
+    int rowHeight = 0;
+    const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
+    for (QMdiSubWindow* w : windows) {
+        if (!w->isMinimized())
+            continue;
+        const QSize size = w->size();
+        if (x > 0 && x + size.width() > area.width()) {
+            x = 0;
+            y -= rowHeight;
+            rowHeight = 0;
+        }
+        if (rowHeight == 0)
+            rowHeight = size.height();
+        w->move(x, y - rowHeight);
+        x += size.width();
+    }
+}
+
+void CMainFrame::showHelp()
+{
+    if (!m_help)
+        m_help = new CHelpWindow(this);
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
 }
 
 void CMainFrame::buildBars()
@@ -349,6 +447,17 @@ void CMainFrame::buildBars()
     button(FormatDoubleMsrf, "D-M");
     button(FormatDoubleLsrf, "D-L");
     m_displayBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Text buttons of one width, so that the bar reads as a row of equal keys.
+    int width = 0;
+    const QList<QAction*> actions = m_displayBar->actions();
+    for (QAction* a : actions) {
+        if (QWidget* w = m_displayBar->widgetForAction(a); w && !a->isSeparator())
+            width = std::max(width, w->sizeHint().width());
+    }
+    for (QAction* a : actions) {
+        if (QWidget* w = m_displayBar->widgetForAction(a); w && !a->isSeparator())
+            w->setFixedWidth(width + 6);
+    }
 }
 
 CChildFrame* CMainFrame::activeChildFrame() const
@@ -381,11 +490,31 @@ CChildFrame* CMainFrame::addChildFrame(std::unique_ptr<CQuorvel64Doc> doc)
     window->show();
     // The MDI window opens at its contents' size hint; the frame's own opening size is the one wanted,
     // unless the window opened maximised.
-    if (!window->isMaximized())
+    if (!window->isMaximized()) {
         window->resize(window->size() - frame->size() + opening);
+        placeCascaded(*window);
+    }
     new CFramePlacement(*window);
     updateCommandStates();
     return frame;
+}
+
+void CMainFrame::placeCascaded(QMdiSubWindow& window)
+{
+    // Each new window one title bar down and to the right of the one opened before it, back to the
+    // top left when the next step would leave the area.
+    const int step = std::max(20, window.height() - window.widget()->height());
+    const QList<QMdiSubWindow*> windows = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    QPoint at(0, 0);
+    if (windows.size() > 1) {
+        const QMdiSubWindow* previous = windows[windows.size() - 2];
+        if (!previous->isMinimized() && !previous->isMaximized())
+            at = previous->pos() + QPoint(step, step);
+    }
+    const QRect area = m_mdi->viewport()->rect();
+    if (at.x() + window.width() / 2 > area.width() || at.y() + window.height() / 2 > area.height())
+        at = QPoint(0, 0);
+    window.move(at);
 }
 
 bool CMainFrame::closeChildFrame(CChildFrame& frame)
@@ -421,20 +550,22 @@ CChildFrame* CMainFrame::openDocument(const QString& path)
     record.pollDefinition = doc->definition();
     QString error;
     const CDocumentFile::Outcome outcome = CDocumentFile::readFile(path, record, &error);
-    if (outcome == CDocumentFile::Outcome::Failed) {
-        m_prompter.messageBox(QStringLiteral("File Read Error") + QStringLiteral("\n") + error);
+    // A file of another kind is not opened: a window bound to it would overwrite it on Save.
+    if (outcome == CDocumentFile::Outcome::UnknownVersion)
+        error = QStringLiteral("not a Quorvel64 document");
+    if (outcome != CDocumentFile::Outcome::Loaded) {
+        m_prompter.fileError(QStringLiteral("File Read Error"), path, error);
         return nullptr;
     }
     CChildFrame* frame = addChildFrame(std::move(doc));
-    if (outcome == CDocumentFile::Outcome::Loaded) {
-        CFrameViews views(*frame);
-        record.applyTo(frame->document(), &views);
-    }
-    frame->document().setBaseTitle(QFileInfo(path).fileName());
+    CFrameViews views(*frame);
+    record.applyTo(frame->document(), &views);
+    const QFileInfo file(path);
+    frame->document().setBaseTitle(file.fileName());
     // Moving the window into its place is not a change.
     frame->document().setModified(false);
-    frame->setPath(path);
-    addRecentFile(path);
+    frame->setPath(file.absoluteFilePath());
+    addRecentFile(file.absoluteFilePath());
     return frame;
 }
 
@@ -512,7 +643,14 @@ void CMainFrame::execute(int id)
         m_mdi->tileSubWindows();
         break;
     case ArrangeIcons:
-        m_mdi->tileSubWindows();
+        arrangeIcons();
+        break;
+    case NextPane:
+    case PreviousPane:
+        focusOtherPane();
+        break;
+    case HelpTopics:
+        showHelp();
         break;
     case Exit:
         close();
@@ -680,14 +818,26 @@ void CMainFrame::showAbout()
 {
     QDialog box(this);
     box.setWindowTitle(QStringLiteral("Quorvel...MODBUS DATA SCANNER"));
-    auto* layout = new QVBoxLayout(&box);
+    auto* layout = new QGridLayout(&box);
+    layout->setHorizontalSpacing(18);
     auto* icon = new QLabel;
-    icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(120, 50));
-    layout->addWidget(icon);
-    layout->addWidget(new QLabel(QStringLiteral("Quorvel64 - (Version 6.A00-02)")));
+    icon->setPixmap(AppIcon::pixmap(64));
+    layout->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
+    // The picture: a 120 x 50 strip of the register table the icon shows.
+    auto* picture = new QLabel;
+    picture->setPixmap(AppIcon::pixmap(120).copy(0, 0, 120, 50));
+    layout->addWidget(picture, 0, 1);
+    auto* version = new QLabel(QStringLiteral("Quorvel64 - (Version 6.A00-02)"));
+    layout->addWidget(version, 1, 1);
+    auto* about = new QLabel(QStringLiteral("A Modbus master for serial lines, modems, modbus/TCP and Telnet "
+                                            "serial servers."));
+    about->setWordWrap(true);
+    layout->addWidget(about, 2, 0, 1, 2);
     auto* ok = new QPushButton(QStringLiteral("OK"));
+    ok->setDefault(true);
     connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
-    layout->addWidget(ok);
+    layout->addWidget(ok, 3, 0, 1, 2, Qt::AlignRight);
+    box.setMinimumWidth(380);
     box.exec();
 }
 
@@ -705,9 +855,11 @@ QStringList CMainFrame::recentFiles() const
 
 void CMainFrame::addRecentFile(const QString& path)
 {
+    // Kept absolute: a path as typed means another file once the working folder changes.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
     QStringList files = recentFiles();
-    files.removeAll(path);
-    files.prepend(path);
+    files.removeAll(absolute);
+    files.prepend(absolute);
     QSettings profile;
     for (int i = 1; i <= 4; ++i)
         profile.setValue(QStringLiteral("Recent File List/File%1").arg(i), files.value(i - 1));
@@ -752,6 +904,11 @@ void CMainFrame::updateCommandStates()
     CChildFrame* frame = activeChildFrame();
     const CQuorvel64Doc* doc = frame ? &frame->document() : nullptr;
     const bool scan = doc && !doc->isCustomForm();
+    // The title names the active document, as a multiple-document window does.
+    const QString title =
+        frame ? QStringLiteral("Quorvel64 - %1").arg(frame->windowTitle()) : QStringLiteral("Quorvel64");
+    if (windowTitle() != title)
+        setWindowTitle(title);
     for (const auto& [id, format] : kFormatOfCommand) {
         action(id)->setEnabled(doc && doc->isFormatEnabled(format));
         action(id)->setChecked(doc && doc->isFormatChecked(format));

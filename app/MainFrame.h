@@ -12,6 +12,7 @@ class CChildFrame;
 class CConfigCommands;
 class CConnectionCommands;
 class CConnectionList;
+class QDialog;
 class CDisplayCommands;
 class CDocumentHost;
 class CPrompter;
@@ -92,6 +93,8 @@ public:
         ArrangeIcons = 57649,
         HelpTopics = 57667,
         About = 57664,
+        NextPane = 57680,
+        PreviousPane = 57681,
     };
 
     CMainFrame(CConnectionList& list, CDocumentHost& host, CPrompter& prompter, QWidget* parent = nullptr);
@@ -122,6 +125,8 @@ public:
     QStringList recentFiles() const;
     void addRecentFile(const QString& path);
     QToolBar* displayBar() const { return m_displayBar; }
+    // The entries of the Window menu as shown, the checked one marked "* ".
+    QStringList windowMenuEntries();
     // The one timer that runs every document's automation engine.
     CAutomationTimer& automationTimer() const { return *m_automation; }
 
@@ -142,6 +147,13 @@ private:
     void runDocumentCommand(int id, CChildFrame& frame);
     void showAbout();
     void rebuildRecentMenu();
+    void rebuildWindowMenu();
+    // A new window goes one step down and right of the one opened before it.
+    void placeCascaded(QMdiSubWindow& window);
+    void arrangeIcons();
+    // F6 / Shift+F6: the scan window's two panes, the definition bar and the data.
+    void focusOtherPane();
+    void showHelp();
 
     CConnectionList& m_list;
     CDocumentHost& m_host;
@@ -153,6 +165,8 @@ private:
     QMdiArea* m_mdi;
     QToolBar* m_mainBar = nullptr;
     QMenu* m_recentMenu = nullptr;
+    QMenu* m_windowMenu = nullptr;
+    QDialog* m_help = nullptr;
     QToolBar* m_displayBar = nullptr;
     QLabel* m_panes[3] = {};
     std::map<int, QAction*> m_actions;

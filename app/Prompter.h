@@ -44,4 +44,12 @@ public:
     // True and the new value when confirmed.
     virtual bool chooseColour(quint32& colour) = 0;
     virtual bool chooseFont(CFontRecord& font) = 0;
+
+    // A file that could not be read or written: the error's title on the first line, then the file and
+    // why, so that the user knows which file failed.
+    int fileError(const QString& title, const QString& path, const QString& reason = QString())
+    {
+        const QString where = reason.isEmpty() ? path : QStringLiteral("%1: %2").arg(path, reason);
+        return messageBox(title + QLatin1Char('\n') + where, QString(), Critical, Ok);
+    }
 };

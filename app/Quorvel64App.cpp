@@ -258,7 +258,8 @@ bool CQuorvel64App::start(const QStringList& arguments, int& exitCode)
     exitCode = 0;
     if (automation)
         return true; // hidden: the application serves automation clients
-    m_frame->show();
+    // The file of the command line is opened before the window shows: a bad argument is reported
+    // without a main window flashing up and going again.
     if (!file.isEmpty()) {
         m_host.setNextDocumentKind(form ? CDocumentHost::CustomForm : CDocumentHost::ScanWindow);
         const bool opened = m_frame->openDocument(file) != nullptr;
@@ -267,7 +268,9 @@ bool CQuorvel64App::start(const QStringList& arguments, int& exitCode)
             exitCode = 1;
             return false;
         }
-    } else if (demo) {
+    }
+    m_frame->show();
+    if (file.isEmpty() && demo) {
         startDemo();
     }
     // The working set of a configuration comes last, with the main window shown: a configuration

@@ -1,3 +1,4 @@
+#include "app/AppIcon.h"
 #include "app/DumpCommand.h"
 #include "app/PollCommand.h"
 #include "app/Quorvel64App.h"
@@ -34,6 +35,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel64"));
     QApplication::setOrganizationName(QStringLiteral("Vorlant"));
+    QApplication::setWindowIcon(AppIcon::icon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorvel64"));
     CQuorvel64App quorvel;
     int exitCode = 0;
     if (!quorvel.start(QApplication::arguments().mid(1), exitCode))

@@ -10,11 +10,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 CQuorvel64View::CQuorvel64View(CQuorvel64Doc& doc, QWidget* parent)
     : QAbstractScrollArea(parent), m_doc(doc), m_cycle(doc)
 {
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Shown only while there is somewhere to scroll to.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     m_doc.addView(this);
@@ -248,9 +250,9 @@ void CQuorvel64View::resizeEvent(QResizeEvent* event)
     if (m_layout.topOffset == 0 && !m_doc.display().showTraffic)
         m_layout.topOffset = m_layout.lineHeight;
     updateScrollRange();
-    // The window's placement is stored in the document; the size set while the window is first made
-    // is not a change by the user.
-    if (m_shown)
+    // The window's placement is stored in the document; the sizes the window goes through while it is
+    // first made and laid out are no change by the user.
+    if (m_settled)
         m_doc.setModified();
     refresh(true);
 }
@@ -261,6 +263,8 @@ void CQuorvel64View::showEvent(QShowEvent* event)
     if (!m_shown) {
         m_shown = true;
         refresh(true);
+        // The first layout ends with the events it posted: resizes from then on are the user's.
+        QTimer::singleShot(0, this, [this] { m_settled = true; });
     }
 }
 

@@ -57,5 +57,6 @@ private:
     CScanCycle m_cycle;
     CScriptLoopSettings m_scriptSettings;
     bool m_shown = false;
+    bool m_settled = false; // shown and first laid out
     int m_linesRepainted = 0;
 };

@@ -82,6 +82,35 @@ bool applyPointType(CQuorvel64Doc& doc, int selection)
     return doc.setPointType(static_cast<quint8>(selection + 1));
 }
 
+bool accepts(const CQuorvel64Doc& doc, Field field, const QString& text)
+{
+    qint64 n = 0;
+    switch (field) {
+    case Field::Slave:
+        return scanNumber(text, false, n) && n >= 1 && n <= 255;
+    case Field::Address:
+        return scanNumber(text, doc.display().hexAddresses != 0, n) && n >= 1 && n <= 65536;
+    case Field::Length:
+        return scanNumber(text, false, n) && n >= 1 && n <= 2000;
+    }
+    return false;
+}
+
+QString rangeMessage(const CQuorvel64Doc& doc, Field field)
+{
+    const QString between = QStringLiteral("Enter an integer between %1 and %2.");
+    switch (field) {
+    case Field::Slave:
+        return between.arg(1).arg(255);
+    case Field::Address:
+        return doc.display().hexAddresses ? QStringLiteral("Enter a hexadecimal number between 1 and 10000.")
+                                          : between.arg(1).arg(65536);
+    case Field::Length:
+        return between.arg(1).arg(2000);
+    }
+    return QString();
+}
+
 void resetCounters(CQuorvel64Doc& doc)
 {
     doc.resetCounters();

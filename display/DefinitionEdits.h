@@ -20,6 +20,19 @@ bool applyPointType(CQuorvel64Doc& doc, int selection);
 // "Reset Ctrs": counters 0, traffic emptied, the views told.
 void resetCounters(CQuorvel64Doc& doc);
 
+// The three edit fields of the bar.
+enum class Field
+{
+    Slave,
+    Address,
+    Length
+};
+// Whether the text is a number in the field's range (the address read as the document shows it).
+bool accepts(const CQuorvel64Doc& doc, Field field, const QString& text);
+// "Enter an integer between 1 and 255." and its like; the address range in hexadecimal when the
+// document shows hexadecimal addresses.
+QString rangeMessage(const CQuorvel64Doc& doc, Field field);
+
 // Standard forms: "%3d"; the address as "%4d" / "%4x" with blanks at 0-2 made "0"; "%d".
 QString slaveText(const CQuorvel64Doc& doc);
 QString addressText(const CQuorvel64Doc& doc);

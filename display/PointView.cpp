@@ -39,12 +39,9 @@ CPointView::CPointView(CQuorvel64Doc& doc, QWidget* parent) : QWidget(parent), m
     }
 
     showDefinition();
-    connect(m_slave, &QLineEdit::textEdited, this,
-            [this](const QString& t) { DefinitionEdits::applySlave(m_doc, t); });
-    connect(m_address, &QLineEdit::textEdited, this,
-            [this](const QString& t) { DefinitionEdits::applyAddress(m_doc, t); });
-    connect(m_length, &QLineEdit::textEdited, this,
-            [this](const QString& t) { DefinitionEdits::applyLength(m_doc, t); });
+    connect(m_slave, &QLineEdit::textEdited, this, [this](const QString& t) { edited(Field::Slave, t); });
+    connect(m_address, &QLineEdit::textEdited, this, [this](const QString& t) { edited(Field::Address, t); });
+    connect(m_length, &QLineEdit::textEdited, this, [this](const QString& t) { edited(Field::Length, t); });
     connect(m_pointType, &QComboBox::activated, this,
             [this](int index) { DefinitionEdits::applyPointType(m_doc, index); });
     connect(m_reset, &QPushButton::clicked, this, [this] { DefinitionEdits::resetCounters(m_doc); });
@@ -61,24 +58,83 @@ QSize CPointView::sizeHint() const
     return QSize(78 * m_cw, 6 * m_ch);
 }
 
+QLineEdit* CPointView::edit(Field field) const
+{
+    return field == Field::Slave ? m_slave : field == Field::Address ? m_address : m_length;
+}
+
+QString CPointView::storedText(Field field) const
+{
+    return field == Field::Slave     ? DefinitionEdits::slaveText(m_doc)
+           : field == Field::Address ? DefinitionEdits::addressText(m_doc)
+                                     : DefinitionEdits::lengthText(m_doc);
+}
+
+void CPointView::apply(Field field, const QString& text)
+{
+    if (field == Field::Slave)
+        DefinitionEdits::applySlave(m_doc, text);
+    else if (field == Field::Address)
+        DefinitionEdits::applyAddress(m_doc, text);
+    else
+        DefinitionEdits::applyLength(m_doc, text);
+}
+
+void CPointView::edited(Field field, const QString& text)
+{
+    const bool valid = DefinitionEdits::accepts(m_doc, field, text);
+    // While the field holds no valid value, the value from before the edit is the one polled: typing
+    // "300" as the device id must not leave slave 30 in effect from the keystroke before.
+    apply(field, valid ? text : m_before[int(field)]);
+    markInput(field, valid);
+}
+
+void CPointView::markInput(Field field, bool valid)
+{
+    QLineEdit* e = edit(field);
+    if (e->property("invalidInput").toBool() == !valid)
+        return;
+    e->setProperty("invalidInput", !valid);
+    const QString message = valid ? QString() : DefinitionEdits::rangeMessage(m_doc, field);
+    e->setToolTip(message);
+    e->setStatusTip(message);
+    QPalette palette;
+    if (!valid) {
+        palette = e->palette();
+        palette.setColor(QPalette::Base, QColor(255, 214, 214));
+    }
+    e->setPalette(palette);
+}
+
+QSize CPointView::minimumSizeHint() const
+{
+    return QSize(20 * m_cw, 5 * m_ch + 4);
+}
+
 void CPointView::showDefinition()
 {
-    m_slave->setText(DefinitionEdits::slaveText(m_doc));
-    m_address->setText(DefinitionEdits::addressText(m_doc));
-    m_length->setText(DefinitionEdits::lengthText(m_doc));
+    for (Field field : {Field::Slave, Field::Address, Field::Length}) {
+        m_before[int(field)] = storedText(field);
+        edit(field)->setText(m_before[int(field)]);
+        markInput(field, true);
+    }
     m_pointType->setCurrentIndex(std::clamp(int(m_doc.definition().functionCode) - 1, 0, 3));
 }
 
 bool CPointView::eventFilter(QObject* watched, QEvent* event)
 {
-    // Leaving a field shows the stored value again in its standard form.
-    if (event->type() == QEvent::FocusOut) {
-        if (watched == m_slave)
-            m_slave->setText(DefinitionEdits::slaveText(m_doc));
-        else if (watched == m_address)
-            m_address->setText(DefinitionEdits::addressText(m_doc));
-        else if (watched == m_length)
-            m_length->setText(DefinitionEdits::lengthText(m_doc));
+    for (Field field : {Field::Slave, Field::Address, Field::Length}) {
+        if (watched != edit(field))
+            continue;
+        // An edit starts from the stored value; leaving the field shows the stored value again in its
+        // standard form.
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            m_before[int(field)] = storedText(field);
+            if (event->type() == QEvent::FocusOut) {
+                edit(field)->setText(m_before[int(field)]);
+                markInput(field, true);
+            }
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/DefinitionEdits.h"
 #include "scan/DocumentView.h"
 
 #include <QWidget>
@@ -28,12 +29,22 @@ public:
     QPushButton* resetButton() const { return m_reset; }
 
     QSize sizeHint() const override;
+    // The height the controls need: the bar is never made lower.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    using Field = DefinitionEdits::Field;
+    QLineEdit* edit(Field field) const;
+    QString storedText(Field field) const;
+    void apply(Field field, const QString& text);
+    void edited(Field field, const QString& text);
+    // An entry out of range is marked (and its range message shown as its tip) until it is valid again
+    // or the field is left.
+    void markInput(Field field, bool valid);
     void showDefinition();
 
     CQuorvel64Doc& m_doc;
@@ -44,4 +55,5 @@ private:
     QLineEdit* m_length;
     QComboBox* m_pointType;
     QPushButton* m_reset;
+    QString m_before[3]; // each field's stored text when its edit began
 };

@@ -9,6 +9,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -48,16 +49,20 @@ void CCustomView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_screen.resize(size());
-    // The window's size is stored in the document; the size set while the window is first made is not a
-    // change by the user.
-    if (m_shown)
+    // The window's size is stored in the document; the sizes the window goes through while it is first
+    // made and laid out are no change by the user.
+    if (m_settled)
         m_doc.setModified();
 }
 
 void CCustomView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_shown = true;
+    if (!m_shown) {
+        m_shown = true;
+        // The first layout ends with the events it posted: resizes from then on are the user's.
+        QTimer::singleShot(0, this, [this] { m_settled = true; });
+    }
 }
 
 void CCustomView::mousePressEvent(QMouseEvent* event)

@@ -46,4 +46,5 @@ private:
     CFormWidgetPrompter m_formPrompter;
     CFormScreen m_screen;
     bool m_shown = false;
+    bool m_settled = false; // shown and first laid out
 };

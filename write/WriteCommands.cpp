@@ -172,9 +172,14 @@ bool CWriteCommands::loadPattern(CValueListDlg& list)
     if (path.isEmpty())
         return false;
     CPatternFile file(list.patternKind());
-    if (!file.loadFile(path, list.patternKind()) || !list.takePattern(file)) {
-        m_prompter.messageBox(QStringLiteral("File Read Error"), QString(), CPrompter::Critical,
-                              CPrompter::Ok);
+    QString error;
+    if (!file.loadFile(path, list.patternKind(), &error)) {
+        m_prompter.fileError(QStringLiteral("File Read Error"), path, error);
+        return false;
+    }
+    if (!list.takePattern(file)) {
+        m_prompter.fileError(QStringLiteral("File Read Error"), path,
+                             QStringLiteral("the pattern does not fit this list"));
         return false;
     }
     return true;

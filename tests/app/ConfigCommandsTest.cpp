@@ -177,7 +177,8 @@ TEST_F(ConfigCommandsTest, FilesThatCannotBeReadOrWrittenLeaveTheWorkingSetAlone
 
     // Not there: "File Open Error", nothing closed.
     EXPECT_FALSE(frame.configCommands().restore(path("missing.tst")));
-    EXPECT_EQ(prompter.messages, QStringList{QStringLiteral("File Open Error")});
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages[0].startsWith(QStringLiteral("File Open Error\n") + path("missing.tst")));
     // Damaged: reported, nothing closed.
     CConfigFile config;
     config.documents = {{0, path("a.qv")}};
@@ -198,7 +199,9 @@ TEST_F(ConfigCommandsTest, FilesThatCannotBeReadOrWrittenLeaveTheWorkingSetAlone
     prompter.messages.clear();
     prompter.files = {path("no/such/folder/c.tst"), path("never.qv")};
     EXPECT_FALSE(frame.configCommands().saveConfig());
-    EXPECT_EQ(prompter.messages, QStringList{QStringLiteral("File Creation Error")});
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages[0].startsWith(QStringLiteral("File Creation Error\n") +
+                                                path("no/such/folder/c.tst")));
     EXPECT_EQ(prompter.files.size(), 1u) << "no document was asked for a name";
     EXPECT_TRUE(window->path().isEmpty());
     prompter.files.clear();

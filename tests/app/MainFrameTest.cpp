@@ -254,13 +254,18 @@ TEST_F(View, DefinitionBarTypingAndLeaving)
 {
     CPointView* bar = child->definitionBar();
     QLineEdit* slave = bar->slaveEdit();
-    // Every keystroke is read at once: "3", "30", then "300" which is out of range.
+    // Every keystroke is read at once: "3", "30", then "300" which is out of range and brings back
+    // the slave from before the edit.
     slave->selectAll();
     QTest::keyClicks(slave, QStringLiteral("300"));
     EXPECT_EQ(slave->text(), QStringLiteral("300"));
+    EXPECT_EQ(doc->definition().slave, 1);
+    leave(slave);
+    EXPECT_EQ(slave->text(), QStringLiteral("  1")) << "leaving shows the stored value again";
+    slave->selectAll();
+    QTest::keyClicks(slave, QStringLiteral("30"));
     EXPECT_EQ(doc->definition().slave, 30);
     leave(slave);
-    EXPECT_EQ(slave->text(), QStringLiteral(" 30")) << "leaving shows the stored value again";
     slave->selectAll();
     QTest::keyClicks(slave, QStringLiteral("x"));
     EXPECT_EQ(doc->definition().slave, 30);

@@ -1,0 +1,308 @@
+// What a new user trips over in the windows: files that are not documents, save prompts for windows
+// nobody changed, file errors that do not say which file, dialogs that lose the field at fault or what
+// was typed, and values that are dropped without a word.
+#include "app/MainFrame.h"
+
+#include "app/ChildFrame.h"
+#include "app/ConfigCommands.h"
+#include "app/ConfigFile.h"
+#include "app/ConnectionCommands.h"
+#include "display/DataView.h"
+#include "display/PointView.h"
+#include "link/ConnectDialog.h"
+#include "link/ConnectDlg.h"
+#include "link/ConnectionList.h"
+#include "link/ProtoDialog.h"
+#include "link/ProtoDlg.h"
+#include "scan/DocumentHost.h"
+#include "scan/Quorvel64Doc.h"
+
+#include "link/FakeLibrary.h"
+#include "support/ScriptedPrompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<cannot read>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Answers the warning a dialog shows on a refused OK, as a user would, once it is up.
+void dismissWarningSoon()
+{
+    QTimer::singleShot(0, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->accept();
+    });
+}
+
+class NewUser : public ::testing::Test
+{
+protected:
+    NewUser() : list(lib), host(&list), frame(list, host, prompter)
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+        frame.show();
+    }
+
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    // Lets the windows finish their first layout, as the event loop would before the user acts.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+    QString savedDocument(const char* name)
+    {
+        frame.execute(CMainFrame::New);
+        CChildFrame* child = frame.activeChildFrame();
+        child->document().setSlave(17);
+        prompter.files = {path(name)};
+        frame.execute(CMainFrame::FileSaveAs);
+        frame.closeChildFrame(*child);
+        return path(name);
+    }
+
+    QTemporaryDir dir;
+    FakeLibrary lib;
+    CConnectionList list;
+    CDocumentHost host;
+    ScriptedPrompter prompter;
+    CMainFrame frame;
+};
+
+TEST_F(NewUser, AFileThatIsNoDocumentIsNotOpenedAndStaysAsItWas)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
+        {"picture.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 20) + QByteArray(600, '\x7f')},
+        {"notes.txt", QByteArray("Meter 3 on the east panel\nslave 17\n")},
+        {"newer.qv", QByteArray("\x04"
+                                "1.14",
+                                5) +
+                         QByteArray(200, '\0')},
+        {"empty.qv", QByteArray()},
+    };
+    for (const auto& f : files) {
+        const QString file = path(f.name);
+        writeFile(file, f.bytes);
+        prompter.messages.clear();
+        prompter.files = {file};
+        frame.execute(CMainFrame::Open);
+        EXPECT_TRUE(frame.childFrames().isEmpty()) << f.name << ": no window is bound to the file";
+        ASSERT_EQ(prompter.messages.size(), 1) << f.name;
+        EXPECT_TRUE(prompter.messages[0].startsWith(QStringLiteral("File Read Error\n"))) << f.name;
+        EXPECT_TRUE(prompter.messages[0].contains(file)) << prompter.messages[0].toStdString();
+        EXPECT_EQ(readAll(file), f.bytes) << f.name;
+        EXPECT_FALSE(frame.recentFiles().contains(file)) << f.name;
+    }
+    EXPECT_TRUE(prompter.messages[0].contains(QStringLiteral("not a Quorvel64 document")) ||
+                prompter.messages[0].contains(QStringLiteral("empty")))
+        << prompter.messages[0].toStdString();
+}
+
+TEST_F(NewUser, ARestoredConfigurationSkipsAFileThatIsNoDocumentAndGoesOn)
+{
+    const QString picture = path("picture.png");
+    writeFile(picture, QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(100, 'x'));
+    const QString meter = savedDocument("meter.qv");
+    CConfigFile config;
+    config.documents = {{0, picture}, {0, meter}};
+    const QString configPath = path("plant.cfg");
+    ASSERT_TRUE(config.saveFile(configPath));
+    prompter.messages.clear();
+
+    EXPECT_TRUE(frame.configCommands().restore(configPath));
+    ASSERT_EQ(frame.childFrames().size(), 1);
+    EXPECT_EQ(frame.childFrames()[0]->document().definition().slave, 17);
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages[0].contains(picture));
+    EXPECT_EQ(readAll(picture).left(4), QByteArray("\x89PNG", 4));
+}
+
+TEST_F(NewUser, OnlyARealChangeAsksToBeSaved)
+{
+    frame.execute(CMainFrame::New);
+    CChildFrame* fresh = frame.activeChildFrame();
+    settle();
+    EXPECT_FALSE(fresh->document().isModified()) << "a window's first layout is no change";
+    EXPECT_TRUE(frame.closeChildFrame(*fresh));
+
+    const QString meter = savedDocument("meter.qv");
+    prompter.messages.clear();
+    CChildFrame* opened = frame.openDocument(meter);
+    ASSERT_NE(opened, nullptr);
+    settle();
+    EXPECT_FALSE(opened->document().isModified()) << "opening and placing the window is no change";
+    EXPECT_TRUE(frame.closeChildFrame(*opened));
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(QLatin1Char('|')).toStdString();
+
+    // What the user does still counts: a new slave, and a window made larger after it opened.
+    opened = frame.openDocument(meter);
+    settle();
+    opened->document().setSlave(18);
+    EXPECT_TRUE(opened->document().isModified());
+    opened->document().setModified(false);
+    auto* window = qobject_cast<QMdiSubWindow*>(opened->parentWidget());
+    window->resize(window->width() + 40, window->height() + 60);
+    settle();
+    EXPECT_TRUE(opened->document().isModified());
+}
+
+TEST_F(NewUser, EveryFileErrorNamesTheFile)
+{
+    frame.execute(CMainFrame::New);
+    const QString nowhere = path("no-such-folder/meter.qv");
+    prompter.files = {nowhere};
+    frame.execute(CMainFrame::FileSaveAs);
+    ASSERT_FALSE(prompter.messages.isEmpty());
+    EXPECT_TRUE(prompter.messages.last().startsWith(QStringLiteral("FILE OPEN ERROR\n")));
+    EXPECT_TRUE(prompter.messages.last().contains(nowhere)) << prompter.messages.last().toStdString();
+
+    const QString missing = path("missing.qv");
+    EXPECT_EQ(frame.openDocument(missing), nullptr);
+    EXPECT_TRUE(prompter.messages.last().startsWith(QStringLiteral("File Read Error\n")));
+    EXPECT_TRUE(prompter.messages.last().contains(missing)) << prompter.messages.last().toStdString();
+
+    EXPECT_FALSE(frame.configCommands().restore(missing));
+    EXPECT_TRUE(prompter.messages.last().contains(missing)) << prompter.messages.last().toStdString();
+}
+
+TEST_F(NewUser, ConnectionDetailsPutsTheFocusOnTheFieldAtFault)
+{
+    const struct
+    {
+        bool serial; // COM1 with the RTS delays shown, else modbus/TCP
+        const char* field;
+        const char* text;
+    } cases[] = {
+        {false, "servicePort", "70000"},
+        {false, "servicePort", "port"},
+        {true, "rtsOnDelay", "256"},
+        {true, "rtsOffDelay", "-1"},
+    };
+    for (const auto& c : cases) {
+        CConnectDlg model;
+        model.buildChoices(lib);
+        model.selection = c.serial ? model.lineDeviceCount() + 2 : 0;
+        model.rtsControl = 65535; // "Manual"
+        CConnectDialog dialog(model, nullptr);
+        dialog.show();
+        auto* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(c.field));
+        ASSERT_NE(edit, nullptr) << c.field;
+        edit->setText(QString::fromLatin1(c.text));
+        dialog.findChild<QLineEdit*>(QStringLiteral("alias"))->setFocus();
+        dismissWarningSoon();
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected) << c.field << " stays open";
+        EXPECT_EQ(dialog.focusWidget(), edit) << c.field << " " << c.text;
+        EXPECT_EQ(edit->selectedText(), QString::fromLatin1(c.text));
+    }
+}
+
+TEST_F(NewUser, ConnectAfterAFailedConnectShowsWhatWasTyped)
+{
+    CConnectionCommands& commands = frame.connectionCommands();
+    commands.setResolver(
+        [](const QString&, quint32&) { return CConnectionCommands::Failure::InvalidAddress; });
+    const CConnectionSettings before = commands.lastSettings();
+
+    CConnectDlg typed;
+    commands.prepareConnectDialog(typed);
+    typed.selection = 0;
+    typed.address = QStringLiteral("meter-east.plant");
+    typed.servicePort = 1502;
+    typed.alias = QStringLiteral("East meter");
+    EXPECT_FALSE(commands.connectWith(typed));
+    EXPECT_EQ(prompter.messages.last(), QStringLiteral("Invalid IP Address"));
+    EXPECT_EQ(commands.lastSettings().hostAddress, before.hostAddress) << "QuickConnect keeps what worked";
+
+    CConnectDlg again;
+    commands.prepareConnectDialog(again);
+    EXPECT_EQ(again.selection, 0);
+    EXPECT_EQ(again.address, QStringLiteral("meter-east.plant"));
+    EXPECT_EQ(again.servicePort, 1502);
+    EXPECT_EQ(again.alias, QStringLiteral("East meter"));
+    EXPECT_EQ(again.choices(), typed.choices());
+}
+
+TEST_F(NewUser, APollDelayThatIsNoNumberIsRefused)
+{
+    for (const char* text : {"abc", "-5", ""}) {
+        CProtoDlg model;
+        model.pollDelayMs = 250;
+        CProtoDialog dialog(model);
+        dialog.show();
+        auto* delay = dialog.findChild<QLineEdit*>(QStringLiteral("pollDelay"));
+        ASSERT_NE(delay, nullptr);
+        delay->setText(QString::fromLatin1(text));
+        dismissWarningSoon();
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected) << text;
+        EXPECT_EQ(dialog.focusWidget(), delay) << text;
+        EXPECT_EQ(model.pollDelayMs, 250) << text;
+    }
+    CProtoDlg model;
+    CProtoDialog dialog(model);
+    dialog.findChild<QLineEdit*>(QStringLiteral("pollDelay"))->setText(QStringLiteral(" 40 "));
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(model.pollDelayMs, 40);
+}
+
+TEST_F(NewUser, AnOutOfRangeEntryInTheDefinitionBarKeepsTheOldValueVisibly)
+{
+    frame.execute(CMainFrame::New);
+    CChildFrame* child = frame.activeChildFrame();
+    CQuorvel64Doc& doc = child->document();
+    CPointView* bar = child->definitionBar();
+    QLineEdit* slave = bar->slaveEdit();
+    ASSERT_EQ(doc.definition().slave, 1);
+
+    slave->selectAll();
+    QTest::keyClicks(slave, QStringLiteral("300"));
+    EXPECT_EQ(slave->text(), QStringLiteral("300"));
+    EXPECT_EQ(doc.definition().slave, 1) << "not slave 30 from the keystroke before";
+    EXPECT_TRUE(slave->property("invalidInput").toBool());
+    EXPECT_EQ(slave->toolTip(), QStringLiteral("Enter an integer between 1 and 255."));
+
+    // Mending the entry takes it; leaving shows the standard form and clears the mark.
+    QTest::keyClick(slave, Qt::Key_Backspace);
+    EXPECT_EQ(doc.definition().slave, 30);
+    EXPECT_FALSE(slave->property("invalidInput").toBool());
+    QTest::keyClicks(slave, QStringLiteral("x"));
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(slave, &out);
+    EXPECT_EQ(slave->text(), QStringLiteral(" 30"));
+
+    QLineEdit* length = bar->lengthEdit();
+    length->selectAll();
+    QTest::keyClicks(length, QStringLiteral("20000"));
+    EXPECT_EQ(doc.definition().quantity, 100) << "back to the length from before the edit";
+    EXPECT_TRUE(length->property("invalidInput").toBool());
+}
+
+} // namespace
