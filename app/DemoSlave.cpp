@@ -1,6 +1,10 @@
 #include "app/DemoSlave.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QModbusTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QVariant>
 
@@ -12,14 +16,44 @@ constexpr int kPoints = 100;
 // Holding registers 51-60 (addresses 50-59 on the wire) are setpoints that the slave leaves alone.
 constexpr int kFirstSetpoint = 50;
 constexpr int kSetpoints = 10;
+
+// Counts the clients that connect; the server owns it.
+class ClientCounter : public QModbusTcpConnectionObserver
+{
+public:
+    explicit ClientCounter(int& clients) : m_clients(clients) {}
+    bool acceptNewConnection(QTcpSocket*) override
+    {
+        ++m_clients;
+        return true;
+    }
+
+private:
+    int& m_clients;
+};
 } // namespace
 
 CDemoSlave::CDemoSlave(QObject* parent) : QObject(parent) {}
 
 CDemoSlave::~CDemoSlave()
 {
-    if (m_server)
-        m_server->disconnectDevice();
+    if (!m_server)
+        return;
+    // The server lets go of what it holds for a client only when that client has gone. The
+    // application's own connections were closed just before: give them a moment to be seen going.
+    if (m_clients > 0) {
+        QEventLoop loop;
+        connect(m_server.get(), &QModbusTcpServer::modbusClientDisconnected, &loop, [this, &loop] {
+            if (m_clients == 0)
+                loop.quit();
+        });
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    m_server->disconnectDevice();
+    // A client that went is deleted later, and with it what the server held for it: now, since the
+    // event loop has ended.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 bool CDemoSlave::start(int firstPort)
@@ -37,6 +71,9 @@ bool CDemoSlave::start(int firstPort)
         server->setConnectionParameter(QModbusDevice::NetworkPortParameter, port);
         if (server->connectDevice()) {
             m_server = std::move(server);
+            m_server->installConnectionObserver(new ClientCounter(m_clients));
+            connect(m_server.get(), &QModbusTcpServer::modbusClientDisconnected, this,
+                    [this] { --m_clients; });
             m_port = port;
             for (int i = 0; i < kPoints; ++i)
                 m_server->setData(QModbusDataUnit::InputRegisters, quint16(i), quint16(i * 100));

@@ -28,4 +28,5 @@ private:
     int m_port = 0;
     int m_tick = 0;
     int m_timer = 0;
+    int m_clients = 0; // connected now
 };

@@ -1,25 +1,8 @@
 #include "app/HeadlessSession.h"
 
+#include "app/TerminationSignals.h"
 #include "link/ConnectionUri.h"
 #include "link/EventRouter.h"
-
-#include <QSocketNotifier>
-
-#include <csignal>
-#include <unistd.h>
-
-namespace {
-
-// The signal handler only writes to this pipe; the event loop reads it.
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int signo)
-{
-    const char c = static_cast<char>(signo);
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
-}
-
-} // namespace
 
 CHeadlessSession::CHeadlessSession(int pollDelayMs, QObject* parent)
     : QObject(parent), m_connections(m_library), m_connector(m_connections), m_host(&m_connections)
@@ -37,14 +20,7 @@ CHeadlessSession::CHeadlessSession(int pollDelayMs, QObject* parent)
 
 CHeadlessSession::~CHeadlessSession()
 {
-    if (m_signalNotifier) {
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
-        m_signalNotifier.reset();
-        ::close(signalPipe[0]);
-        ::close(signalPipe[1]);
-        signalPipe[0] = signalPipe[1] = -1;
-    }
+    m_signals.reset();
     m_connections.closeAll();
 }
 
@@ -55,15 +31,5 @@ CConnect* CHeadlessSession::open(const CConnectionUri& uri, QString& error, int 
 
 void CHeadlessSession::onTerminationSignal(std::function<void(int signo)> handler)
 {
-    m_onSignal = std::move(handler);
-    if (m_signalNotifier || ::pipe(signalPipe) != 0)
-        return;
-    m_signalNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-    connect(m_signalNotifier.get(), &QSocketNotifier::activated, this, [this] {
-        char c = 0;
-        if (::read(signalPipe[0], &c, 1) == 1 && m_onSignal)
-            m_onSignal(static_cast<unsigned char>(c));
-    });
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    m_signals = std::make_unique<CTerminationSignals>(std::move(handler));
 }

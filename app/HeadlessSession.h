@@ -12,7 +12,7 @@
 
 class CConnect;
 class CConnectionUri;
-class QSocketNotifier;
+class CTerminationSignals;
 
 // What every headless command stands on: the real library with its poster, the connection list, the
 // connector and the document host that watches it; SIGINT and SIGTERM delivered through the event loop.
@@ -46,6 +46,5 @@ private:
     CConnectionList m_connections;
     CConnector m_connector;
     CDocumentHost m_host;
-    std::unique_ptr<QSocketNotifier> m_signalNotifier;
-    std::function<void(int)> m_onSignal;
+    std::unique_ptr<CTerminationSignals> m_signals;
 };

@@ -3,6 +3,7 @@
 #include "app/PollCommand.h"
 #include "app/Quorvel64App.h"
 #include "app/ScriptCommand.h"
+#include "app/TerminationSignals.h"
 #include "app/WriteCommand.h"
 
 #include <QApplication>
@@ -41,5 +42,8 @@ int main(int argc, char* argv[])
     int exitCode = 0;
     if (!quorvel.start(QApplication::arguments().mid(1), exitCode))
         return exitCode;
+    // SIGINT and SIGTERM end the application as its Exit would, without asking about changes: windows,
+    // connections and the settings file are closed in order.
+    const CTerminationSignals termination([](int) { QApplication::quit(); });
     return QApplication::exec();
 }
