@@ -155,26 +155,25 @@ bool CWriteCommands::sendUserCommand(CUserCmdDlg& dlg)
     return false;
 }
 
-void CWriteCommands::savePattern(const CValueListDlg& list)
+void CWriteCommands::savePattern(const CValueListDlg& list, CPrompter& prompter)
 {
     const QString path =
-        m_prompter.saveFileName(QStringLiteral("To File"), QStringLiteral("*.pat"), QStringLiteral("*.pat"));
+        prompter.saveFileName(QStringLiteral("To File"), QStringLiteral("*.pat"), QStringLiteral("*.pat"));
     if (path.isEmpty())
         return;
     // A file that cannot be written is skipped without a word.
     list.pattern().saveFile(path);
 }
 
-bool CWriteCommands::loadPattern(CValueListDlg& list)
+bool CWriteCommands::loadPattern(CValueListDlg& list, CPrompter& prompter)
 {
-    const QString path = m_prompter.openFileName(QStringLiteral("From File"), QStringLiteral("*.pat"),
-                                                 QStringLiteral("*.pat"));
+    const QString path =
+        prompter.openFileName(QStringLiteral("From File"), QStringLiteral("*.pat"), QStringLiteral("*.pat"));
     if (path.isEmpty())
         return false;
     CPatternFile file(list.patternKind());
     if (!file.loadFile(path, list.patternKind()) || !list.takePattern(file)) {
-        m_prompter.messageBox(QStringLiteral("File Read Error"), QString(), CPrompter::Critical,
-                              CPrompter::Ok);
+        prompter.messageBox(QStringLiteral("File Read Error"), QString(), CPrompter::Critical, CPrompter::Ok);
         return false;
     }
     return true;
