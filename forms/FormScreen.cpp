@@ -268,9 +268,16 @@ QStringList CFormScreen::insertKindTexts()
     };
 }
 
+QRect CFormScreen::normalisedBand() const
+{
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    m_band.getCoords(&x1, &y1, &x2, &y2);
+    return QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2)));
+}
+
 void CFormScreen::insertFromBand()
 {
-    const QRect band = m_band.normalized();
+    const QRect band = normalisedBand();
     m_band = QRect();
     int left = 0, top = 0, right = 0, bottom = 0;
     band.getCoords(&left, &top, &right, &bottom);
@@ -480,7 +487,7 @@ void CFormScreen::paintOverlay(QPainter& painter) const
     if (m_mode == MouseMode::RubberBand) {
         // The band is drawn as a bare item: a black outline over the form's background.
         CMMI_Item band;
-        band.bounds = m_band.normalized();
+        band.bounds = normalisedBand();
         band.Draw(painter, m_doc.display().backgroundColour);
     }
     if (const CMMI_Item* item = isLocked() ? nullptr : currentItem()) {

@@ -126,6 +126,7 @@ private:
     void reloadResources();
     CMMI_Item* currentItem() const;
     int indexOf(const CMMI_Item* item) const;
+    QRect normalisedBand() const;
     void insertFromBand();
     // Runs the item's property dialog; for rectangles, ellipses and bitmaps also returns "Draw First".
     bool runProperties(CMMI_Item& item, bool& drawFirst);

@@ -98,7 +98,10 @@ TEST_F(FormEditorTest, EveryKindIsInsertedThroughItsDialog)
     host.displayDefaults().font.setFaceName(QStringLiteral("Courier"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        const int before = doc.formItems().size();
+        // Each on an empty form, so that the band starts over nothing.
+        doc.formItems().clear();
+        screen.setCurrentIndex(-1);
+        const int before = 0;
         doc.setModified(false);
         formPrompter.captions.clear();
         insert(c.kind, QRect(QPoint(20, 30), QPoint(120, 90)), [](CPropertyDlg& d) {
@@ -314,13 +317,15 @@ TEST_F(FormEditorTest, RightClickPropertiesAndDelete)
         // Inside the large rectangle, away from its edges, the click goes to the value.
         screen.rightClick({102, 102});
         EXPECT_EQ(prompter.messages.isEmpty(), !c.asked);
-        if (c.asked)
+        if (c.asked) {
             EXPECT_EQ(prompter.messages.constFirst(), QStringLiteral("Do you want to delete this item?"));
+        }
         ASSERT_EQ(doc.formItems().size(), c.itemsAfter);
-        if (c.itemsAfter == 2)
+        if (c.itemsAfter == 2) {
             EXPECT_EQ(value->textColor, 0x00FF00u);
-        else
+        } else {
             EXPECT_EQ(screen.currentIndex(), -1);
+        }
     }
 
     // Draw First on a rectangle's properties moves it to the front; near its edge the rectangle is hit.

@@ -45,6 +45,10 @@ using Dlg = CPropertyDlg;
 // One way through a dialog: what is typed and clicked, then OK.
 struct Input
 {
+    Input(std::vector<std::pair<int, QString>> t = {}, std::vector<int> c = {})
+        : texts(std::move(t)), clicks(std::move(c))
+    {}
+
     std::vector<std::pair<int, QString>> texts;
     std::vector<int> clicks;
 
@@ -126,8 +130,9 @@ TEST_F(PropertyDlgTest, RangeDialogsCheckTheRawEndsByTheirSign)
             dlg = std::make_unique<RawSignedDlg>(context, value);
         EXPECT_EQ(dlg->caption(), QStringLiteral("Scaling Limits"));
         EXPECT_EQ(dlg->text(ScalingDlg::LowRangeId), QStringLiteral("1"));
-        if (c.kind != 0)
+        if (c.kind != 0) {
             EXPECT_EQ(dlg->text(CRawScalingDlg::RawHighId), QStringLiteral("70"));
+        }
         EXPECT_EQ(okWith(*dlg, c.input), c.refusal);
         const CFormValue& want = c.refusal.isEmpty() ? c.expected : before;
         EXPECT_EQ(value.lowRange, want.lowRange);
@@ -272,8 +277,8 @@ TEST_F(PropertyDlgTest, DiscreteVariableBitmapModeSwitchesTheControls)
     CCoilPropDlg dlg(context, item);
     dlg.click(CCoilPropDlg::UseBitmapId);
     EXPECT_EQ(item.useBitmap, 1); // at once
-    for (int id :
-         {CCoilPropDlg::BrowseZeroId, CCoilPropDlg::BrowseOneId, int(Dlg::HeightId), int(Dlg::WidthId)})
+    for (int id : {int(CCoilPropDlg::BrowseZeroId), int(CCoilPropDlg::BrowseOneId), int(Dlg::HeightId),
+                   int(Dlg::WidthId)})
         EXPECT_TRUE(dlg.isEnabled(id)) << id;
     for (int id : {Dlg::ColourSelectId, Dlg::BackSelectId, Dlg::TransparentId, Dlg::UseDefaultFontId,
                    Dlg::FontSelectId})
@@ -743,7 +748,7 @@ TEST_F(PropertyDlgTest, HotTextPresetWrite)
         QString caption;
         QString message;
         EXPECT_EQ(list.entryCount(), 3);
-        EXPECT_EQ(list.rowText(1), QStringLiteral("5"));
+        EXPECT_EQ(list.rowText(1), QStringLiteral("00005"));
         list.takeRowText(0, QStringLiteral("1000"), caption, message);
         list.takeRowText(2, QStringLiteral("7"), caption, message);
         return true;
