@@ -444,8 +444,21 @@ void CFormScreen::resizeCurrent(int dx, int dy)
 
 QByteArray CFormScreen::storedItems() const
 {
+    // Answers that arrive while a dialog is open change the polled words, not the form: they are left
+    // out of the comparison.
+    CFormItemList items = m_doc.formItems();
+    for (const auto& item : items.items()) {
+        if (CModbusMsg* polled = item->pollRequest()) {
+            polled->data.fill(0);
+            polled->completionCode = 0;
+        }
+        if (auto* trend = dynamic_cast<CMMI_TrendItem*>(item.get())) {
+            for (CMMI_TrendItem::Pen& pen : trend->pens)
+                pen.request.data.fill(0);
+        }
+    }
     CArchive ar;
-    m_doc.formItems().store(ar, kCompareVersion);
+    items.store(ar, kCompareVersion);
     return ar.data();
 }
 

@@ -355,6 +355,33 @@ TEST_F(FormEditorTest, RightClickPropertiesAndDelete)
     EXPECT_EQ(doc.formItems().at(0)->itemType, CMMI_Item::TextKind);
 }
 
+TEST_F(FormEditorTest, AnswersDuringADialogAreNoChangeOfTheForm)
+{
+    auto reg = std::make_unique<CMMI_RegisterItem>();
+    reg->bounds = QRect(QPoint(100, 100), QPoint(140, 115));
+    reg->request.quantity = 1; // its word is in the stored record
+    auto* value = static_cast<CMMI_RegisterItem*>(doc.formItems().append(std::move(reg)));
+    prompter.answers = {CPrompter::AnswerNo};
+    formPrompter.dialogs = {[value](CPropertyDlg&) {
+        value->request.data[0] = 1234; // a poll answered meanwhile
+        value->request.completionCode = 0;
+        return false;
+    }};
+    screen.rightClick({102, 102});
+    EXPECT_EQ(doc.formItems().size(), 1);
+    EXPECT_FALSE(screen.canUndo());
+    EXPECT_FALSE(doc.isModified());
+
+    // A changed point is a change.
+    formPrompter.dialogs = {[](CPropertyDlg& d) {
+        d.setText(CPropertyDlg::PointAddressId, QStringLiteral("9"));
+        return true;
+    }};
+    screen.rightClick({102, 102});
+    EXPECT_TRUE(screen.canUndo());
+    EXPECT_TRUE(doc.isModified());
+}
+
 TEST_F(FormEditorTest, TheOverlayShowsTheBandAndTheSelection)
 {
     auto text = std::make_unique<CMMI_TxtItem>();
