@@ -152,6 +152,9 @@ void CMainFrame::buildActions()
         {Lock, "&Lock", nullptr},
         {Unlock, "&UnLock", nullptr},
         {FileClose, "&Close", nullptr},
+        {EditUndo, "&Undo", "Undo the last change of the form"},
+        {EditDelete, "&Delete", "Delete the selected item"},
+        {ItemProperties, "&Properties...", "Edit the selected item's properties"},
         {FileSave, "&Save", nullptr},
         {FileSaveAs, "Save &As...", nullptr},
         {Print, "&Print...", nullptr},
@@ -220,6 +223,7 @@ void CMainFrame::buildActions()
     action(New)->setShortcut(QKeySequence::New);
     action(Open)->setShortcut(QKeySequence::Open);
     action(FileSave)->setShortcut(QKeySequence::Save);
+    action(EditUndo)->setShortcuts({QKeySequence::Undo, QKeySequence(Qt::ALT | Qt::Key_Backspace)});
     action(Print)->setShortcut(QKeySequence::Print);
     action(HelpTopics)->setShortcut(QKeySequence::HelpContents);
     // F6 / Shift+F6 move between the panes of the active window.
@@ -263,6 +267,13 @@ void CMainFrame::buildMenus()
     connect(m_recentMenu, &QMenu::aboutToShow, this, &CMainFrame::rebuildRecentMenu);
     file->addSeparator();
     file->addAction(action(Exit));
+
+    // Editing a custom form.
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->addAction(action(EditUndo));
+    edit->addSeparator();
+    edit->addAction(action(EditDelete));
+    edit->addAction(action(ItemProperties));
 
     QMenu* connection = menuBar()->addMenu(QStringLiteral("&Connection"));
     connection->addAction(action(Connect));
@@ -710,6 +721,18 @@ void CMainFrame::runDocumentCommand(int id, CChildFrame& frame)
             doc.setDisplayFont(font);
         break;
     }
+    case EditUndo:
+        if (CCustomView* form = frame.formView())
+            form->undo();
+        break;
+    case EditDelete:
+        if (CCustomView* form = frame.formView())
+            form->deleteItem();
+        break;
+    case ItemProperties:
+        if (CCustomView* form = frame.formView())
+            form->itemProperties();
+        break;
     case Lock:
     case Unlock:
         if (CCustomView* form = frame.formView()) {
@@ -929,6 +952,11 @@ void CMainFrame::updateCommandStates()
     const bool form = doc && doc->isCustomForm();
     action(Lock)->setEnabled(form && !doc->formLocked());
     action(Unlock)->setEnabled(form && doc->formLocked());
+    CCustomView* formView = frame ? frame->formView() : nullptr;
+    const bool editing = formView && formView->screen().canEdit();
+    action(EditUndo)->setEnabled(editing && formView->screen().canUndo());
+    action(EditDelete)->setEnabled(editing && formView->screen().currentIndex() >= 0);
+    action(ItemProperties)->setEnabled(editing && formView->screen().currentIndex() >= 0);
     const bool dataView = frame && frame->dataView();
     action(Print)->setEnabled(doc && (form || !doc->display().showTraffic));
     action(PrintPreview)->setEnabled(action(Print)->isEnabled());

@@ -4,6 +4,7 @@
 #include "forms/MMI_Item.h"
 #include "scan/Quorvel64Doc.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
@@ -14,8 +15,9 @@
 #include <algorithm>
 
 CCustomView::CCustomView(CQuorvel64Doc& doc, CPrompter& prompter, QWidget* parent)
-    : QWidget(parent), m_doc(doc), m_formPrompter(this), m_screen(doc, prompter, m_formPrompter)
+    : QWidget(parent), m_doc(doc), m_formPrompter(this, prompter), m_screen(doc, prompter, m_formPrompter)
 {
+    setFocusPolicy(Qt::StrongFocus);
     // Every pixel comes from the form's picture.
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&m_screen, &CFormScreen::invalidated, this, [this](bool) { update(); });
@@ -43,6 +45,7 @@ void CCustomView::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     painter.drawImage(0, 0, m_screen.render());
+    m_screen.paintOverlay(painter);
 }
 
 void CCustomView::resizeEvent(QResizeEvent* event)
@@ -67,8 +70,72 @@ void CCustomView::showEvent(QShowEvent* event)
 
 void CCustomView::mousePressEvent(QMouseEvent* event)
 {
+    setFocus();
     if (event->button() == Qt::LeftButton)
         m_screen.press(event->position().toPoint());
+    else if (event->button() == Qt::RightButton)
+        m_screen.rightClick(event->position().toPoint());
+}
+
+void CCustomView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        m_screen.move(event->position().toPoint());
+}
+
+bool CCustomView::focusNextPrevChild(bool next)
+{
+    return m_screen.canEdit() ? false : QWidget::focusNextPrevChild(next);
+}
+
+void CCustomView::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_screen.canEdit() || m_screen.mouseMode() != CFormScreen::MouseMode::Idle) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
+    const bool resize = event->modifiers() & Qt::ControlModifier;
+    QPoint delta;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        delta = QPoint(-step, 0);
+        break;
+    case Qt::Key_Right:
+        delta = QPoint(step, 0);
+        break;
+    case Qt::Key_Up:
+        delta = QPoint(0, -step);
+        break;
+    case Qt::Key_Down:
+        delta = QPoint(0, step);
+        break;
+    case Qt::Key_Delete:
+        m_screen.deleteCurrent();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m_screen.editCurrent();
+        return;
+    case Qt::Key_Tab:
+        if (m_doc.formItems().size() > 0)
+            m_screen.setCurrentIndex((m_screen.currentIndex() + 1) % m_doc.formItems().size());
+        return;
+    case Qt::Key_Escape:
+        m_screen.setCurrentIndex(-1);
+        return;
+    default:
+        if (event->matches(QKeySequence::Undo)) {
+            m_screen.undo();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (resize)
+        m_screen.resizeCurrent(delta.x(), delta.y());
+    else
+        m_screen.nudgeCurrent(delta.x(), delta.y());
 }
 
 void CCustomView::mouseReleaseEvent(QMouseEvent* event)

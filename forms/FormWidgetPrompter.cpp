@@ -1,10 +1,17 @@
 #include "forms/FormWidgetPrompter.h"
 
 #include "forms/FormValueDlg.h"
+#include "forms/PropertyDialog.h"
+#include "write/ValueListDialog.h"
+#include "write/WriteCommands.h"
 
+#include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QVBoxLayout>
 
 bool CFormWidgetPrompter::enterValue(CFormValueDlg& dlg)
 {
@@ -46,4 +53,42 @@ bool CFormWidgetPrompter::enterPassword(const QString& title, QString& password)
         return false;
     password = entry;
     return true;
+}
+
+bool CFormWidgetPrompter::chooseInsertKind(const QStringList& texts, int& index)
+{
+    QDialog dialog(m_parent);
+    dialog.setWindowTitle(QStringLiteral("Custom Display"));
+    auto* list = new QListWidget;
+    list->addItems(texts);
+    list->setCurrentRow(0);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Select Item to Insert:")));
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0)
+        return false;
+    index = list->currentRow();
+    return true;
+}
+
+bool CFormWidgetPrompter::runDialog(CPropertyDlg& dlg)
+{
+    CPropertyDialog dialog(dlg, m_parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool CFormWidgetPrompter::editValues(CValueListDlg& list, const QString& title)
+{
+    CPrompter& prompter = m_prompter;
+    CValueListDialog dialog(
+        list, [&prompter](CValueListDlg& l) { return CWriteCommands::loadPattern(l, prompter); },
+        [&prompter](const CValueListDlg& l) { CWriteCommands::savePattern(l, prompter); }, prompter,
+        m_parent);
+    dialog.setWindowTitle(title);
+    return dialog.exec() == QDialog::Accepted;
 }

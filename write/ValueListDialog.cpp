@@ -17,7 +17,16 @@
 
 CValueListDialog::CValueListDialog(CValueListDlg& model, CWriteCommands& commands, CPrompter& prompter,
                                    QWidget* parent)
-    : QDialog(parent), m_model(model), m_commands(commands), m_prompter(prompter)
+    : CValueListDialog(
+          model, [&commands](CValueListDlg& list) { return commands.loadPattern(list); },
+          [&commands](const CValueListDlg& list) { commands.savePattern(list); }, prompter, parent)
+{}
+
+CValueListDialog::CValueListDialog(CValueListDlg& model, std::function<bool(CValueListDlg&)> loadPattern,
+                                   std::function<void(const CValueListDlg&)> savePattern, CPrompter& prompter,
+                                   QWidget* parent)
+    : QDialog(parent), m_model(model), m_loadPattern(std::move(loadPattern)),
+      m_savePattern(std::move(savePattern)), m_prompter(prompter)
 {
     setWindowTitle(m_model.caption());
     auto* header = new QHBoxLayout;
@@ -83,12 +92,12 @@ CValueListDialog::CValueListDialog(CValueListDlg& model, CWriteCommands& command
         QPushButton* from = buttons->addButton(QStringLiteral("From File"), QDialogButtonBox::ActionRole);
         QPushButton* to = buttons->addButton(QStringLiteral("To File"), QDialogButtonBox::ActionRole);
         connect(from, &QPushButton::clicked, this, [this] {
-            if (m_commands.loadPattern(m_model))
+            if (m_loadPattern && m_loadPattern(m_model))
                 showRows();
         });
         connect(to, &QPushButton::clicked, this, [this] {
-            if (takeFocusedRow())
-                m_commands.savePattern(m_model);
+            if (takeFocusedRow() && m_savePattern)
+                m_savePattern(m_model);
         });
     }
     connect(buttons, &QDialogButtonBox::accepted, this, &CValueListDialog::accept);

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 
 class CPrompter;
 class CWriteCommands;
@@ -21,6 +22,10 @@ class CValueListDialog : public QDialog
 
 public:
     CValueListDialog(CValueListDlg& model, CWriteCommands& commands, CPrompter& prompter,
+                     QWidget* parent = nullptr);
+    // The pattern file commands given as functions (a list that no scan window's writes own).
+    CValueListDialog(CValueListDlg& model, std::function<bool(CValueListDlg&)> loadPattern,
+                     std::function<void(const CValueListDlg&)> savePattern, CPrompter& prompter,
                      QWidget* parent = nullptr);
 
     QLineEdit* rowEdit(int row) const { return m_edits.at(row); }
@@ -39,7 +44,8 @@ private:
     bool takeRow(int row);
 
     CValueListDlg& m_model;
-    CWriteCommands& m_commands;
+    std::function<bool(CValueListDlg&)> m_loadPattern;
+    std::function<void(const CValueListDlg&)> m_savePattern;
     CPrompter& m_prompter;
     std::array<QLabel*, CValueListDlg::Rows> m_labels{};
     std::array<QLineEdit*, CValueListDlg::Rows> m_edits{};

@@ -155,31 +155,31 @@ bool CWriteCommands::sendUserCommand(CUserCmdDlg& dlg)
     return false;
 }
 
-void CWriteCommands::savePattern(const CValueListDlg& list)
+void CWriteCommands::savePattern(const CValueListDlg& list, CPrompter& prompter)
 {
     const QString path =
-        m_prompter.saveFileName(QStringLiteral("To File"), QStringLiteral("*.pat"), QStringLiteral("*.pat"));
+        prompter.saveFileName(QStringLiteral("To File"), QStringLiteral("*.pat"), QStringLiteral("*.pat"));
     if (path.isEmpty())
         return;
     // A file that cannot be written is skipped without a word.
     list.pattern().saveFile(path);
 }
 
-bool CWriteCommands::loadPattern(CValueListDlg& list)
+bool CWriteCommands::loadPattern(CValueListDlg& list, CPrompter& prompter)
 {
-    const QString path = m_prompter.openFileName(QStringLiteral("From File"), QStringLiteral("*.pat"),
-                                                 QStringLiteral("*.pat"));
+    const QString path =
+        prompter.openFileName(QStringLiteral("From File"), QStringLiteral("*.pat"), QStringLiteral("*.pat"));
     if (path.isEmpty())
         return false;
     CPatternFile file(list.patternKind());
     QString error;
     if (!file.loadFile(path, list.patternKind(), &error)) {
-        m_prompter.fileError(QStringLiteral("File Read Error"), path, error);
+        prompter.fileError(QStringLiteral("File Read Error"), path, error);
         return false;
     }
     if (!list.takePattern(file)) {
-        m_prompter.fileError(QStringLiteral("File Read Error"), path,
-                             QStringLiteral("the pattern does not fit this list"));
+        prompter.fileError(QStringLiteral("File Read Error"), path,
+                           QStringLiteral("the pattern does not fit this list"));
         return false;
     }
     return true;

@@ -59,8 +59,11 @@ public:
     // "Send" of the open user command dialog: false (and "Custom Cmd Write Failure" shown) when refused.
     bool sendUserCommand(CUserCmdDlg& dlg);
     // "To File" and "From File" of a register list.
-    void savePattern(const CValueListDlg& list);
-    bool loadPattern(CValueListDlg& list);
+    void savePattern(const CValueListDlg& list) { savePattern(list, m_prompter); }
+    bool loadPattern(CValueListDlg& list) { return loadPattern(list, m_prompter); }
+    // "To File" and "From File" of any value list.
+    static void savePattern(const CValueListDlg& list, CPrompter& prompter);
+    static bool loadPattern(CValueListDlg& list, CPrompter& prompter);
 
 Q_SIGNALS:
     // The open user command dialog received its answer (or none): redraw it.

@@ -6,6 +6,9 @@
 #include "app/MainFrame.h"
 #include "forms/MMI_RegisterItem.h"
 #include "forms/MMI_TxtItem.h"
+#include "forms/PropertyDialog.h"
+#include "forms/ScriptedFormPrompter.h"
+#include "forms/TxtPropDlg.h"
 #include "link/ConnectionList.h"
 #include "scan/DocumentFile.h"
 #include "scan/DocumentHost.h"
@@ -17,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -155,6 +161,78 @@ TEST_F(FormWindowTest, ViewShowsTheFormAndSavesIt)
     prompter.files = {copy};
     frame.execute(CMainFrame::FileSaveAs);
     EXPECT_TRUE(CDocumentFile::holdsFormItems(copy));
+}
+
+TEST_F(FormWindowTest, EditMenuAndKeysWorkOnTheSelectedItem)
+{
+    frame.execute(CMainFrame::CustomFormCreate);
+    CChildFrame* child = frame.activeChildFrame();
+    CCustomView* view = child->formView();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    auto text = std::make_unique<CMMI_TxtItem>();
+    text->text = QStringLiteral("Pump 1");
+    text->bounds = QRect(QPoint(10, 10), QPoint(80, 30));
+    child->document().formItems().append(std::move(text));
+    frame.updateCommandStates();
+    EXPECT_FALSE(frame.action(CMainFrame::EditUndo)->isEnabled());
+    EXPECT_FALSE(frame.action(CMainFrame::EditDelete)->isEnabled());
+
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_EQ(view->screen().currentIndex(), 0);
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(child->document().formItems().at(0)->bounds, QRect(QPoint(20, 11), QPoint(90, 31)));
+    QTest::keyClick(view, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(child->document().formItems().at(0)->bounds, QRect(QPoint(20, 11), QPoint(90, 32)));
+    frame.updateCommandStates();
+    EXPECT_TRUE(frame.action(CMainFrame::EditUndo)->isEnabled());
+    EXPECT_TRUE(frame.action(CMainFrame::EditDelete)->isEnabled());
+
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_EQ(child->document().formItems().size(), 0);
+    frame.updateCommandStates();
+    frame.execute(CMainFrame::EditUndo);
+    ASSERT_EQ(child->document().formItems().size(), 1);
+    EXPECT_EQ(child->document().formItems().at(0)->bounds, QRect(QPoint(20, 11), QPoint(90, 32)));
+    frame.execute(CMainFrame::EditUndo);
+    EXPECT_EQ(child->document().formItems().at(0)->bounds, QRect(QPoint(20, 11), QPoint(90, 31)));
+    EXPECT_TRUE(child->document().isModified());
+
+    // A locked form takes no editing.
+    child->document().setFormLock(true, QString());
+    frame.updateCommandStates();
+    EXPECT_FALSE(frame.action(CMainFrame::EditUndo)->isEnabled());
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_EQ(child->document().formItems().at(0)->bounds.left(), 20);
+}
+
+TEST_F(FormWindowTest, PropertyDialogShowsAndFeedsItsModel)
+{
+    ScriptedFormPrompter forms;
+    CPropertyContext context{prompter, forms, {}};
+    CMMI_TxtItem item;
+    item.text = QStringLiteral("Tank");
+    CTxtPropDlg model(context, item);
+    CPropertyDialog dialog(model);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Simple Text Properties"));
+    auto* edit = qobject_cast<QLineEdit*>(dialog.widget(CPropertyDlg::DisplayStringId));
+    auto* transparent = qobject_cast<QCheckBox*>(dialog.widget(CPropertyDlg::TransparentId));
+    auto* background = qobject_cast<QPushButton*>(dialog.widget(CPropertyDlg::BackSelectId));
+    ASSERT_TRUE(edit && transparent && background);
+    EXPECT_EQ(edit->text(), QStringLiteral("Tank"));
+    EXPECT_EQ(edit->maxLength(), 79);
+    EXPECT_FALSE(background->isEnabled());
+    transparent->click();
+    EXPECT_TRUE(background->isEnabled());
+    prompter.colours = {0x00FF00};
+    background->click();
+    EXPECT_EQ(item.backColor, 0x00FF00u);
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("Pump"));
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(item.text, QStringLiteral("Pump"));
+    EXPECT_EQ(item.transparent, 0);
 }
 
 } // namespace

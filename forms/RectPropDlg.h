@@ -1,0 +1,29 @@
+#pragma once
+
+#include "forms/PropertyDlg.h"
+
+class CMMI_RectItem;
+
+// "Rectangle Properties" of rectangles and ellipses: line width and colour, fill colour or a
+// transparent inside, and "Draw First", which the editor reads after OK to put the shape behind the
+// other items.
+class CRectPropDlg : public CPropertyDlg
+{
+public:
+    enum Id : int
+    {
+        FillColourId = 1061,
+        DrawFirstId = 1065,
+    };
+
+    CRectPropDlg(const CPropertyContext& context, CMMI_RectItem& item);
+    QString caption() const override { return QStringLiteral("Rectangle Properties"); }
+    bool drawFirst() const { return isChecked(DrawFirstId); }
+
+protected:
+    void clicked(int id) override;
+    bool apply() override;
+
+private:
+    CMMI_RectItem& m_item;
+};
