@@ -79,6 +79,7 @@ public:
         ExportTraffic = 32817,
         FormatULongMsrf = 32818,
         FormatULongLsrf = 32819,
+        Chart = 32830,
         FileClose = 57602,
         FileSave = 57603,
         FileSaveAs = 57604,
@@ -139,6 +140,8 @@ private:
     void runConnect();
     void runDisconnect();
     void runViewDefinition(CChildFrame& frame);
+    // Charts the data view's selected points, in the window's chart (opened when there is none).
+    void runChart(CChildFrame& frame);
     void runDocumentCommand(int id, CChildFrame& frame);
     void showAbout();
     void rebuildRecentMenu();
