@@ -1,11 +1,12 @@
 #pragma once
 
+#include "display/ChartWindow.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
-class CChartWindow;
 class CCustomView;
 class CPointView;
 class CPrompter;

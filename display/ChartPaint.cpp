@@ -223,7 +223,7 @@ void paint(QPainter& painter, const CChartModel& model, const QSize& size, const
     painter.setClipRect(l.plot);
     for (int i = 0; i < model.penCount(); ++i) {
         const auto values = model.penRange(i, range.first, range.second);
-        painter.setPen(QPen(Colour::toQColor(model.pen(i).colour), TraceWidth, Qt::SolidLine, Qt::FlatCap,
+        painter.setPen(QPen(Colour::toQColor(model.pen(i).colour), TraceWidth, Qt::SolidLine, Qt::SquareCap,
                             Qt::MiterJoin));
         ItemPaint::trace(painter, tracePoints(model, i, range, values, l.plot));
     }

@@ -253,6 +253,7 @@ TEST_F(ChartWindow, SelectedPointsOpenOneChartPerScanWindow)
     EXPECT_TRUE(std::isnan(samples.at(1).value));
 
     // Closing the scan window closes its chart.
+    prompter.answers.push_back(CPrompter::AnswerNo); // not saved
     ASSERT_TRUE(frame.closeChildFrame(*child));
     EXPECT_TRUE(chart.isNull());
 }
@@ -261,6 +262,7 @@ TEST_F(ChartWindow, LinesWithoutAValueAreNotCharted)
 {
     doc->setDisplayFormat(DisplayFormat::FloatMsrf);
     click(1);
+    frame.updateCommandStates();
     frame.execute(CMainFrame::Chart);
     EXPECT_EQ(child->chartWindow(), nullptr);
     ASSERT_EQ(prompter.messages.size(), 1);
