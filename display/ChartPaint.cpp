@@ -20,21 +20,13 @@ constexpr int kSwatch = 16;
 constexpr int kGridColumns = 5;
 constexpr int kGridRows = 4;
 
-QString valueLabel(double v)
+// A value of the axis with as many decimals as its step between labels needs.
+QString valueLabel(double v, double step)
 {
-    return QString::number(v, 'g', 6);
-}
-
-QString legendValue(const CChartModel& model, int i)
-{
-    // At the cursor, else at the right edge (the newest sample while the chart scrolls).
-    const qint64 at = model.cursor() ? *model.cursor() : model.visibleRange().second;
-    const std::optional<double> v = model.lastTime() ? model.valueAt(i, at) : std::nullopt;
-    if (!v)
-        return QString();
-    if (std::isnan(*v))
-        return QStringLiteral("-");
-    return QString::fromLatin1(CChartModel::number(*v, model.pen(i).singlePrecision));
+    if (!std::isfinite(step) || step <= 0 || std::abs(v) >= 1e9)
+        return QString::number(v, 'g', 6);
+    const int decimals = std::clamp(1 - int(std::floor(std::log10(step))), 0, 6);
+    return QString::number(v, 'f', decimals);
 }
 
 QString timeLabel(qint64 ms, qint64 span)
@@ -118,6 +110,21 @@ std::vector<ItemPaint::TracePoint> tracePoints(const CChartModel& model, int i,
 
 } // namespace
 
+QString reading(const CChartModel& model, int i)
+{
+    // At the cursor while it is in view, else at the right edge (the newest sample while the chart
+    // scrolls).
+    const auto range = model.visibleRange();
+    const std::optional<qint64> cursor = model.cursor();
+    const qint64 at = cursor && *cursor >= range.first && *cursor <= range.second ? *cursor : range.second;
+    const std::optional<double> v = model.lastTime() ? model.valueAt(i, at) : std::nullopt;
+    if (!v)
+        return QString();
+    if (std::isnan(*v))
+        return QStringLiteral("-");
+    return QString::fromLatin1(CChartModel::number(*v, model.pen(i).singlePrecision));
+}
+
 Layout layout(const CChartModel& model, const QSize& size, const QFont& font)
 {
     const QFontMetrics metrics(font);
@@ -127,7 +134,7 @@ Layout layout(const CChartModel& model, const QSize& size, const QFont& font)
     for (int i = 0; i < model.penCount(); ++i)
         legendWidth =
             std::max(legendWidth, metrics.horizontalAdvance(model.pen(i).label + QStringLiteral("  ") +
-                                                            legendValue(model, i)) +
+                                                            reading(model, i)) +
                                       kSwatch + kMargin);
     const int axisWidth = metrics.horizontalAdvance(QStringLiteral("-0.00000e+00")) + kMargin;
     const int width = std::max(0, size.width() - axisWidth - legendWidth - 2 * kMargin);
@@ -200,7 +207,7 @@ void paint(QPainter& painter, const CChartModel& model, const QSize& size, const
     for (int k = 0; k <= kGridRows; ++k) {
         const int y = k == kGridRows ? box.top : box.bottom - k * dy;
         const double v = scaleRange.first + (scaleRange.second - scaleRange.first) * k / kGridRows;
-        const QString text = valueLabel(v);
+        const QString text = valueLabel(v, (scaleRange.second - scaleRange.first) / kGridRows);
         const int w = metrics.horizontalAdvance(text);
         painter.drawText(QPoint(l.plot.left() - 4 - w, y + metrics.ascent() / 2), text);
     }
@@ -227,8 +234,8 @@ void paint(QPainter& painter, const CChartModel& model, const QSize& size, const
                             Qt::MiterJoin));
         ItemPaint::trace(painter, tracePoints(model, i, range, values, l.plot));
     }
-    // The cursor.
-    if (model.cursor()) {
+    // The cursor, while it is in view.
+    if (model.cursor() && *model.cursor() >= range.first && *model.cursor() <= range.second) {
         const int x = timeX(*model.cursor(), range, l.plot);
         painter.setPen(QPen(Colour::toQColor(TextColour), 0, Qt::DashLine));
         painter.drawLine(x, l.plot.top(), x, l.plot.bottom());
@@ -251,7 +258,7 @@ void paint(QPainter& painter, const CChartModel& model, const QSize& size, const
         painter.setFont(entryFont);
         painter.setPen(Colour::toQColor(TextColour));
         painter.drawText(QPoint(l.legend.left() + kSwatch, y + metrics.ascent()),
-                         model.pen(i).label + QStringLiteral("  ") + legendValue(model, i));
+                         model.pen(i).label + QStringLiteral("  ") + reading(model, i));
     }
     painter.restore();
 }

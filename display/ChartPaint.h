@@ -29,6 +29,9 @@ int timeX(qint64 timeMs, std::pair<qint64, qint64> range, const QRect& plot);
 qint64 timeAt(int x, std::pair<qint64, qint64> range, const QRect& plot);
 // The y of a pen's value in the plot, for its range [low, high]; beyond it the edge.
 int valueY(double value, std::pair<double, double> range, const QRect& plot);
+// The value of pen i that its legend line shows: at the cursor while it is in view, else at the right
+// edge; "-" for a gap, empty before the pen's first sample.
+QString reading(const CChartModel& model, int i);
 // The pen whose legend line holds the point; -1 for none.
 int legendEntryAt(const CChartModel& model, const Layout& layout, const QPoint& p);
 

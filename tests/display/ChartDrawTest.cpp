@@ -133,6 +133,21 @@ TEST(ChartDraw, LiveChartEndsAtTheNewestPoll)
                             model.pen(0).colour));
 }
 
+TEST(ChartDraw, LegendReadsAtTheCursorWhileItIsInView)
+{
+    CChartModel model = twoPens();
+    EXPECT_EQ(ChartPaint::reading(model, 0), QStringLiteral("50")) << "the right edge";
+    model.setCursor(T0 + 1500);
+    EXPECT_EQ(ChartPaint::reading(model, 0), QStringLiteral("20"));
+    EXPECT_EQ(ChartPaint::reading(model, 1), QStringLiteral("80"));
+    model.setCursor(T0 + 2000);
+    EXPECT_EQ(ChartPaint::reading(model, 1), QStringLiteral("-")) << "the failed poll";
+    model.zoomTo(T0, T0 + 1000);
+    EXPECT_EQ(ChartPaint::reading(model, 0), QStringLiteral("20")) << "the cursor is out of view";
+    model.setCursor(T0 - 1);
+    EXPECT_EQ(ChartPaint::reading(model, 0), QStringLiteral("20"));
+}
+
 TEST(ChartExport, CsvAndPngThroughThePrompter)
 {
     QTemporaryDir dir;
