@@ -289,6 +289,8 @@ void CMainFrame::buildMenus()
     for (int id : {ForceCoils, PresetRegs, MaskWrite, UserMsg, RunScript})
         functions->addAction(action(id));
     functions->addAction(action(Chart));
+    // Chart follows the data view's selection: fresh when the menu opens, not only at the idle update.
+    connect(functions, &QMenu::aboutToShow, this, &CMainFrame::updateCommandStates);
     functions->addSeparator();
     functions->addAction(action(TextCapture));
     functions->addAction(action(CaptureOff));

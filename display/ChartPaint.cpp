@@ -34,7 +34,7 @@ QString timeLabel(qint64 ms, qint64 span)
     const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
     if (span < 10000)
         return t.toString(QStringLiteral("HH:mm:ss.zzz"));
-    if (span > 24 * 3600 * 1000)
+    if (span >= 12 * 3600 * 1000)
         return t.toString(QStringLiteral("dd.MM. HH:mm"));
     return t.toString(QStringLiteral("HH:mm:ss"));
 }
