@@ -2,6 +2,7 @@
 
 #include "app/FrameViews.h"
 #include "app/Prompter.h"
+#include "display/ChartWindow.h"
 #include "display/DataView.h"
 #include "display/PointView.h"
 #include "forms/CustomView.h"
@@ -46,6 +47,7 @@ CChildFrame::CChildFrame(std::unique_ptr<CQuorvel64Doc> doc, CPrompter& prompter
         m_writes = std::make_unique<CWriteCommands>(*m_doc, m_prompter);
         WriteDialogs::install(*m_writes, m_prompter, this);
         connect(m_view, &CQuorvel64View::pointDoubleClicked, m_writes.get(), &CWriteCommands::writePoint);
+        connect(m_view, &CQuorvel64View::chartRequested, this, &CChildFrame::chartRequested);
     }
     resize(openingSize());
 }
@@ -69,7 +71,12 @@ QSize CChildFrame::openingSize() const
 
 CChildFrame::~CChildFrame()
 {
-    // The views and the writes refer to the document: they go first.
+    // The chart, the views and the writes refer to the document: they go first. The chart sits in a
+    // window of its own in the main frame's area.
+    if (m_chart) {
+        QWidget* window = m_chart->parentWidget();
+        delete (window ? window : static_cast<QWidget*>(m_chart.data()));
+    }
     delete m_splitter;
     m_writes.reset();
     delete m_form;

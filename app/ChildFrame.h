@@ -1,5 +1,8 @@
 #pragma once
 
+#include "display/ChartWindow.h"
+
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -29,6 +32,9 @@ public:
     CWriteCommands& writeCommands() const { return *m_writes; }
     // The form view of a custom form; none for a scan window.
     CCustomView* formView() const { return m_form; }
+    // The chart of this scan window's points, while it is open; closing the scan window closes it.
+    CChartWindow* chartWindow() const { return m_chart; }
+    void setChartWindow(CChartWindow* chart) { m_chart = chart; }
     const QString& path() const { return m_path; }
     void setPath(const QString& path) { m_path = path; }
 
@@ -39,6 +45,10 @@ public:
     bool save(bool askForName);
     // Asks "Save changes to %1?" for a modified document; false when the user cancels.
     bool queryClose();
+
+Q_SIGNALS:
+    // The data view's menu asked to chart the selected points.
+    void chartRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -51,6 +61,7 @@ private:
     CPointView* m_bar = nullptr;
     CQuorvel64View* m_view = nullptr;
     CCustomView* m_form = nullptr;
+    QPointer<CChartWindow> m_chart;
     QString m_path;
     bool m_split = false;
     std::unique_ptr<CWriteCommands> m_writes; // the data view's writes; goes before the document

@@ -11,6 +11,7 @@
 #include "app/HelpWindow.h"
 #include "app/Prompter.h"
 #include "display/ArrayDialog.h"
+#include "display/ChartWindow.h"
 #include "display/DataView.h"
 #include "display/DisplayCommands.h"
 #include "display/PointView.h"
@@ -44,6 +45,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -130,9 +132,12 @@ CMainFrame::~CMainFrame()
 {
     killTimer(m_idleTimer);
     // Windows close before the connections they poll through.
-    const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
-    for (QMdiSubWindow* w : windows)
-        delete w;
+    // A scan window closes its chart with it: the list is held as guarded pointers.
+    QList<QPointer<QMdiSubWindow>> windows;
+    for (QMdiSubWindow* w : m_mdi->subWindowList())
+        windows << w;
+    for (const QPointer<QMdiSubWindow>& w : windows)
+        delete w.data();
 }
 
 QAction* CMainFrame::action(int id) const
@@ -189,6 +194,7 @@ void CMainFrame::buildActions()
         {MaskWrite, "&Mask Write", nullptr},
         {UserMsg, "&User Msg", nullptr},
         {RunScript, "Run &Script", nullptr},
+        {Chart, "C&hart", "Chart the selected points"},
         {TextCapture, "&Text Capture", nullptr},
         {CaptureOff, "Capture O&ff", nullptr},
         {ResetCounters, "&Reset Ctrs", nullptr},
@@ -309,6 +315,9 @@ void CMainFrame::buildMenus()
     QMenu* functions = menuBar()->addMenu(QStringLiteral("F&unctions"));
     for (int id : {ForceCoils, PresetRegs, MaskWrite, UserMsg, RunScript})
         functions->addAction(action(id));
+    functions->addAction(action(Chart));
+    // Chart follows the data view's selection: fresh when the menu opens, not only at the idle update.
+    connect(functions, &QMenu::aboutToShow, this, &CMainFrame::updateCommandStates);
     functions->addSeparator();
     functions->addAction(action(TextCapture));
     functions->addAction(action(CaptureOff));
@@ -506,6 +515,10 @@ CChildFrame* CMainFrame::addChildFrame(std::unique_ptr<CQuorvel64Doc> doc)
         placeCascaded(*window);
     }
     new CFramePlacement(*window);
+    connect(frame, &CChildFrame::chartRequested, this, [this, frame] {
+        runChart(*frame);
+        updateCommandStates();
+    });
     updateCommandStates();
     return frame;
 }
@@ -785,6 +798,9 @@ void CMainFrame::runDocumentCommand(int id, CChildFrame& frame)
     case ExportTraffic:
         m_displayCommands->exportTraffic(doc);
         break;
+    case Chart:
+        runChart(frame);
+        break;
     case TextCapture:
         if (CQuorvel64View* view = frame.dataView())
             m_displayCommands->startCapture(view->cycle());
@@ -835,6 +851,31 @@ void CMainFrame::runViewDefinition(CChildFrame& frame)
     CArrayDialog dialog(dlg, this);
     if (dialog.exec() == QDialog::Accepted)
         dlg.apply(frame.document());
+}
+
+void CMainFrame::runChart(CChildFrame& frame)
+{
+    CQuorvel64View* view = frame.dataView();
+    if (!view || view->selection().isEmpty())
+        return;
+    CChartWindow* chart = frame.chartWindow();
+    if (chart) {
+        chart->addPoints(view->selection().points());
+    } else {
+        auto owned = std::make_unique<CChartWindow>(frame.document(), view->cycle(), m_prompter);
+        if (!owned->addPoints(view->selection().points()))
+            return;
+        chart = owned.release();
+        QMdiSubWindow* window = m_mdi->addSubWindow(chart);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        connect(chart, &QWidget::windowTitleChanged, window, &QWidget::setWindowTitle);
+        window->setWindowTitle(chart->windowTitle());
+        frame.setChartWindow(chart);
+        window->show();
+        if (!window->isMaximized())
+            window->resize(window->size() - chart->size() + QSize(720, 360));
+    }
+    m_mdi->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(chart->parentWidget()));
 }
 
 void CMainFrame::showAbout()
@@ -945,6 +986,8 @@ void CMainFrame::updateCommandStates()
     action(ShowTraffic)->setEnabled(scan);
     action(HexAddresses)->setEnabled(scan);
     action(RunScript)->setEnabled(scan);
+    action(Chart)->setEnabled(scan && frame->dataView() && !doc->display().showTraffic &&
+                              !frame->dataView()->selection().isEmpty());
     action(ShowData)->setChecked(scan && !doc->display().showTraffic);
     action(ShowTraffic)->setChecked(scan && doc->display().showTraffic);
     action(HexAddresses)->setChecked(scan && doc->display().hexAddresses);

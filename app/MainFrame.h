@@ -83,6 +83,7 @@ public:
         ItemProperties = 32820,
         EditDelete = 57632,
         EditUndo = 57643,
+        Chart = 32830,
         FileClose = 57602,
         FileSave = 57603,
         FileSaveAs = 57604,
@@ -147,6 +148,8 @@ private:
     void runConnect();
     void runDisconnect();
     void runViewDefinition(CChildFrame& frame);
+    // Charts the data view's selected points, in the window's chart (opened when there is none).
+    void runChart(CChildFrame& frame);
     void runDocumentCommand(int id, CChildFrame& frame);
     void showAbout();
     void rebuildRecentMenu();

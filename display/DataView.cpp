@@ -5,7 +5,9 @@
 #include "display/ValueFormat.h"
 #include "scan/Quorvel64Doc.h"
 
+#include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -85,9 +87,13 @@ void CQuorvel64View::onUpdate(int hint)
         refresh(false);
         return;
     case UpdateHint::Definition:
+    case UpdateHint::Length:
+        m_selection.limit(m_doc.definition().quantity);
+        updateScrollRange();
+        refresh(true);
+        return;
     case UpdateHint::Slave:
     case UpdateHint::Address:
-    case UpdateHint::Length:
     case UpdateHint::PointType:
     case UpdateHint::Colour:
     case UpdateHint::DisplayOption:
@@ -233,8 +239,20 @@ void CQuorvel64View::paintEvent(QPaintEvent* event)
         if (x > event->rect().right())
             break;
         const int y = row * m_layout.lineHeight + m_layout.topOffset;
-        if (y <= event->rect().bottom() && y + m_layout.lineHeight >= event->rect().top())
-            painter.drawText(x + 1, y + ascent, m_layout.cachedLine(i));
+        if (y <= event->rect().bottom() && y + m_layout.lineHeight >= event->rect().top()) {
+            if (m_selection.contains(i)) {
+                // Selected lines are drawn inverted, as wide as their column.
+                const QString& text = m_layout.cachedLine(i);
+                const int width = std::max(metrics.horizontalAdvance(text) + 2,
+                                           m_layout.columnWidth - m_layout.characterWidth);
+                painter.fillRect(QRect(x, y, width, m_layout.lineHeight), foreground);
+                painter.setPen(background);
+                painter.drawText(x + 1, y + ascent, text);
+                painter.setPen(foreground);
+            } else {
+                painter.drawText(x + 1, y + ascent, m_layout.cachedLine(i));
+            }
+        }
         if (++row == rows) {
             row = 0;
             ++column;
@@ -274,4 +292,38 @@ void CQuorvel64View::mouseDoubleClickEvent(QMouseEvent* event)
     const int index = m_layout.pointAt(p.x(), p.y(), m_doc.definition().quantity);
     if (index != CDataLayout::NoPoint)
         Q_EMIT pointDoubleClicked(index);
+}
+
+void CQuorvel64View::mousePressEvent(QMouseEvent* event)
+{
+    if (m_doc.display().showTraffic ||
+        (event->button() != Qt::LeftButton && event->button() != Qt::RightButton))
+        return;
+    const QPoint p = event->position().toPoint();
+    const int index = m_layout.pointAt(p.x(), p.y(), m_doc.definition().quantity);
+    const Qt::KeyboardModifiers keys = event->modifiers();
+    if (event->button() == Qt::RightButton) {
+        // The menu acts on the selection; a right click outside it selects the point under the mouse.
+        if (index == CDataLayout::NoPoint || m_selection.contains(index))
+            return;
+        m_selection.click(index, false, false);
+    } else if (index == CDataLayout::NoPoint) {
+        if (keys & (Qt::ShiftModifier | Qt::ControlModifier))
+            return;
+        m_selection.clear();
+    } else {
+        m_selection.click(index, keys & Qt::ShiftModifier, keys & Qt::ControlModifier);
+    }
+    viewport()->update();
+}
+
+void CQuorvel64View::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_doc.display().showTraffic)
+        return;
+    QMenu menu(this);
+    QAction* chart = menu.addAction(QStringLiteral("C&hart"));
+    chart->setEnabled(!m_selection.isEmpty());
+    if (menu.exec(event->globalPos()) == chart)
+        Q_EMIT chartRequested();
 }

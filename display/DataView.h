@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/DataLayout.h"
+#include "display/PointSelection.h"
 #include "display/TrafficLayout.h"
 #include "scan/DocumentView.h"
 #include "scan/ScanCycle.h"
@@ -29,17 +30,23 @@ public:
     // Lines handed to the paint system since the view was made (for tests of the redraw rule).
     int linesRepainted() const { return m_linesRepainted; }
     CScanCycle& cycle() { return m_cycle; }
+    // The points selected with the mouse (click, Ctrl-click, Shift-click), drawn inverted.
+    const CPointSelection& selection() const { return m_selection; }
     // Loop count, delay and log path of the window's script runs, kept from one run to the next.
     CScriptLoopSettings& scriptSettings() { return m_scriptSettings; }
 
 Q_SIGNALS:
     // A double-click on point i (the write dialogs start from here).
     void pointDoubleClicked(int index);
+    // "Chart" from the view's menu: chart the selected points.
+    void chartRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -56,6 +63,7 @@ private:
     QFont m_font;
     CScanCycle m_cycle;
     CScriptLoopSettings m_scriptSettings;
+    CPointSelection m_selection;
     bool m_shown = false;
     bool m_settled = false; // shown and first laid out
     int m_linesRepainted = 0;

@@ -199,34 +199,46 @@ QString floatText(double f)
     return QString::asprintf("  %5.4f", f);
 }
 
-void appendValueText(QByteArray& out, const CModbusMsg& r, int i, int displayFormat, int protocol)
+namespace {
+
+// What point i of a record holds as its window shows it: the kind of value and its bits. The value
+// text and the numeric value are both read from this, so formats and register orders are decoded in
+// one place.
+struct Decoded
+{
+    enum Shape
+    {
+        None,           // the line shows the address label alone
+        Bit,            // coil or input status: bits is 0 or 1
+        Word,           // one 16-bit register shown in `wordFormat`
+        LongBlockInt,   // a 32-bit integer register of the Daniel/Enron/Omni slaves
+        LongBlockFloat, // a 32-bit float register of the Daniel/Enron/Omni slaves
+        Long,
+        UnsignedLong,
+        Float,
+        Double,
+    };
+    Shape shape = None;
+    int wordFormat = DisplayFormat::UnsignedDecimal;
+    quint64 bits = 0;
+};
+
+Decoded decode(const CModbusMsg& r, int i, int displayFormat, int protocol)
 {
     if (i < 0)
-        return;
+        return {};
     const qint64 index = i;
-    if (PointType::isBit(r.functionCode)) {
-        out += word(r, index) != 0 ? " <1>" : " <0>";
-        return;
-    }
+    if (PointType::isBit(r.functionCode))
+        return {Decoded::Bit, 0, word(r, index) != 0 ? 1u : 0u};
 
     if (Protocol::hasLongRegisters(protocol)) {
         // These slaves keep 32-bit registers in two address ranges; the start address of the block
         // decides for all its points. Each point arrives as two words, low half first.
         if (Protocol::isLongRegisterBlock(protocol, r.functionCode, r.address)) {
-            if (Protocol::isLongIntegerBlock(r.address)) {
-                const quint32 v = pair(r, 2 * index, true);
-                if (displayFormat == DisplayFormat::Hex)
-                    out += QString::asprintf(" <%08XH>", unsigned(v)).toLatin1();
-                else
-                    out += zeroBlanks(QString::asprintf(" <%8d>", int(qint32(v))), 2, 8).toLatin1();
-                return;
-            }
-            if (Protocol::isLongFloatBlock(r.address)) {
-                const double f = std::bit_cast<float>(pair(r, 2 * index, true));
-                out +=
-                    outOfDisplayRange(f) ? QByteArray("  ?????") : QString::asprintf("  %5.2f", f).toLatin1();
-                return;
-            }
+            if (Protocol::isLongIntegerBlock(r.address))
+                return {Decoded::LongBlockInt, 0, pair(r, 2 * index, true)};
+            if (Protocol::isLongFloatBlock(r.address))
+                return {Decoded::LongBlockFloat, 0, pair(r, 2 * index, true)};
         }
         // 16-bit registers: the 32-bit and 64-bit formats cannot be chosen here; one the document
         // brought along shows the word in unsigned decimal.
@@ -234,8 +246,7 @@ void appendValueText(QByteArray& out, const CModbusMsg& r, int i, int displayFor
             displayFormat == DisplayFormat::Binary || DisplayFormat::isSingleRegister(displayFormat)
                 ? displayFormat
                 : int(DisplayFormat::UnsignedDecimal);
-        appendSixteenBit(out, word(r, index), format);
-        return;
+        return {Decoded::Word, format, word(r, index)};
     }
 
     const bool pairStart = index % 2 == 0 && index + 1 < r.quantity;
@@ -243,28 +254,91 @@ void appendValueText(QByteArray& out, const CModbusMsg& r, int i, int displayFor
     switch (displayFormat) {
     case DisplayFormat::LongLsrf:
     case DisplayFormat::LongMsrf:
-        if (pairStart)
-            Text().put(" <").number(qint32(pair(r, index, lowFirst)), 10, ' ').put('>').appendTo(out);
-        return;
+        return pairStart ? Decoded{Decoded::Long, 0, pair(r, index, lowFirst)} : Decoded{};
     case DisplayFormat::UnsignedLongLsrf:
     case DisplayFormat::UnsignedLongMsrf:
-        if (pairStart)
-            Text().put(" <").number(pair(r, index, lowFirst), 10, ' ').put('>').appendTo(out);
-        return;
+        return pairStart ? Decoded{Decoded::UnsignedLong, 0, pair(r, index, lowFirst)} : Decoded{};
     case DisplayFormat::FloatLsrf:
     case DisplayFormat::FloatMsrf:
-        if (pairStart)
-            out += floatText(std::bit_cast<float>(pair(r, index, lowFirst))).toLatin1();
-        return;
+        return pairStart ? Decoded{Decoded::Float, 0, pair(r, index, lowFirst)} : Decoded{};
     case DisplayFormat::DoubleLsrf:
     case DisplayFormat::DoubleMsrf:
         if (index % 4 == 0 && index < qint64(r.quantity) - 3)
-            out += QString::asprintf("  %f", std::bit_cast<double>(quad(r, index, lowFirst))).toLatin1();
-        return;
+            return {Decoded::Double, 0, quad(r, index, lowFirst)};
+        return {};
     default:
-        appendSixteenBit(out, word(r, index), displayFormat);
+        return {Decoded::Word, displayFormat, word(r, index)};
+    }
+}
+
+} // namespace
+
+void appendValueText(QByteArray& out, const CModbusMsg& r, int i, int displayFormat, int protocol)
+{
+    const Decoded d = decode(r, i, displayFormat, protocol);
+    switch (d.shape) {
+    case Decoded::None:
+        return;
+    case Decoded::Bit:
+        out += d.bits ? " <1>" : " <0>";
+        return;
+    case Decoded::Word:
+        appendSixteenBit(out, quint16(d.bits), d.wordFormat);
+        return;
+    case Decoded::LongBlockInt:
+        if (displayFormat == DisplayFormat::Hex)
+            out += QString::asprintf(" <%08XH>", unsigned(d.bits)).toLatin1();
+        else
+            out += zeroBlanks(QString::asprintf(" <%8d>", int(qint32(quint32(d.bits)))), 2, 8).toLatin1();
+        return;
+    case Decoded::LongBlockFloat: {
+        const double f = std::bit_cast<float>(quint32(d.bits));
+        out += outOfDisplayRange(f) ? QByteArray("  ?????") : QString::asprintf("  %5.2f", f).toLatin1();
         return;
     }
+    case Decoded::Long:
+        Text().put(" <").number(qint32(quint32(d.bits)), 10, ' ').put('>').appendTo(out);
+        return;
+    case Decoded::UnsignedLong:
+        Text().put(" <").number(quint32(d.bits), 10, ' ').put('>').appendTo(out);
+        return;
+    case Decoded::Float:
+        out += floatText(std::bit_cast<float>(quint32(d.bits))).toLatin1();
+        return;
+    case Decoded::Double:
+        out += QString::asprintf("  %f", std::bit_cast<double>(d.bits)).toLatin1();
+        return;
+    }
+}
+
+std::optional<double> value(const CModbusMsg& r, int i, int displayFormat, int protocol)
+{
+    const Decoded d = decode(r, i, displayFormat, protocol);
+    switch (d.shape) {
+    case Decoded::None:
+        return std::nullopt;
+    case Decoded::Bit:
+        return double(d.bits);
+    case Decoded::Word:
+        return d.wordFormat == DisplayFormat::Integer ? double(qint16(quint16(d.bits))) : double(d.bits);
+    case Decoded::LongBlockInt:
+    case Decoded::Long:
+        return double(qint32(quint32(d.bits)));
+    case Decoded::UnsignedLong:
+        return double(quint32(d.bits));
+    case Decoded::LongBlockFloat:
+    case Decoded::Float:
+        return double(std::bit_cast<float>(quint32(d.bits)));
+    case Decoded::Double:
+        return std::bit_cast<double>(d.bits);
+    }
+    return std::nullopt;
+}
+
+bool isSinglePrecision(const CModbusMsg& r, int i, int displayFormat, int protocol)
+{
+    const Decoded::Shape shape = decode(r, i, displayFormat, protocol).shape;
+    return shape == Decoded::Float || shape == Decoded::LongBlockFloat;
 }
 
 QString valueText(const CModbusMsg& r, int i, int displayFormat, int protocol)

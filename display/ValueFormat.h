@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 class CModbusMsg;
 
 // The texts of a scan window's lines: the address label of a point and its value text in every display
@@ -29,6 +31,13 @@ QString captureLabel(int pointType, quint16 storedAddress);
 // Value text of point i of the record; protocol is the connection's protocol number (-1 without one).
 QString valueText(const CModbusMsg& record, int i, int displayFormat, int protocol);
 void appendValueText(QByteArray& out, const CModbusMsg& record, int i, int displayFormat, int protocol);
+// The number that point i's value text shows, at full precision (a 16-bit register in Integer format as
+// signed, in the other 16-bit formats as unsigned; 32-bit and 64-bit values in the format's register
+// order). None when the line shows the address label alone (the second register of a pair, a pair
+// without partner).
+std::optional<double> value(const CModbusMsg& record, int i, int displayFormat, int protocol);
+// Whether that number is a single-precision float (for writing it back in its shortest form).
+bool isSinglePrecision(const CModbusMsg& record, int i, int displayFormat, int protocol);
 
 // A single-precision value as the Floating Point formats show it.
 QString floatText(double value);

@@ -186,4 +186,43 @@ void printText(QPainter& painter, const Box& b, int scale, const QString& shown,
     painter.restore();
 }
 
+void grid(QPainter& painter, const Box& b, int columns, int rows, int scale)
+{
+    const Box s = scaled(b, scale);
+    if (columns > 0) {
+        const int dx = (b.right - b.left) / columns;
+        for (int k = 1; k < columns; ++k) {
+            const int x = held(qint64(b.left + k * dx) * scale);
+            painter.drawLine(x, s.top, x, s.bottom);
+        }
+    }
+    if (rows > 0) {
+        const int dy = (b.bottom - b.top) / rows;
+        for (int k = 1; k < rows; ++k) {
+            const int y = held(qint64(b.top + k * dy) * scale);
+            painter.drawLine(s.left, y, s.right, y);
+        }
+    }
+}
+
+void trace(QPainter& painter, const std::vector<TracePoint>& points, int scale)
+{
+    QPolygon line;
+    const auto flush = [&] {
+        if (line.size() == 1)
+            painter.drawPoint(line.first());
+        else if (line.size() > 1)
+            painter.drawPolyline(line);
+        line.clear();
+    };
+    for (const TracePoint& p : points) {
+        if (p.gap) {
+            flush();
+            continue;
+        }
+        line << QPoint(held(qint64(p.x) * scale), held(qint64(p.y) * scale));
+    }
+    flush();
+}
+
 } // namespace ItemPaint

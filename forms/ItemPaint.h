@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include <vector>
+
 class CFontRecord;
 class QImage;
 class QPaintDevice;
@@ -76,5 +78,31 @@ QSize textItem(QPainter& painter, const Box& b, bool selected, bool transparent,
 // when it has one, else in the printer's current font. No box, fill or border.
 void printText(QPainter& painter, const Box& b, int scale, const QString& text, bool useDefaultFont,
                const CFontRecord& logFont);
+
+// Trends: the form's trend chart and the scan window's chart draw their grids and traces with these.
+// The y of a value between the limits drawn at the bottom and top edges: beyond them the edge, in
+// between bottom − trunc((v − low) / (high − low) × (bottom − top)) computed in the value's own precision.
+template <typename T> int valueY(T v, T low, T high, int top, int bottom)
+{
+    if (v < low)
+        return bottom;
+    if (v > high)
+        return top;
+    return bottom - pixel(double((v - low) / (high - low) * T(bottom - top)));
+}
+// columns − 1 vertical and rows − 1 horizontal 1-pixel lines in the painter's pen, dividing the box in
+// equal integer steps ((right − left) / columns, (bottom − top) / rows), every coordinate multiplied by
+// the printer scale.
+void grid(QPainter& painter, const Box& b, int columns, int rows, int scale = 1);
+// One point of a trace in pixels, or a gap that breaks the line.
+struct TracePoint
+{
+    int x = 0;
+    int y = 0;
+    bool gap = false;
+};
+// The trace in the painter's pen: lines from point to point, broken at gaps (a point alone between
+// gaps is a dot), every coordinate multiplied by the printer scale.
+void trace(QPainter& painter, const std::vector<TracePoint>& points, int scale = 1);
 
 } // namespace ItemPaint

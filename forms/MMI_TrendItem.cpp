@@ -82,11 +82,7 @@ void CMMI_TrendItem::takeSample(const CModbusMsg& answer)
 
 int CMMI_TrendItem::sampleY(float v, float chartLow, float chartHigh, int top, int bottom)
 {
-    if (v < chartLow)
-        return bottom;
-    if (v > chartHigh)
-        return top;
-    return bottom - ItemPaint::pixel((v - chartLow) / (chartHigh - chartLow) * float(bottom - top));
+    return ItemPaint::valueY(v, chartLow, chartHigh, top, bottom);
 }
 
 void CMMI_TrendItem::paintChart(QPainter& painter, int scale, bool colours) const
@@ -114,16 +110,7 @@ void CMMI_TrendItem::paintChart(QPainter& painter, int scale, bool colours) cons
         painter.save();
         if (colours)
             painter.setPen(QPen(border, 0));
-        const int dx = (b.right - b.left) / 5;
-        const int dy = (b.bottom - b.top) / 4;
-        for (int k = 1; k <= 4; ++k) {
-            const int x = (b.left + k * dx) * scale;
-            painter.drawLine(x, s.top, x, s.bottom);
-        }
-        for (int k = 1; k <= 3; ++k) {
-            const int y = (b.top + k * dy) * scale;
-            painter.drawLine(s.left, y, s.right, y);
-        }
+        ItemPaint::grid(painter, b, 5, 4, scale);
         painter.restore();
     }
 
@@ -145,18 +132,16 @@ void CMMI_TrendItem::paintChart(QPainter& painter, int scale, bool colours) cons
     for (const Pen& pen : pens) {
         if (!pen.enabled || pen.samples.isEmpty())
             continue;
-        QPolygon trace;
-        trace.reserve(pen.samples.size() + 1);
-        const auto y = [&](float v) {
-            return sampleY(v, pen.chartLow, pen.chartHigh, b.top, b.bottom) * scale;
-        };
-        trace << QPoint(s.left, y(pen.samples.first()));
+        std::vector<ItemPaint::TracePoint> trace;
+        trace.reserve(size_t(pen.samples.size()) + 1);
+        const auto y = [&](float v) { return sampleY(v, pen.chartLow, pen.chartHigh, b.top, b.bottom); };
+        trace.push_back({b.left, y(pen.samples.first())});
         for (int k = 0; k < pen.samples.size(); ++k)
-            trace << QPoint((b.left + ItemPaint::pixel(float(k) * step)) * scale, y(pen.samples[k]));
+            trace.push_back({b.left + ItemPaint::pixel(float(k) * step), y(pen.samples[k])});
         painter.save();
         if (colours)
             painter.setPen(QPen(Colour::toQColor(pen.penColor), ItemPaint::penWidth(pen.lineWidth)));
-        painter.drawPolyline(trace);
+        ItemPaint::trace(painter, trace, scale);
         painter.restore();
     }
 }

@@ -134,6 +134,15 @@ TEST_P(ValueTextTest, MatchesDataViewText)
     EXPECT_EQ(ValueFormat::valueText(recordOf(c), c.point, c.format, c.protocol).toStdString(), c.expected);
 }
 
+// The chart reads the number from the same decoding: a line has a number exactly when it has a text.
+TEST_P(ValueTextTest, NumberWhereTheLineShowsAValue)
+{
+    const ValueCase& c = GetParam();
+    const CModbusMsg r = recordOf(c);
+    EXPECT_EQ(ValueFormat::value(r, c.point, c.format, c.protocol).has_value(),
+              !ValueFormat::valueText(r, c.point, c.format, c.protocol).isEmpty());
+}
+
 std::string caseName(const ::testing::TestParamInfo<ValueCase>& info)
 {
     return info.param.name;
@@ -163,6 +172,52 @@ TEST(ValueText, PointsBeyondTheDataWordsReadAsZero)
     EXPECT_EQ(ValueFormat::valueText(r, 3999, 9, 1).toStdString(), "");
     EXPECT_EQ(ValueFormat::valueText(r, 3998, 11, 1).toStdString(), " <4294967295>");
     EXPECT_EQ(ValueFormat::valueText(r, 3998, 11, 3).toStdString(), " <65535>");
+}
+
+TEST(ValueNumber, AsTheWindowShowsIt)
+{
+    struct Case
+    {
+        const char* name;
+        int pointType;
+        int format;
+        int protocol;
+        quint16 address;
+        std::vector<quint16> words;
+        int point;
+        double expected;
+        bool single;
+    };
+    const std::vector<Case> cases = {
+        {"unsigned", 3, 2, 1, 1, {0xFFFF}, 0, 65535.0, false},
+        {"hex_reads_unsigned", 3, 1, 1, 1, {0xFFFF}, 0, 65535.0, false},
+        {"binary_reads_unsigned", 3, 0, 1, 1, {0x8000}, 0, 32768.0, false},
+        {"integer_signed", 3, 7, 1, 1, {0xFFFF}, 0, -1.0, false},
+        {"coil", 1, 7, 1, 1, {5}, 0, 1.0, false},
+        {"float_msrf", 3, 4, 1, 1, {0x4148, 0x0000}, 0, 12.5, true},
+        {"float_lsrf", 3, 3, 1, 1, {0x0000, 0x4148}, 0, 12.5, true},
+        {"float_beyond_display_range", 3, 4, 1, 1, {0x4E6E, 0x6B28}, 0, 1.0e9, true},
+        {"float_full_precision", 3, 4, 1, 1, {0x3DCC, 0xCCCD}, 0, double(0.1f), true},
+        {"long_msrf", 3, 9, 1, 1, {0xFFFF, 0xFFFE}, 0, -2.0, false},
+        {"ulong_lsrf", 3, 10, 1, 1, {0x0000, 0x8000}, 0, 2147483648.0, false},
+        {"double_msrf", 3, 6, 1, 1, {0x4029, 0, 0, 0}, 0, 12.5, false},
+        {"double_lsrf", 3, 5, 1, 1, {0, 0, 0, 0x4029}, 0, 12.5, false},
+        {"long_register_block", 3, 2, 3, 5001, {0xFFFF, 0xFFFF}, 0, -1.0, false},
+        {"float_register_block", 3, 2, 3, 7001, {0x0000, 0x4148}, 0, 12.5, true},
+        {"sixteen_bit_on_long_protocol", 3, 4, 3, 1, {0x4148, 0x0000}, 0, 16712.0, false},
+    };
+    for (const Case& c : cases) {
+        CModbusMsg r;
+        r.functionCode = quint8(c.pointType);
+        r.address = c.address;
+        r.quantity = 8;
+        for (size_t k = 0; k < c.words.size(); ++k)
+            r.data[k] = c.words[k];
+        const std::optional<double> v = ValueFormat::value(r, c.point, c.format, c.protocol);
+        ASSERT_TRUE(v.has_value()) << c.name;
+        EXPECT_EQ(*v, c.expected) << c.name;
+        EXPECT_EQ(ValueFormat::isSinglePrecision(r, c.point, c.format, c.protocol), c.single) << c.name;
+    }
 }
 
 struct LabelCase
