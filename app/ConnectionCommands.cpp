@@ -43,8 +43,9 @@ CConnectionCommands::CConnectionCommands(CConnectionList& list, CDocumentHost& h
         m_prompter.messageBox(kCallFailed + callStateText());
         setConnectionCaption(QString());
     });
-    connect(&m_connector, &CConnector::linkTerminated, this, [this] {
-        m_prompter.messageBox(kTerminated);
+    connect(&m_connector, &CConnector::linkTerminated, this, [this](const QString&, const QString& why) {
+        // A TLS link that fails says why (an expired certificate, an unknown issuer, a wrong host).
+        m_prompter.messageBox(why.isEmpty() ? kTerminated : kTerminated + QStringLiteral("\n\n") + why);
         setConnectionCaption(QString());
     });
     connect(&m_connector, &CConnector::serialDeviceLost, this, [this](const QString& name) {
@@ -95,6 +96,9 @@ bool CConnectionCommands::connectWith(const CConnectDlg& dlg)
         return connectTcpOrTelnet(dlg, false);
     case CConnectDlg::Choice::Telnet:
         return connectTcpOrTelnet(dlg, true);
+    case CConnectDlg::Choice::RawTcp:
+    case CConnectDlg::Choice::Tls:
+        return connectLaterLink(dlg);
     case CConnectDlg::Choice::Modem:
         m_last.name = dlg.address;
         return dial(dlg.lineNumber(), dlg.timeoutMs, dlg.protocol) != -1;
@@ -148,6 +152,36 @@ bool CConnectionCommands::connectTcpOrTelnet(const CConnectDlg& dlg, bool telnet
     if (telnet)
         connection->settings().ipv6 = 0;
     connection->settings().hostAddress = dlg.address;
+    m_last = connection->settings();
+    setConnectionCaption(dlg.address);
+    return true;
+}
+
+bool CConnectionCommands::connectLaterLink(const CConnectDlg& dlg)
+{
+    const bool tls = dlg.choice() == CConnectDlg::Choice::Tls;
+    CConnectionSettings s;
+    s.link.timeoutMs = static_cast<quint32>(dlg.timeoutMs);
+    // TLS carries modbus/TCP frames; the raw link the serial framing chosen in Protocol Selections.
+    s.link.protocol = static_cast<quint16>(tls ? int(Protocol::Rtu) : dlg.protocol);
+    s.setLinkKind(tls ? CConnectionSettings::LinkKind::Tls : CConnectionSettings::LinkKind::RawTcp);
+    s.name = dlg.alias.isEmpty() ? dlg.address : dlg.alias;
+    s.hostAddress = dlg.address.left(200);
+    s.isModem = 0;
+    s.ipv6 = 1; // connected by text
+    s.servicePort = dlg.servicePort;
+    s.protocol = s.link.protocol;
+    s.timeoutMs = dlg.timeoutMs;
+    s.serial = m_last.serial;
+    s.portNumber = m_last.portNumber;
+    if (tls) {
+        s.tlsCaFile = dlg.tlsCaFile;
+        s.tlsCertFile = dlg.tlsCertFile;
+        s.tlsKeyFile = dlg.tlsKeyFile;
+    }
+    CConnect* connection = open(s, tls ? kTcpFailed : kTelnetFailed);
+    if (!connection)
+        return false;
     m_last = connection->settings();
     setConnectionCaption(dlg.address);
     return true;

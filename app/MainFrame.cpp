@@ -11,6 +11,7 @@
 #include "display/ArrayDialog.h"
 #include "display/DataView.h"
 #include "display/DisplayCommands.h"
+#include "display/FindValueDialog.h"
 #include "display/SaveFreqDialog.h"
 #include "display/ScanPrinter.h"
 #include "forms/CustomView.h"
@@ -20,6 +21,7 @@
 #include "link/ConnectionList.h"
 #include "link/DisconnectDialog.h"
 #include "link/DisconnectDlg.h"
+#include "link/ModbusTypes.h"
 #include "link/ProtoDialog.h"
 #include "link/ProtoDlg.h"
 #include "scan/AutomationTimer.h"
@@ -186,6 +188,7 @@ void CMainFrame::buildActions()
         {MaskWrite, "&Mask Write", nullptr},
         {UserMsg, "&User Msg", nullptr},
         {RunScript, "Run &Script", nullptr},
+        {FindValue, "Find &Value...", nullptr},
         {TextCapture, "&Text Capture", nullptr},
         {CaptureOff, "Capture O&ff", nullptr},
         {ResetCounters, "&Reset Ctrs", nullptr},
@@ -282,6 +285,8 @@ void CMainFrame::buildMenus()
     QMenu* functions = menuBar()->addMenu(QStringLiteral("F&unctions"));
     for (int id : {ForceCoils, PresetRegs, MaskWrite, UserMsg, RunScript})
         functions->addAction(action(id));
+    action(FindValue)->setText(QStringLiteral("Find &Value\u2026"));
+    functions->addAction(action(FindValue));
     functions->addSeparator();
     functions->addAction(action(TextCapture));
     functions->addAction(action(CaptureOff));
@@ -602,6 +607,14 @@ void CMainFrame::runDocumentCommand(int id, CChildFrame& frame)
         if (frame.dataView() && !doc.isCustomForm())
             CScriptDialog::runScript(*frame.dataView(), m_prompter, this);
         break;
+    case FindValue:
+        if (frame.dataView() && !doc.isCustomForm()) {
+            // Stays open beside the window, so that each result can be looked at in turn.
+            auto* dialog = new CFindValueDialog(doc, *frame.dataView(), this);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->show();
+        }
+        break;
     case FileClose:
         if (QMdiSubWindow* w = qobject_cast<QMdiSubWindow*>(frame.parentWidget()))
             w->close();
@@ -765,6 +778,7 @@ void CMainFrame::updateCommandStates()
     action(ShowTraffic)->setEnabled(scan);
     action(HexAddresses)->setEnabled(scan);
     action(RunScript)->setEnabled(scan);
+    action(FindValue)->setEnabled(scan && frame->dataView() && !PointType::isBit(doc->definition().functionCode));
     action(ShowData)->setChecked(scan && !doc->display().showTraffic);
     action(ShowTraffic)->setChecked(scan && doc->display().showTraffic);
     action(HexAddresses)->setChecked(scan && doc->display().hexAddresses);

@@ -79,6 +79,7 @@ public:
         ExportTraffic = 32817,
         FormatULongMsrf = 32818,
         FormatULongLsrf = 32819,
+        FindValue = 32820,
         FileClose = 57602,
         FileSave = 57603,
         FileSaveAs = 57604,

@@ -83,10 +83,14 @@ void CQuorvel64View::onUpdate(int hint)
         refresh(false);
         return;
     case UpdateHint::Definition:
-    case UpdateHint::Slave:
     case UpdateHint::Address:
     case UpdateHint::Length:
     case UpdateHint::PointType:
+        m_selected = -1;
+        updateScrollRange();
+        refresh(true);
+        return;
+    case UpdateHint::Slave:
     case UpdateHint::Colour:
     case UpdateHint::DisplayOption:
         updateScrollRange();
@@ -113,6 +117,32 @@ void CQuorvel64View::onUpdate(int hint)
         refresh(true);
         return;
     }
+}
+
+void CQuorvel64View::selectPoint(int index)
+{
+    const int quantity = m_doc.definition().quantity;
+    m_selected = index >= 0 && index < quantity ? index : -1;
+    if (m_selected >= 0) {
+        // Whole columns at a time, as the scroll bar moves; each step moves one column or none.
+        const int rows = std::max(1, m_layout.rowsPerColumn);
+        const int columns = std::max(1, m_layout.clientWidth / std::max(1, m_layout.columnWidth));
+        int position = horizontalScrollBar()->sliderPosition();
+        for (int step = 0; step <= quantity && m_selected < m_layout.firstVisiblePoint; ++step) {
+            const int before = m_layout.firstVisiblePoint;
+            position = m_layout.scrollByColumns(-1, quantity);
+            if (m_layout.firstVisiblePoint == before)
+                break;
+        }
+        for (int step = 0; step <= quantity && m_selected >= m_layout.firstVisiblePoint + rows * columns; ++step) {
+            const int before = m_layout.firstVisiblePoint;
+            position = m_layout.scrollByColumns(1, quantity);
+            if (m_layout.firstVisiblePoint == before)
+                break;
+        }
+        horizontalScrollBar()->setSliderPosition(position);
+    }
+    refresh(true);
 }
 
 QRect CQuorvel64View::lineRect(int row, int column, const QString& text) const
@@ -231,8 +261,17 @@ void CQuorvel64View::paintEvent(QPaintEvent* event)
         if (x > event->rect().right())
             break;
         const int y = row * m_layout.lineHeight + m_layout.topOffset;
-        if (y <= event->rect().bottom() && y + m_layout.lineHeight >= event->rect().top())
-            painter.drawText(x + 1, y + ascent, m_layout.cachedLine(i));
+        if (y <= event->rect().bottom() && y + m_layout.lineHeight >= event->rect().top()) {
+            if (i == m_selected) {
+                const QString& text = m_layout.cachedLine(i);
+                painter.fillRect(QRect(x, y, metrics.horizontalAdvance(text) + 2, m_layout.lineHeight), foreground);
+                painter.setPen(background);
+                painter.drawText(x + 1, y + ascent, text);
+                painter.setPen(foreground);
+            } else {
+                painter.drawText(x + 1, y + ascent, m_layout.cachedLine(i));
+            }
+        }
         if (++row == rows) {
             row = 0;
             ++column;

@@ -29,6 +29,10 @@ public:
     // Lines handed to the paint system since the view was made (for tests of the redraw rule).
     int linesRepainted() const { return m_linesRepainted; }
     CScanCycle& cycle() { return m_cycle; }
+    // Marks point `index` (shown inverted) and scrolls its column into view; -1 marks none. A new
+    // block definition clears the mark.
+    void selectPoint(int index);
+    int selectedPoint() const { return m_selected; }
     // Loop count, delay and log path of the window's script runs, kept from one run to the next.
     CScriptLoopSettings& scriptSettings() { return m_scriptSettings; }
 
@@ -58,4 +62,5 @@ private:
     CScriptLoopSettings m_scriptSettings;
     bool m_shown = false;
     int m_linesRepainted = 0;
+    int m_selected = -1;
 };

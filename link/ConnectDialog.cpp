@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -85,6 +86,31 @@ CConnectDialog::CConnectDialog(CConnectDlg& model, std::function<void(CConnectDl
     flowForm->addRow(m_rtsDelays);
     m_flowGroup = flow;
 
+    auto* tls = new QGroupBox(QStringLiteral("modbus/TCP Security"));
+    auto* tlsForm = new QFormLayout(tls);
+    const auto fileRow = [this, tlsForm](const QString& label, const QString& placeholder) {
+        auto* edit = new QLineEdit;
+        edit->setPlaceholderText(placeholder);
+        edit->setMinimumWidth(260);
+        auto* browse = new QPushButton(QStringLiteral("..."));
+        browse->setMaximumWidth(32);
+        connect(browse, &QPushButton::clicked, this, [this, edit, label] {
+            const QString file = QFileDialog::getOpenFileName(this, label, edit->text(),
+                                                              QStringLiteral("PEM files (*.pem *.crt *.key);;All files (*)"));
+            if (!file.isEmpty())
+                edit->setText(file);
+        });
+        auto* row = new QHBoxLayout;
+        row->addWidget(edit);
+        row->addWidget(browse);
+        tlsForm->addRow(label, row);
+        return edit;
+    };
+    m_tlsCa = fileRow(QStringLiteral("CA Certificates:"), QStringLiteral("the system's store"));
+    m_tlsCert = fileRow(QStringLiteral("Client Certificate:"), QStringLiteral("none"));
+    m_tlsKey = fileRow(QStringLiteral("Client Key:"), QStringLiteral("in the certificate file"));
+    m_tlsGroup = tls;
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     auto* protocol = buttons->addButton(QStringLiteral("Protocol Selections"), QDialogButtonBox::ActionRole);
 
@@ -92,6 +118,7 @@ CConnectDialog::CConnectDialog(CConnectDlg& model, std::function<void(CConnectDl
     layout->addLayout(top);
     layout->addWidget(serial);
     layout->addWidget(flow);
+    layout->addWidget(tls);
     layout->addWidget(buttons);
 
     connect(buttons, &QDialogButtonBox::accepted, this, &CConnectDialog::accept);
@@ -101,7 +128,14 @@ CConnectDialog::CConnectDialog(CConnectDlg& model, std::function<void(CConnectDl
             m_protocolSelections(m_model);
     });
     connect(m_choice, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_model.selection = index;
+        // The service port follows between the modbus/TCP and the TLS default unless the user changed it.
+        bool good = false;
+        const int port = m_port->text().trimmed().toInt(&good);
+        if (good)
+            m_model.servicePort = port;
+        m_model.select(index);
+        if (good)
+            m_port->setText(QString::number(m_model.servicePort));
         updateVisibility();
     });
     connect(m_rts, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -132,6 +166,9 @@ void CConnectDialog::showFields()
     m_rts->setCurrentIndex(rts);
     m_rtsOn->setText(QString::number(m_model.rtsOnDelay));
     m_rtsOff->setText(QString::number(m_model.rtsOffDelay));
+    m_tlsCa->setText(m_model.tlsCaFile);
+    m_tlsCert->setText(m_model.tlsCertFile);
+    m_tlsKey->setText(m_model.tlsKeyFile);
 }
 
 void CConnectDialog::updateVisibility()
@@ -147,6 +184,8 @@ void CConnectDialog::updateVisibility()
     m_serialGroup->setVisible(v.serial);
     m_flowGroup->setVisible(v.serial);
     m_rtsDelays->setVisible(v.rtsDelays);
+    m_tlsGroup->setVisible(v.tlsFiles);
+    adjustSize();
 }
 
 bool CConnectDialog::takeFields(QString& message)
@@ -173,6 +212,9 @@ bool CConnectDialog::takeFields(QString& message)
     m_model.servicePort = number(m_port);
     m_model.rtsOnDelay = number(m_rtsOn);
     m_model.rtsOffDelay = number(m_rtsOff);
+    m_model.tlsCaFile = m_tlsCa->text().trimmed();
+    m_model.tlsCertFile = m_tlsCert->text().trimmed();
+    m_model.tlsKeyFile = m_tlsKey->text().trimmed();
     return m_model.validate(message);
 }
 

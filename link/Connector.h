@@ -69,8 +69,9 @@ Q_SIGNALS:
     void connectionUsable(const QString& name);
     // A connection was closed, by a command or because its link ended: documents that used it lose it.
     void connectionClosed(const QString& name);
-    // A TCP or Telnet link ended (the name is empty when the link was unknown).
-    void linkTerminated(const QString& name);
+    // A network link ended (the name is empty when the link was unknown); `why` says why where the
+    // library knows (TLS and raw TCP links), else it is empty.
+    void linkTerminated(const QString& name, const QString& why);
     // The device of a serial connection went away (unplugged, its driver gone): the connection was
     // closed. It is not opened again by itself; a device that comes back may be another one.
     void serialDeviceLost(const QString& name);

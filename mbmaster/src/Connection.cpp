@@ -245,8 +245,21 @@ void Connection::onOpened()
         postEvent(m_link.openedEvent);
 }
 
-void Connection::onClosed(const std::error_code&)
+std::string Connection::linkError()
 {
+    std::lock_guard lock(m_errorMutex);
+    return m_linkError;
+}
+
+void Connection::onClosed(const std::error_code& ec)
+{
+    {
+        std::string why = m_transport->failureText(ec);
+        if (why.empty())
+            why = "link closed";
+        std::lock_guard lock(m_errorMutex);
+        m_linkError = std::move(why);
+    }
     Lock lock(m_exchangeMutex);
     if (m_tornDown)
         return;

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace mbmaster {
@@ -54,6 +55,8 @@ public:
     /// that is running on the I/O thread, unless called from that thread.
     void markClosed();
     bool isUp() const { return m_state.load() == Up; }
+    /// Why the link ended or failed to open; empty while it has not.
+    std::string linkError();
     bool isDown() const { return m_state.load() == Down; }
 
     // --- I/O thread ---
@@ -161,6 +164,9 @@ private:
 
     std::mutex m_resultMutex;
     Result m_result;
+
+    std::mutex m_errorMutex;
+    std::string m_linkError;
 
     std::mutex m_callbackMutex; // held while the callback or the poster runs
     MbCompletionCallback m_callback = nullptr;
