@@ -48,7 +48,8 @@ bool number(const QString& text, int low, int high, int& out)
 
 const char* CFindOptions::usage()
 {
-    return "usage: quorvel64 find CONNECTION --slave N --type 3|4 --address A --length L VALUE [--tolerance T]\n"
+    return "usage: quorvel64 find CONNECTION --slave N --type 3|4 --address A --length L VALUE [--tolerance "
+           "T]\n"
            "                      [--hex-addresses]\n"
            "Polls the register block once and lists every place where VALUE appears: at every register of\n"
            "the block, in every numeric display format and both register orders. One line per match:\n"
@@ -96,8 +97,9 @@ bool CFindOptions::parse(const QStringList& args, CFindOptions& out, QString& er
             if (!valueOf(k, arg, text))
                 return false;
             if (!number(text, PointType::HoldingRegister, PointType::InputRegister, o.pointType)) {
-                error = QStringLiteral("--type must be 3 (holding registers) or 4 (input registers), not \"%1\"")
-                            .arg(text);
+                error =
+                    QStringLiteral("--type must be 3 (holding registers) or 4 (input registers), not \"%1\"")
+                        .arg(text);
                 return false;
             }
             haveType = true;
@@ -219,8 +221,9 @@ int runFindCommand(int argc, char* argv[])
             const QList<CValueFinder::Match> matches =
                 CValueFinder::find(block, options.value, options.tolerance, options.hexAddresses);
             for (const CValueFinder::Match& m : matches) {
-                const QString line = QStringLiteral("%1 %2 %3\n")
-                                         .arg(m.label, CPollOptions::formatName(m.displayFormat), m.valueText);
+                const QString line =
+                    QStringLiteral("%1 %2 %3\n")
+                        .arg(m.label, CPollOptions::formatName(m.displayFormat), m.valueText);
                 std::fputs(line.toLocal8Bit().constData(), stdout);
             }
             std::fflush(stdout);

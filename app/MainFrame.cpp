@@ -778,7 +778,8 @@ void CMainFrame::updateCommandStates()
     action(ShowTraffic)->setEnabled(scan);
     action(HexAddresses)->setEnabled(scan);
     action(RunScript)->setEnabled(scan);
-    action(FindValue)->setEnabled(scan && frame->dataView() && !PointType::isBit(doc->definition().functionCode));
+    action(FindValue)->setEnabled(scan && frame->dataView() &&
+                                  !PointType::isBit(doc->definition().functionCode));
     action(ShowData)->setChecked(scan && !doc->display().showTraffic);
     action(ShowTraffic)->setChecked(scan && doc->display().showTraffic);
     action(HexAddresses)->setChecked(scan && doc->display().hexAddresses);

@@ -134,7 +134,8 @@ void CQuorvel64View::selectPoint(int index)
             if (m_layout.firstVisiblePoint == before)
                 break;
         }
-        for (int step = 0; step <= quantity && m_selected >= m_layout.firstVisiblePoint + rows * columns; ++step) {
+        for (int step = 0; step <= quantity && m_selected >= m_layout.firstVisiblePoint + rows * columns;
+             ++step) {
             const int before = m_layout.firstVisiblePoint;
             position = m_layout.scrollByColumns(1, quantity);
             if (m_layout.firstVisiblePoint == before)
@@ -264,7 +265,8 @@ void CQuorvel64View::paintEvent(QPaintEvent* event)
         if (y <= event->rect().bottom() && y + m_layout.lineHeight >= event->rect().top()) {
             if (i == m_selected) {
                 const QString& text = m_layout.cachedLine(i);
-                painter.fillRect(QRect(x, y, metrics.horizontalAdvance(text) + 2, m_layout.lineHeight), foreground);
+                painter.fillRect(QRect(x, y, metrics.horizontalAdvance(text) + 2, m_layout.lineHeight),
+                                 foreground);
                 painter.setPen(background);
                 painter.drawText(x + 1, y + ascent, text);
                 painter.setPen(foreground);

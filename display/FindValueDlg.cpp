@@ -70,7 +70,7 @@ QStringList CFindValueDlg::lines() const
         QString line = QStringLiteral("%1  %2  %3").arg(m.label, formatTitle(m.displayFormat), m.valueText);
         // The window pairs registers from the block's start: a value that starts between two of its
         // pairs shows once the block starts there.
-        const int span = DisplayFormat::isFourRegister(m.displayFormat) ? 4
+        const int span = DisplayFormat::isFourRegister(m.displayFormat)  ? 4
                          : DisplayFormat::isTwoRegister(m.displayFormat) ? 2
                                                                          : 1;
         if (m.index % span != 0)

@@ -12,11 +12,10 @@ namespace {
 // The formats in the order their matches are listed at one register; a signed format right after its
 // unsigned twin (or the other way round) so that a value both read alike is listed once.
 constexpr int kFormats[] = {
-    DisplayFormat::UnsignedDecimal, DisplayFormat::Integer,
-    DisplayFormat::LongMsrf,        DisplayFormat::UnsignedLongMsrf,
-    DisplayFormat::LongLsrf,        DisplayFormat::UnsignedLongLsrf,
-    DisplayFormat::FloatMsrf,       DisplayFormat::FloatLsrf,
-    DisplayFormat::DoubleMsrf,      DisplayFormat::DoubleLsrf,
+    DisplayFormat::UnsignedDecimal,  DisplayFormat::Integer,   DisplayFormat::LongMsrf,
+    DisplayFormat::UnsignedLongMsrf, DisplayFormat::LongLsrf,  DisplayFormat::UnsignedLongLsrf,
+    DisplayFormat::FloatMsrf,        DisplayFormat::FloatLsrf, DisplayFormat::DoubleMsrf,
+    DisplayFormat::DoubleLsrf,
 };
 
 // The twin listed before `format` that reads the same bits, or -1.
@@ -122,7 +121,7 @@ bool CValueFinder::parseNumber(const QString& text, double& value)
 }
 
 QList<CValueFinder::Match> CValueFinder::find(const CModbusMsg& block, double value, double tolerance,
-                                               bool hexAddresses)
+                                              bool hexAddresses)
 {
     QList<Match> found;
     if (PointType::isBit(block.functionCode) || !std::isfinite(value) || !(tolerance >= 0))

@@ -95,8 +95,8 @@ CConnectDialog::CConnectDialog(CConnectDlg& model, std::function<void(CConnectDl
         auto* browse = new QPushButton(QStringLiteral("..."));
         browse->setMaximumWidth(32);
         connect(browse, &QPushButton::clicked, this, [this, edit, label] {
-            const QString file = QFileDialog::getOpenFileName(this, label, edit->text(),
-                                                              QStringLiteral("PEM files (*.pem *.crt *.key);;All files (*)"));
+            const QString file = QFileDialog::getOpenFileName(
+                this, label, edit->text(), QStringLiteral("PEM files (*.pem *.crt *.key);;All files (*)"));
             if (!file.isEmpty())
                 edit->setText(file);
         });

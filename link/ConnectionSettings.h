@@ -33,19 +33,25 @@ public:
 
     // Network links beyond modbus/TCP and Telnet. Such a record is kept in the fields of the kind an
     // older reader knows best (raw TCP as Telnet, TLS as modbus/TCP) and marked in the link record's
-    // spare half-word, which records of the other kinds keep at 0. The TLS files follow at the end of
+    // spare half-word, which the connections of the other kinds keep at 0. The marks are values that
+    // uninitialised padding of an older writer is unlikely to hold. The TLS files follow at the end of
     // the file that holds the record (storeExtras/loadExtras), where an older reader stops reading.
     enum class LinkKind : quint16
     {
-        Plain = 0,  // modbus/TCP, Telnet, serial, modem
-        RawTcp = 1, // serial framing over a plain TCP socket (isTelnet set)
-        Tls = 2,    // modbus/TCP security (isTcp set)
+        Plain = 0,       // modbus/TCP, Telnet, serial, modem
+        RawTcp = 0x5251, // serial framing over a plain TCP socket (isTelnet set)
+        Tls = 0x5451,    // modbus/TCP security (isTcp set)
     };
     LinkKind linkKind() const;
     void setLinkKind(LinkKind kind);
     bool isRawTcp() const { return linkKind() == LinkKind::RawTcp; }
     bool isTls() const { return linkKind() == LinkKind::Tls; }
-    bool isNetwork() const { return isTcp || isTelnet; }
+    // A record of the older kinds keeps no mark that another kind's record left in its link record.
+    void clearStaleLinkMark()
+    {
+        if (linkKind() == LinkKind::Plain)
+            link.padding = 0;
+    }
 
     // The trailer of a file with connection records: the TLS files of the records that have them,
     // by their index. Nothing at all is written when none has, so such files stay as they were.

@@ -150,8 +150,8 @@ bool CConnectionUri::parse(const QString& text, CConnectionUri& out, QString& er
         int defaultPort;
     };
     static const NetworkScheme networkSchemes[] = {
-        {"tcp://", Network::Tcp, 502},          {"telnet://", Network::Telnet, 502},
-        {"rtu+tcp://", Network::RtuTcp, 502},   {"ascii+tcp://", Network::AsciiTcp, 502},
+        {"tcp://", Network::Tcp, 502},        {"telnet://", Network::Telnet, 502},
+        {"rtu+tcp://", Network::RtuTcp, 502}, {"ascii+tcp://", Network::AsciiTcp, 502},
         {"tls://", Network::Tls, 802},
     };
     Network network = Network::None;
@@ -252,9 +252,9 @@ bool CConnectionUri::parse(const QString& text, CConnectionUri& out, QString& er
         return true;
     }
 
-    error = QStringLiteral(
-                "unknown connection \"%1\" (use tcp://, telnet://, rtu+tcp://, ascii+tcp://, tls://, rtu:, ascii:, "
-                "enron-rtu: or enron-ascii:)")
+    error = QStringLiteral("unknown connection \"%1\" (use tcp://, telnet://, rtu+tcp://, ascii+tcp://, "
+                           "tls://, rtu:, ascii:, "
+                           "enron-rtu: or enron-ascii:)")
                 .arg(text);
     return false;
 }

@@ -98,6 +98,7 @@ CConnect* CConnector::open(CConnectionSettings settings, Failure* failure)
 {
     settings.link.window = m_window;
     settings.link.message = MB_MSG_CONNECTION_EVENT;
+    settings.clearStaleLinkMark();
     Failure why = Failure::None;
     const MbHandle handle = startConnect(settings, why);
     if (handle == -1) {
@@ -210,6 +211,7 @@ void CConnector::handleEvent(qint64 event, qint64 handle)
         CConnectionSettings s = m_pendingCall;
         s.name = kModemName;
         s.isModem = 1;
+        s.clearStaleLinkMark();
         CConnect* connection = m_list.add(s, handle);
         connection->enableCompletions();
         Q_EMIT callConnected(s.name);

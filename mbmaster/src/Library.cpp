@@ -85,9 +85,9 @@ MbHandle connectNetwork(NetworkLink kind, std::string host, std::string service,
             transport = std::make_shared<mbmaster::TelnetTransport>(std::move(transport));
         break;
     case NetworkLink::RawSerial:
-        transport = std::make_shared<mbmaster::TcpTransport>(engine.io(), std::move(host), std::move(service),
-                                                             kConnectTimeoutMs,
-                                                             mbmaster::TcpTransport::kRawLink);
+        transport =
+            std::make_shared<mbmaster::TcpTransport>(engine.io(), std::move(host), std::move(service),
+                                                     kConnectTimeoutMs, mbmaster::TcpTransport::kRawLink);
         break;
     case NetworkLink::Tls:
         transport = std::make_shared<mbmaster::TlsTransport>(engine.io(), std::move(host), std::move(service),
@@ -180,7 +180,8 @@ MbHandle ConnectRawTCP(const char* host, const char* servicePort, const MbLinkRe
     return connectNetwork(NetworkLink::RawSerial, boundedText(host, 200), boundedText(servicePort, 16), link);
 }
 
-MbHandle ConnectTLS(const char* host, const char* servicePort, const MbLinkRecord* link, const MbTlsFiles* files)
+MbHandle ConnectTLS(const char* host, const char* servicePort, const MbLinkRecord* link,
+                    const MbTlsFiles* files)
 {
     // Paths are bounded as the system's own (PATH_MAX).
     constexpr size_t kPathLimit = 4096;

@@ -62,7 +62,8 @@ bool TlsTransport::prepareContext(std::string& why)
     SSL_CTX* ctx = m_context.native_handle();
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
     // A key with a pass phrase must not make OpenSSL ask on the terminal: it simply does not load.
-    m_context.set_password_callback([](std::size_t, asio::ssl::context::password_purpose) { return std::string(); });
+    m_context.set_password_callback(
+        [](std::size_t, asio::ssl::context::password_purpose) { return std::string(); });
     std::error_code ec;
     if (m_files.caFile.empty())
         m_context.set_default_verify_paths(ec);
@@ -145,43 +146,45 @@ void TlsTransport::open(TransportListener& listener)
 
 void TlsTransport::connect(const asio::ip::tcp::resolver::results_type& endpoints)
 {
-    asio::async_connect(m_stream->lowest_layer(), endpoints,
-                        [self = shared_from_this()](const std::error_code& ec, const asio::ip::tcp::endpoint&) {
-                            if (!self->m_listener)
-                                return;
-                            if (ec) {
-                                self->fail(ec);
-                                return;
-                            }
-                            self->m_connected = true;
-                            std::error_code ignored;
-                            self->m_stream->lowest_layer().set_option(asio::ip::tcp::no_delay(true), ignored);
-                            self->handshake();
-                        });
+    asio::async_connect(
+        m_stream->lowest_layer(), endpoints,
+        [self = shared_from_this()](const std::error_code& ec, const asio::ip::tcp::endpoint&) {
+            if (!self->m_listener)
+                return;
+            if (ec) {
+                self->fail(ec);
+                return;
+            }
+            self->m_connected = true;
+            std::error_code ignored;
+            self->m_stream->lowest_layer().set_option(asio::ip::tcp::no_delay(true), ignored);
+            self->handshake();
+        });
 }
 
 void TlsTransport::handshake()
 {
-    m_stream->async_handshake(asio::ssl::stream_base::client, [self = shared_from_this()](const std::error_code& ec) {
-        if (!self->m_listener)
-            return;
-        if (ec) {
-            self->m_verifyResult = SSL_get_verify_result(self->m_stream->native_handle());
-            self->fail(ec);
-            return;
-        }
-        self->m_handshaken = true;
-        self->startRead();
-        if (SSL_version(self->m_stream->native_handle()) < TLS1_3_VERSION) {
-            self->opened();
-            return;
-        }
-        self->m_acceptTimer.expires_after(kAcceptWait);
-        self->m_acceptTimer.async_wait([self](const std::error_code& e) {
-            if (!e)
+    m_stream->async_handshake(
+        asio::ssl::stream_base::client, [self = shared_from_this()](const std::error_code& ec) {
+            if (!self->m_listener)
+                return;
+            if (ec) {
+                self->m_verifyResult = SSL_get_verify_result(self->m_stream->native_handle());
+                self->fail(ec);
+                return;
+            }
+            self->m_handshaken = true;
+            self->startRead();
+            if (SSL_version(self->m_stream->native_handle()) < TLS1_3_VERSION) {
                 self->opened();
+                return;
+            }
+            self->m_acceptTimer.expires_after(kAcceptWait);
+            self->m_acceptTimer.async_wait([self](const std::error_code& e) {
+                if (!e)
+                    self->opened();
+            });
         });
-    });
 }
 
 void TlsTransport::opened()
@@ -208,27 +211,30 @@ void TlsTransport::fail(const std::error_code& ec)
 
 void TlsTransport::startRead()
 {
-    m_stream->async_read_some(asio::buffer(m_in), [self = shared_from_this()](const std::error_code& ec, size_t n) {
-        if (!self->m_listener)
-            return;
-        if (ec) {
-            self->fail(ec);
-            return;
-        }
-        // Nothing is asked before the link is up; whatever comes first is no answer.
-        if (self->m_opened)
-            self->m_listener->onData(self->m_in.data(), n);
-        if (self->m_listener)
-            self->startRead();
-    });
+    m_stream->async_read_some(asio::buffer(m_in),
+                              [self = shared_from_this()](const std::error_code& ec, size_t n) {
+                                  if (!self->m_listener)
+                                      return;
+                                  if (ec) {
+                                      self->fail(ec);
+                                      return;
+                                  }
+                                  // Nothing is asked before the link is up; whatever comes first is no
+                                  // answer.
+                                  if (self->m_opened)
+                                      self->m_listener->onData(self->m_in.data(), n);
+                                  if (self->m_listener)
+                                      self->startRead();
+                              });
 }
 
 void TlsTransport::write(const uint8_t* data, size_t size)
 {
-    asio::async_write(*m_stream, asio::buffer(data, size), [self = shared_from_this()](const std::error_code& ec, size_t) {
-        if (self->m_listener)
-            self->m_listener->onWritten(ec);
-    });
+    asio::async_write(*m_stream, asio::buffer(data, size),
+                      [self = shared_from_this()](const std::error_code& ec, size_t) {
+                          if (self->m_listener)
+                              self->m_listener->onWritten(ec);
+                      });
 }
 
 void TlsTransport::close()
@@ -269,8 +275,9 @@ std::string TlsTransport::failureText(const std::error_code& ec) const
             return "the server refused the client certificate (" + ec.message() + ")";
         return "TLS handshake failed: " + ec.message();
     }
-    if (!m_opened && m_connected && (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated ||
-                                     ec == asio::error::connection_reset))
+    if (!m_opened && m_connected &&
+        (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated ||
+         ec == asio::error::connection_reset))
         return "the server ended the connection during the TLS handshake";
     return ec.message();
 }

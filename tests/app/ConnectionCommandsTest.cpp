@@ -96,7 +96,7 @@ TEST_F(Commands, RawTcpAndTlsConnectByTextAndPrefillAgain)
     const CConnectionSettings raw = list.connections()[0]->settings();
     EXPECT_TRUE(raw.isRawTcp());
     EXPECT_EQ(raw.isTelnet, 1);
-    EXPECT_EQ(raw.link.padding, 1);
+    EXPECT_EQ(raw.link.padding, quint16(CConnectionSettings::LinkKind::RawTcp));
 
     dlg = dialog();
     EXPECT_EQ(dlg.choice(), CConnectDlg::Choice::RawTcp) << "the last settings bring the raw link back";
@@ -116,6 +116,13 @@ TEST_F(Commands, RawTcpAndTlsConnectByTextAndPrefillAgain)
     EXPECT_EQ(dlg.tlsCaFile, ca);
     dlg.select(0);
     EXPECT_EQ(dlg.servicePort, 502) << "back to the modbus/TCP port";
+
+    // A serial connection made next carries no mark of the TLS link in its link record.
+    dlg.select(dlg.lineDeviceCount() + 2);
+    ASSERT_EQ(dlg.choice(), CConnectDlg::Choice::Serial);
+    ASSERT_TRUE(commands.connectWith(dlg));
+    EXPECT_EQ(list.connections()[2]->settings().link.padding, 0);
+    EXPECT_EQ(commands.lastSettings().link.padding, 0);
 }
 
 TEST_F(Commands, TlsFieldsAreCheckedOnOk)
@@ -129,7 +136,10 @@ TEST_F(Commands, TlsFieldsAreCheckedOnOk)
     };
     const Case cases[] = {
         {QStringLiteral(" "), {}, {}, {}, QStringLiteral("Enter the server's host name or address.")},
-        {QStringLiteral("h"), dir.filePath(QStringLiteral("none.pem")), {}, {},
+        {QStringLiteral("h"),
+         dir.filePath(QStringLiteral("none.pem")),
+         {},
+         {},
          QStringLiteral("Cannot read the file %1.").arg(dir.filePath(QStringLiteral("none.pem")))},
         {QStringLiteral("h"), dir.path(), {}, {}, QStringLiteral("Cannot read the file %1.").arg(dir.path())},
         {QStringLiteral("h"), {}, {}, cert, QStringLiteral("A client key needs its client certificate.")},
@@ -157,8 +167,9 @@ TEST_F(Commands, TlsLinkThatEndsSaysWhy)
     lib.linkErrorText = "the server's certificate has expired";
     commands.handleEvent(MB_EVENT_LINK_TERMINATED, list.connections()[0]->handle());
     EXPECT_EQ(list.count(), 0);
-    EXPECT_EQ(prompter.messages, QStringList{QStringLiteral(
-                                     "TCP/IP Connection Terminated!\n\nthe server's certificate has expired")});
+    EXPECT_EQ(
+        prompter.messages,
+        QStringList{QStringLiteral("TCP/IP Connection Terminated!\n\nthe server's certificate has expired")});
 }
 
 TEST_F(Commands, PrefillTakesTheAliasOnlyWhenTheNameDiffersFromTheAddress)

@@ -36,8 +36,9 @@ Run quorvel64(const QString& command, const QStringList& args)
 // Holding registers 101 and 102 (frame addresses 100, 101) hold 100 and 101.
 Run pollTwoRegisters(const QString& connection)
 {
-    return quorvel64(QStringLiteral("poll"), {connection, QStringLiteral("--type=3"), QStringLiteral("--address=101"),
-                                              QStringLiteral("--length=2"), QStringLiteral("--count=1")});
+    return quorvel64(QStringLiteral("poll"),
+                     {connection, QStringLiteral("--type=3"), QStringLiteral("--address=101"),
+                      QStringLiteral("--length=2"), QStringLiteral("--count=1")});
 }
 
 const std::string kTwoRegisters = "40101: <00100>\n40102: <00101>\n";
@@ -56,11 +57,13 @@ TEST(RawTcpPeer, RtuAndAsciiThroughSer2netInRawMode)
         peers::PymodbusSlave::Mode slaveMode;
         const char* scheme;
     };
-    for (const Case& c : {Case{peers::PymodbusSlave::Rtu, "rtu+tcp"}, Case{peers::PymodbusSlave::Ascii, "ascii+tcp"}}) {
+    for (const Case& c :
+         {Case{peers::PymodbusSlave::Rtu, "rtu+tcp"}, Case{peers::PymodbusSlave::Ascii, "ascii+tcp"}}) {
         peers::PtyPair line;
         peers::PymodbusSlave slave(c.slaveMode, line.slavePath());
         peers::Ser2net server(line.masterPath(), false);
-        const Run run = pollTwoRegisters(QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(c.scheme)).arg(server.port()));
+        const Run run = pollTwoRegisters(
+            QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(c.scheme)).arg(server.port()));
         EXPECT_EQ(run.exitCode, 0) << c.scheme << ": " << run.err;
         EXPECT_EQ(run.out, kTwoRegisters) << c.scheme;
     }
@@ -71,7 +74,8 @@ TEST(RawTcpPeer, RefusedPortSaysSo)
     const int port = peers::freeTcpPort();
     const Run run = pollTwoRegisters(QStringLiteral("rtu+tcp://127.0.0.1:%1").arg(port));
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_NE(run.err.find("cannot connect to 127.0.0.1:" + std::to_string(port)), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cannot connect to 127.0.0.1:" + std::to_string(port)), std::string::npos)
+        << run.err;
 }
 
 class TlsPeer : public ::testing::Test
@@ -131,8 +135,8 @@ TEST_F(TlsPeer, RefusedServerCertificatesSayWhy)
         const Run run = pollTwoRegisters(uri("127.0.0.1", slave.port(), ca()));
         EXPECT_EQ(run.exitCode, 3) << c.why;
         EXPECT_EQ(run.out, "") << c.why;
-        EXPECT_EQ(run.err, "quorvel64 poll: cannot connect to 127.0.0.1:" + std::to_string(slave.port()) + ": " +
-                               c.why + "\n");
+        EXPECT_EQ(run.err, "quorvel64 poll: cannot connect to 127.0.0.1:" + std::to_string(slave.port()) +
+                               ": " + c.why + "\n");
     }
 }
 
@@ -167,8 +171,9 @@ TEST(FindCommandPeer, ListsEveryPlaceOfTheValue)
         return quorvel64(QStringLiteral("find"), QStringList{tcp} + args);
     };
     // Holding register n holds n: 300 is at register 301, once (its signed twin is not listed again).
-    Run run = find({QStringLiteral("--type"), QStringLiteral("3"), QStringLiteral("--address"), QStringLiteral("290"),
-                    QStringLiteral("--length"), QStringLiteral("20"), QStringLiteral("300")});
+    Run run = find({QStringLiteral("--type"), QStringLiteral("3"), QStringLiteral("--address"),
+                    QStringLiteral("290"), QStringLiteral("--length"), QStringLiteral("20"),
+                    QStringLiteral("300")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "40301: unsigned <00300>\n");
 

@@ -33,7 +33,8 @@ std::vector<std::string> listed(const QList<CValueFinder::Match>& matches)
 {
     std::vector<std::string> out;
     for (const CValueFinder::Match& m : matches)
-        out.push_back(QStringLiteral("%1 %2 %3").arg(m.label).arg(m.displayFormat).arg(m.valueText).toStdString());
+        out.push_back(
+            QStringLiteral("%1 %2 %3").arg(m.label).arg(m.displayFormat).arg(m.valueText).toStdString());
     return out;
 }
 
@@ -54,20 +55,38 @@ TEST(ValueFinder, FindsEveryPlaceInEveryFormat)
     const std::vector<FindCase> cases = {
         {"float, high register first", block({0, 0, 0x4366, 0x8000}), 230.5, 0, {"40003: 4 230.5000"}},
         {"float, low register first", block({0, 0, 0x8000, 0x4366}), 230.5, 0, {"40003: 3 230.5000"}},
-        {"float starting between a window's pairs", block({0, 0x4366, 0x8000, 0}), 230.5, 0,
+        {"float starting between a window's pairs",
+         block({0, 0x4366, 0x8000, 0}),
+         230.5,
+         0,
          {"40002: 4 230.5000"}},
-        {"32-bit integer across the pair boundary", block({0, 0x0001, 0x86A0, 0}), 100000, 0,
+        {"32-bit integer across the pair boundary",
+         block({0, 0x0001, 0x86A0, 0}),
+         100000,
+         0,
          {"40002: 9 <    100000>"}},
-        {"32-bit integer, low register first", block({0, 0x86A0, 0x0001, 0}), 100000, 0,
+        {"32-bit integer, low register first",
+         block({0, 0x86A0, 0x0001, 0}),
+         100000,
+         0,
          {"40002: 8 <    100000>"}},
-        {"half a value in the last register is not read past the block", block({0, 0, 0, 0x0001}, 1, {0x86A0}),
-         100000, 0, {}},
+        {"half a value in the last register is not read past the block",
+         block({0, 0, 0, 0x0001}, 1, {0x86A0}),
+         100000,
+         0,
+         {}},
         {"a value that appears twice", block({7, 1, 1, 7}), 7, 0, {"40001: 2 <00007>", "40004: 2 <00007>"}},
         {"a negative 16-bit value is signed only", block({0, 0xFFFE}), -2, 0, {"40002: 7 <   -2>"}},
-        {"a float near the value, inside the tolerance", block({0x4366, 0x8000}), 230.4, 0.15,
+        {"a float near the value, inside the tolerance",
+         block({0x4366, 0x8000}),
+         230.4,
+         0.15,
          {"40001: 4 230.5000"}},
         {"a float near the value, outside it", block({0x4366, 0x8000}), 230.4, 0.05, {}},
-        {"an exact search finds the single float nearest to a decimal", block({0x4366, 0x6666}), 230.4, 0,
+        {"an exact search finds the single float nearest to a decimal",
+         block({0x4366, 0x6666}),
+         230.4,
+         0,
          {"40001: 4 230.4000"}},
         {"the block's address moves the labels", block({5, 42}, 101), 42, 0, {"40102: 2 <00042>"}},
     };
@@ -134,17 +153,21 @@ TEST(FindValueDlg, ListsResultsAndMarksThoseBetweenPairs)
     dlg.valueText = QStringLiteral("230.5");
     dlg.toleranceText = QString(); // empty: exactly
     QString message;
-    ASSERT_TRUE(dlg.search(block({0x4366, 0x8000, 0x4366, 0x8000, 0}), false, message)) << message.toStdString();
+    ASSERT_TRUE(dlg.search(block({0x4366, 0x8000, 0x4366, 0x8000, 0}), false, message))
+        << message.toStdString();
     // At 40001 and 40003 on the window's pairs, and the middle two registers read low register first.
-    EXPECT_EQ(dlg.lines(),
-              (QStringList{QStringLiteral("40001:  Floating Point (MSRF)  230.5000"),
-                           QStringLiteral("40002:  Floating Point (LSRF)  230.5000  (starts between the window's pairs)"),
-                           QStringLiteral("40003:  Floating Point (MSRF)  230.5000")}));
+    EXPECT_EQ(
+        dlg.lines(),
+        (QStringList{
+            QStringLiteral("40001:  Floating Point (MSRF)  230.5000"),
+            QStringLiteral("40002:  Floating Point (LSRF)  230.5000  (starts between the window's pairs)"),
+            QStringLiteral("40003:  Floating Point (MSRF)  230.5000")}));
     EXPECT_EQ(dlg.summary(), QStringLiteral("Found in 3 places."));
 
     ASSERT_TRUE(dlg.search(block({0, 0x4366, 0x8000}), false, message));
-    EXPECT_EQ(dlg.lines(), QStringList{QStringLiteral(
-                               "40002:  Floating Point (MSRF)  230.5000  (starts between the window's pairs)")});
+    EXPECT_EQ(dlg.lines(),
+              QStringList{QStringLiteral(
+                  "40002:  Floating Point (MSRF)  230.5000  (starts between the window's pairs)")});
 
     dlg.valueText = QStringLiteral("17");
     ASSERT_TRUE(dlg.search(block({0, 1}), false, message));

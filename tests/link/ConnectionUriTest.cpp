@@ -115,8 +115,8 @@ TEST(ConnectionUri, RawTcpAndTlsLinks)
     for (const Case& c : cases) {
         CConnectionUri uri;
         QString error;
-        ASSERT_TRUE(CConnectionUri::parse(QString::fromLatin1(c.text), uri, error)) << c.text << ": "
-                                                                                  << error.toStdString();
+        ASSERT_TRUE(CConnectionUri::parse(QString::fromLatin1(c.text), uri, error))
+            << c.text << ": " << error.toStdString();
         const CConnectionSettings& s = uri.settings;
         EXPECT_EQ(s.linkKind(), c.kind) << c.text;
         EXPECT_FALSE(uri.isSerial()) << c.text;

@@ -89,7 +89,8 @@ private:
                 m_port = freeTcpPort(host());
             if (m_port == 0)
                 throw std::runtime_error("no free port");
-            argv.insert(argv.end(), {m_mode == Tls ? "tls" : "tcp", std::to_string(m_port), "--host", host()});
+            argv.insert(argv.end(),
+                        {m_mode == Tls ? "tls" : "tcp", std::to_string(m_port), "--host", host()});
             if (m_mode == Tls) {
                 argv.insert(argv.end(), {"--cert", m_options.certFile, "--key", m_options.keyFile});
                 if (!m_options.clientCa.empty())

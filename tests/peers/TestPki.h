@@ -88,9 +88,9 @@ private:
     void sign(const std::string& name, const std::string& ca, const std::string& ext, const std::string& days,
               const std::string& out)
     {
-        run({"/usr/bin/openssl", "x509", "-req", "-in", m_dir.file(name + ".csr"), "-CA", m_dir.file(ca + ".pem"),
-             "-CAkey", m_dir.file(ca + ".key"), "-CAcreateserial", "-out", m_dir.file(out), "-days", days,
-             "-extfile", m_dir.file(ext)});
+        run({"/usr/bin/openssl", "x509", "-req", "-in", m_dir.file(name + ".csr"), "-CA",
+             m_dir.file(ca + ".pem"), "-CAkey", m_dir.file(ca + ".key"), "-CAcreateserial", "-out",
+             m_dir.file(out), "-days", days, "-extfile", m_dir.file(ext)});
         check(out);
     }
     void check(const std::string& name) const

@@ -180,7 +180,8 @@ struct MbTlsFiles
 /// modbus/TCP inside TLS 1.2 or later. The server's certificate is verified against the CA file (or the
 /// system's store) and the host name or address. Events as for modbus/TCP; a handshake or verification
 /// that fails ends the link (MB_EVENT_LINK_TERMINATED) and GetLinkError says why.
-MbHandle ConnectTLS(const char* host, const char* servicePort, const MbLinkRecord* link, const MbTlsFiles* files);
+MbHandle ConnectTLS(const char* host, const char* servicePort, const MbLinkRecord* link,
+                    const MbTlsFiles* files);
 
 /// Why the link of a connection that is not yet closed ended or failed to open, as NUL-terminated text;
 /// returns its length, 0 when the link has not ended, -1 for an unknown handle.
