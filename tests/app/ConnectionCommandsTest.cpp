@@ -100,6 +100,11 @@ TEST_F(Commands, RawTcpAndTlsConnectByTextAndPrefillAgain)
 
     dlg = dialog();
     EXPECT_EQ(dlg.choice(), CConnectDlg::Choice::RawTcp) << "the last settings bring the raw link back";
+    EXPECT_EQ(dlg.servicePort, 4001);
+    dlg.select(dlg.tlsIndex());
+    EXPECT_EQ(dlg.servicePort, 4001) << "a port the user chose stays";
+    dlg.select(0);
+    dlg.servicePort = 502;
     dlg.select(dlg.tlsIndex());
     EXPECT_EQ(dlg.servicePort, 802) << "TLS has its own default port";
     EXPECT_TRUE(dlg.visibility().tlsFiles);

@@ -13,18 +13,18 @@
 
 namespace {
 
-struct Run
+struct CommandRun
 {
     int exitCode = -1;
     std::string out;
     std::string err;
 };
 
-Run quorvel64(const QString& command, const QStringList& args)
+CommandRun quorvel64(const QString& command, const QStringList& args)
 {
     QProcess process; // killed by its destructor should a test fail half-way
     process.start(QStringLiteral(QV_BINARY_DIR "/app/quorvel64"), QStringList{command} + args);
-    Run run;
+    CommandRun run;
     if (!process.waitForFinished(60000))
         return run;
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -34,7 +34,7 @@ Run quorvel64(const QString& command, const QStringList& args)
 }
 
 // Holding registers 101 and 102 (frame addresses 100, 101) hold 100 and 101.
-Run pollTwoRegisters(const QString& connection)
+CommandRun pollTwoRegisters(const QString& connection)
 {
     return quorvel64(QStringLiteral("poll"),
                      {connection, QStringLiteral("--type=3"), QStringLiteral("--address=101"),
@@ -62,7 +62,7 @@ TEST(RawTcpPeer, RtuAndAsciiThroughSer2netInRawMode)
         peers::PtyPair line;
         peers::PymodbusSlave slave(c.slaveMode, line.slavePath());
         peers::Ser2net server(line.masterPath(), false);
-        const Run run = pollTwoRegisters(
+        const CommandRun run = pollTwoRegisters(
             QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(c.scheme)).arg(server.port()));
         EXPECT_EQ(run.exitCode, 0) << c.scheme << ": " << run.err;
         EXPECT_EQ(run.out, kTwoRegisters) << c.scheme;
@@ -72,7 +72,7 @@ TEST(RawTcpPeer, RtuAndAsciiThroughSer2netInRawMode)
 TEST(RawTcpPeer, RefusedPortSaysSo)
 {
     const int port = peers::freeTcpPort();
-    const Run run = pollTwoRegisters(QStringLiteral("rtu+tcp://127.0.0.1:%1").arg(port));
+    const CommandRun run = pollTwoRegisters(QStringLiteral("rtu+tcp://127.0.0.1:%1").arg(port));
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_NE(run.err.find("cannot connect to 127.0.0.1:" + std::to_string(port)), std::string::npos)
         << run.err;
@@ -112,7 +112,7 @@ TEST_F(TlsPeer, GoodChainPollsByAddressAndByName)
 {
     peers::PymodbusSlave slave(peers::PymodbusSlave::Tls, {}, server(peers::TestPki::Good));
     for (const char* host : {"127.0.0.1", "localhost"}) {
-        const Run run = pollTwoRegisters(uri(host, slave.port(), ca()));
+        const CommandRun run = pollTwoRegisters(uri(host, slave.port(), ca()));
         EXPECT_EQ(run.exitCode, 0) << host << ": " << run.err;
         EXPECT_EQ(run.out, kTwoRegisters) << host;
     }
@@ -132,7 +132,7 @@ TEST_F(TlsPeer, RefusedServerCertificatesSayWhy)
     };
     for (const Case& c : cases) {
         peers::PymodbusSlave slave(peers::PymodbusSlave::Tls, {}, server(c.cert));
-        const Run run = pollTwoRegisters(uri("127.0.0.1", slave.port(), ca()));
+        const CommandRun run = pollTwoRegisters(uri("127.0.0.1", slave.port(), ca()));
         EXPECT_EQ(run.exitCode, 3) << c.why;
         EXPECT_EQ(run.out, "") << c.why;
         EXPECT_EQ(run.err, "quorvel64 poll: cannot connect to 127.0.0.1:" + std::to_string(slave.port()) +
@@ -145,7 +145,7 @@ TEST_F(TlsPeer, ServerThatAsksForAClientCertificateGetsIt)
     peers::PymodbusSlave slave(peers::PymodbusSlave::Tls, {}, server(peers::TestPki::Good, true));
     const QString files =
         ca() + QStringLiteral("&cert=%1&key=%2").arg(q(pki->clientCert()), q(pki->clientKey()));
-    Run run = pollTwoRegisters(uri("127.0.0.1", slave.port(), files));
+    CommandRun run = pollTwoRegisters(uri("127.0.0.1", slave.port(), files));
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, kTwoRegisters);
 
@@ -158,7 +158,7 @@ TEST_F(TlsPeer, FileThatDoesNotLoadIsNamed)
 {
     peers::PymodbusSlave slave(peers::PymodbusSlave::Tls, {}, server(peers::TestPki::Good));
     const std::string missing = pki->dir() + "/missing.pem";
-    const Run run = pollTwoRegisters(uri("127.0.0.1", slave.port(), QStringLiteral("ca=") + q(missing)));
+    const CommandRun run = pollTwoRegisters(uri("127.0.0.1", slave.port(), QStringLiteral("ca=") + q(missing)));
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_NE(run.err.find("cannot load the CA file " + missing), std::string::npos) << run.err;
 }
@@ -171,7 +171,7 @@ TEST(FindCommandPeer, ListsEveryPlaceOfTheValue)
         return quorvel64(QStringLiteral("find"), QStringList{tcp} + args);
     };
     // Holding register n holds n: 300 is at register 301, once (its signed twin is not listed again).
-    Run run = find({QStringLiteral("--type"), QStringLiteral("3"), QStringLiteral("--address"),
+    CommandRun run = find({QStringLiteral("--type"), QStringLiteral("3"), QStringLiteral("--address"),
                     QStringLiteral("290"), QStringLiteral("--length"), QStringLiteral("20"),
                     QStringLiteral("300")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
