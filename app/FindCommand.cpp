@@ -68,7 +68,15 @@ bool CFindOptions::parse(const QStringList& args, CFindOptions& out, QString& er
 {
     CFindOptions o;
     bool haveType = false, haveAddress = false, haveLength = false, haveValue = false;
-    const auto valueOf = [&args, &error](int& k, const QString& name, QString& text) {
+    // "--name value" and "--name=value" alike.
+    QString inlineValue;
+    bool hasInline = false;
+    const auto valueOf = [&args, &error, &inlineValue, &hasInline](int& k, const QString& name,
+                                                                   QString& text) {
+        if (hasInline) {
+            text = inlineValue;
+            return true;
+        }
         if (k + 1 >= args.size()) {
             error = QStringLiteral("%1 needs a value").arg(name);
             return false;
@@ -77,8 +85,15 @@ bool CFindOptions::parse(const QStringList& args, CFindOptions& out, QString& er
         return true;
     };
     for (int k = 0; k < args.size(); ++k) {
-        const QString arg = args[k];
+        QString arg = args[k];
         QString text;
+        hasInline = false;
+        if (arg.startsWith(QLatin1String("--")) && arg.contains(QLatin1Char('='))) {
+            const int eq = int(arg.indexOf(QLatin1Char('=')));
+            inlineValue = arg.mid(eq + 1);
+            arg = arg.left(eq);
+            hasInline = true;
+        }
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             out = CFindOptions();
             out.help = true;

@@ -18,6 +18,13 @@ namespace {
 // sends no ticket is taken as accepting after this long.
 constexpr auto kAcceptWait = std::chrono::milliseconds(500);
 
+// Where the SSL object keeps its transport (asio keeps its own verify callback in the app data slot).
+int transportIndex()
+{
+    static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
 bool isIpAddress(const std::string& host)
 {
     std::error_code ec;
@@ -93,9 +100,10 @@ bool TlsTransport::prepareContext(std::string& why)
     m_context.set_verify_mode(asio::ssl::verify_peer);
     SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
     SSL_CTX_sess_set_new_cb(ctx, &TlsTransport::onNewSession);
+    SSL_CTX_set_cert_cb(ctx, &TlsTransport::onCertificateRequest, nullptr);
     m_stream.emplace(m_io, m_context);
     SSL* ssl = m_stream->native_handle();
-    SSL_set_app_data(ssl, this);
+    SSL_set_ex_data(ssl, transportIndex(), this);
     // The server's certificate must name the host it was reached by: an address or a DNS name.
     if (isIpAddress(m_host)) {
         X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), m_host.c_str());
@@ -108,13 +116,22 @@ bool TlsTransport::prepareContext(std::string& why)
 
 int TlsTransport::onNewSession(ssl_st* ssl, ssl_session_st*)
 {
-    auto* self = static_cast<TlsTransport*>(SSL_get_app_data(ssl));
+    auto* self = static_cast<TlsTransport*>(SSL_get_ex_data(ssl, transportIndex()));
     if (self && self->m_handshaken && !self->m_opened)
         asio::post(self->m_io, [weak = self->weak_from_this()] {
             if (auto t = weak.lock())
                 t->opened();
         });
     return 0; // the session is not kept
+}
+
+int TlsTransport::onCertificateRequest(ssl_st* ssl, void*)
+{
+    // Called when the server asks for a client certificate: a server that then ends the link without
+    // a word (as some do instead of sending their alert) has refused what it got, or its absence.
+    if (auto* self = static_cast<TlsTransport*>(SSL_get_ex_data(ssl, transportIndex())))
+        self->m_certificateRequested = true;
+    return 1;
 }
 
 void TlsTransport::open(TransportListener& listener)
@@ -275,9 +292,13 @@ std::string TlsTransport::failureText(const std::error_code& ec) const
             return "the server refused the client certificate (" + ec.message() + ")";
         return "TLS handshake failed: " + ec.message();
     }
-    if (!m_opened && m_connected &&
-        (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated ||
-         ec == asio::error::connection_reset))
+    const bool endedEarly = !m_opened && m_connected &&
+                            (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated ||
+                             ec == asio::error::connection_reset || ec == asio::error::broken_pipe);
+    if (endedEarly && m_certificateRequested)
+        return m_files.certFile.empty() ? "the server asks for a client certificate"
+                                        : "the server refused the client certificate";
+    if (endedEarly)
         return "the server ended the connection during the TLS handshake";
     return ec.message();
 }

@@ -59,6 +59,7 @@ private:
     void closeSocket();
     bool prepareContext(std::string& why);
     static int onNewSession(struct ssl_st* ssl, struct ssl_session_st* session);
+    static int onCertificateRequest(struct ssl_st* ssl, void* arg);
 
     asio::io_context& m_io;
     asio::ssl::context m_context;
@@ -74,8 +75,9 @@ private:
     bool m_connected = false;
     bool m_handshaken = false;
     bool m_opened = false;
-    long m_verifyResult = 0; // X509_V_OK, or why the server's certificate was refused
-    std::string m_why;       // a reason found before any error code (a file that does not load)
+    bool m_certificateRequested = false; // the server asked for a client certificate
+    long m_verifyResult = 0;             // X509_V_OK, or why the server's certificate was refused
+    std::string m_why;                   // a reason found before any error code (a file that does not load)
     std::array<uint8_t, 4096> m_in{};
 };
 

@@ -158,7 +158,8 @@ TEST_F(TlsPeer, FileThatDoesNotLoadIsNamed)
 {
     peers::PymodbusSlave slave(peers::PymodbusSlave::Tls, {}, server(peers::TestPki::Good));
     const std::string missing = pki->dir() + "/missing.pem";
-    const CommandRun run = pollTwoRegisters(uri("127.0.0.1", slave.port(), QStringLiteral("ca=") + q(missing)));
+    const CommandRun run =
+        pollTwoRegisters(uri("127.0.0.1", slave.port(), QStringLiteral("ca=") + q(missing)));
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_NE(run.err.find("cannot load the CA file " + missing), std::string::npos) << run.err;
 }
@@ -172,17 +173,18 @@ TEST(FindCommandPeer, ListsEveryPlaceOfTheValue)
     };
     // Holding register n holds n: 300 is at register 301, once (its signed twin is not listed again).
     CommandRun run = find({QStringLiteral("--type"), QStringLiteral("3"), QStringLiteral("--address"),
-                    QStringLiteral("290"), QStringLiteral("--length"), QStringLiteral("20"),
-                    QStringLiteral("300")});
+                           QStringLiteral("290"), QStringLiteral("--length"), QStringLiteral("20"),
+                           QStringLiteral("300")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "40301: unsigned <00300>\n");
 
     // Registers 16713 and 16714 hold 0x4148 and 0x4149: 12.5159 as a float, high register first. The
-    // block starts one register earlier, so the value starts between two of a window's pairs.
+    // block starts one register earlier, so the value starts between two of a window's pairs; and
+    // 16712, 16713 (0x4147, 0x4148) read low register first come within the tolerance as well.
     run = find({QStringLiteral("--type=3"), QStringLiteral("--address=16712"), QStringLiteral("--length=4"),
                 QStringLiteral("12.5159"), QStringLiteral("--tolerance"), QStringLiteral("0.0001")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "416713: float-msrf 12.5159\n");
+    EXPECT_EQ(run.out, "416712: float-lsrf 12.5159\n416713: float-msrf 12.5159\n");
 
     run = find({QStringLiteral("--type=4"), QStringLiteral("--address=1"), QStringLiteral("--length=10"),
                 QStringLiteral("-5")});
