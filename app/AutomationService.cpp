@@ -170,6 +170,7 @@ void CAutomationService::openConnection(const PendingConnect& request)
         const CConnectionSettings& s = c.settings();
         return uri.isSerial() ? !s.isTcp && !s.isTelnet && !s.isModem
                               : s.isTcp == uri.settings.isTcp && s.isTelnet == uri.settings.isTelnet &&
+                                    s.linkKind() == uri.settings.linkKind() &&
                                     s.hostAddress == uri.settings.hostAddress &&
                                     s.servicePort == uri.settings.servicePort;
     };

@@ -34,8 +34,12 @@ void CConfigFile::store(CArchive& ar) const
     }
     const qsizetype connectionCount = std::min<qsizetype>(connections.size(), 0xFFFF);
     ar.writeU16(static_cast<quint16>(connectionCount));
-    for (qsizetype i = 0; i < connectionCount; ++i)
+    QList<const CConnectionSettings*> records;
+    for (qsizetype i = 0; i < connectionCount; ++i) {
         connections[i].store(ar);
+        records.append(&connections[i]);
+    }
+    CConnectionSettings::storeExtras(ar, records);
 }
 
 CConfigFile::Outcome CConfigFile::load(CArchive& ar)
@@ -67,6 +71,11 @@ CConfigFile::Outcome CConfigFile::load(CArchive& ar)
     }
     if (!ar.ok())
         return Outcome::Failed;
+    QList<CConnectionSettings*> records;
+    for (CConnectionSettings& s : links)
+        records.append(&s);
+    CArchive rest = ar;
+    CConnectionSettings::loadExtras(rest, records);
     version = marker;
     documents = docs;
     connections = links;

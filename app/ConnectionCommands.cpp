@@ -128,6 +128,10 @@ bool CConnectionCommands::connectWith(const CConnectDlg& dlg)
     case CConnectDlg::Choice::Telnet:
         made = connectTcpOrTelnet(dlg, true);
         break;
+    case CConnectDlg::Choice::RawTcp:
+    case CConnectDlg::Choice::Tls:
+        made = connectLaterLink(dlg);
+        break;
     case CConnectDlg::Choice::Modem:
         m_last.name = dlg.address;
         made = dial(dlg.lineNumber(), dlg.timeoutMs, dlg.protocol) != -1;
@@ -187,6 +191,36 @@ bool CConnectionCommands::connectTcpOrTelnet(const CConnectDlg& dlg, bool telnet
     if (telnet)
         connection->settings().ipv6 = 0;
     connection->settings().hostAddress = dlg.address;
+    m_last = connection->settings();
+    setConnectionCaption(dlg.address);
+    return true;
+}
+
+bool CConnectionCommands::connectLaterLink(const CConnectDlg& dlg)
+{
+    const bool tls = dlg.choice() == CConnectDlg::Choice::Tls;
+    CConnectionSettings s;
+    s.link.timeoutMs = static_cast<quint32>(dlg.timeoutMs);
+    // TLS carries modbus/TCP frames; the raw link the serial framing chosen in Protocol Selections.
+    s.link.protocol = static_cast<quint16>(tls ? int(Protocol::Rtu) : dlg.protocol);
+    s.setLinkKind(tls ? CConnectionSettings::LinkKind::Tls : CConnectionSettings::LinkKind::RawTcp);
+    s.name = dlg.alias.isEmpty() ? dlg.address : dlg.alias;
+    s.hostAddress = dlg.address.left(200);
+    s.isModem = 0;
+    s.ipv6 = 1; // connected by text
+    s.servicePort = dlg.servicePort;
+    s.protocol = s.link.protocol;
+    s.timeoutMs = dlg.timeoutMs;
+    s.serial = m_last.serial;
+    s.portNumber = m_last.portNumber;
+    if (tls) {
+        s.tlsCaFile = dlg.tlsCaFile;
+        s.tlsCertFile = dlg.tlsCertFile;
+        s.tlsKeyFile = dlg.tlsKeyFile;
+    }
+    CConnect* connection = open(s, tls ? kTcpFailed : kTelnetFailed);
+    if (!connection)
+        return false;
     m_last = connection->settings();
     setConnectionCaption(dlg.address);
     return true;

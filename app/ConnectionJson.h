@@ -9,7 +9,7 @@ namespace ConnectionJson {
 
 inline QJsonObject toJson(const CConnectionSettings& s)
 {
-    return QJsonObject{
+    QJsonObject json{
         {QStringLiteral("name"), s.name},
         {QStringLiteral("hostAddress"), s.hostAddress},
         {QStringLiteral("portNumber"), s.portNumber},
@@ -41,5 +41,15 @@ inline QJsonObject toJson(const CConnectionSettings& s)
              {QStringLiteral("timeoutMs"), qint64(s.link.timeoutMs)},
          }},
     };
+    // The later network links only: records of the older kinds print as they always did.
+    if (s.isRawTcp())
+        json.insert(QStringLiteral("linkKind"), QStringLiteral("raw-tcp"));
+    if (s.isTls()) {
+        json.insert(QStringLiteral("linkKind"), QStringLiteral("tls"));
+        json.insert(QStringLiteral("tls"), QJsonObject{{QStringLiteral("caFile"), s.tlsCaFile},
+                                                       {QStringLiteral("certFile"), s.tlsCertFile},
+                                                       {QStringLiteral("keyFile"), s.tlsKeyFile}});
+    }
+    return json;
 }
 } // namespace ConnectionJson

@@ -15,6 +15,7 @@
 #include "display/DataView.h"
 #include "display/DisplayCommands.h"
 #include "display/PointView.h"
+#include "display/FindValueDialog.h"
 #include "display/SaveFreqDialog.h"
 #include "display/ScanPrinter.h"
 #include "forms/CustomView.h"
@@ -24,6 +25,7 @@
 #include "link/ConnectionList.h"
 #include "link/DisconnectDialog.h"
 #include "link/DisconnectDlg.h"
+#include "link/ModbusTypes.h"
 #include "link/ProtoDialog.h"
 #include "link/ProtoDlg.h"
 #include "scan/AutomationTimer.h"
@@ -195,6 +197,7 @@ void CMainFrame::buildActions()
         {UserMsg, "&User Msg", nullptr},
         {RunScript, "Run &Script", nullptr},
         {Chart, "C&hart", "Chart the selected points"},
+        {FindValue, "Find &Value...", nullptr},
         {TextCapture, "&Text Capture", nullptr},
         {CaptureOff, "Capture O&ff", nullptr},
         {ResetCounters, "&Reset Ctrs", nullptr},
@@ -318,6 +321,8 @@ void CMainFrame::buildMenus()
     functions->addAction(action(Chart));
     // Chart follows the data view's selection: fresh when the menu opens, not only at the idle update.
     connect(functions, &QMenu::aboutToShow, this, &CMainFrame::updateCommandStates);
+    action(FindValue)->setText(QStringLiteral("Find &Value\u2026"));
+    functions->addAction(action(FindValue));
     functions->addSeparator();
     functions->addAction(action(TextCapture));
     functions->addAction(action(CaptureOff));
@@ -776,6 +781,14 @@ void CMainFrame::runDocumentCommand(int id, CChildFrame& frame)
         if (frame.dataView() && !doc.isCustomForm())
             CScriptDialog::runScript(*frame.dataView(), m_prompter, this);
         break;
+    case FindValue:
+        if (frame.dataView() && !doc.isCustomForm()) {
+            // Stays open beside the window, so that each result can be looked at in turn.
+            auto* dialog = new CFindValueDialog(doc, *frame.dataView(), this);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->show();
+        }
+        break;
     case FileClose:
         if (QMdiSubWindow* w = qobject_cast<QMdiSubWindow*>(frame.parentWidget()))
             w->close();
@@ -988,6 +1001,8 @@ void CMainFrame::updateCommandStates()
     action(RunScript)->setEnabled(scan);
     action(Chart)->setEnabled(scan && frame->dataView() && !doc->display().showTraffic &&
                               !frame->dataView()->selection().isEmpty());
+    action(FindValue)->setEnabled(scan && frame->dataView() &&
+                                  !PointType::isBit(doc->definition().functionCode));
     action(ShowData)->setChecked(scan && !doc->display().showTraffic);
     action(ShowTraffic)->setChecked(scan && doc->display().showTraffic);
     action(HexAddresses)->setChecked(scan && doc->display().hexAddresses);

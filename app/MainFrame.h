@@ -84,6 +84,7 @@ public:
         EditDelete = 57632,
         EditUndo = 57643,
         Chart = 32830,
+        FindValue = 32831,
         FileClose = 57602,
         FileSave = 57603,
         FileSaveAs = 57604,

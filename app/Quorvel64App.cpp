@@ -44,7 +44,7 @@ QString CQuorvel64App::helpText()
     return QStringLiteral(
         "Usage: quorvel64 [FILE | --form FILE] [--demo] [--restore CONFIG]\n"
         "       quorvel64 -Automation | -Embedding\n"
-        "       quorvel64 poll|script|dump ... (see quorvel64 <command> --help)\n"
+        "       quorvel64 poll|write|find|script|dump ... (see quorvel64 <command> --help)\n"
         "\n"
         "Starts the Modbus master with its main window. FILE opens a document: a file that holds\n"
         "form items opens as a custom form, any other as a scan window.\n"

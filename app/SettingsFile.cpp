@@ -61,6 +61,7 @@ void CSettingsFile::store(CArchive& ar) const
     ar.writeString(autoStartPath);
     ar.writeI32(singleWriteForcing);
     ar.writeI32(pollDelay);
+    CConnectionSettings::storeExtras(ar, {&lastSettings});
 }
 
 CSettingsFile::Outcome CSettingsFile::load(CArchive& ar)
@@ -99,6 +100,9 @@ CSettingsFile::Outcome CSettingsFile::load(CArchive& ar)
     f.pollDelay = ar.readI32();
     if (!ar.ok())
         return Outcome::Failed;
+    // A damaged trailer costs the TLS files only, never the settings before it.
+    CArchive rest = ar;
+    CConnectionSettings::loadExtras(rest, {&f.lastSettings});
     *this = f;
     return Outcome::Loaded;
 }

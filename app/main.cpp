@@ -1,5 +1,6 @@
 #include "app/AppIcon.h"
 #include "app/DumpCommand.h"
+#include "app/FindCommand.h"
 #include "app/PollCommand.h"
 #include "app/Quorvel64App.h"
 #include "app/ScriptCommand.h"
@@ -24,6 +25,8 @@ int main(int argc, char* argv[])
             return runScriptCommand(argc - 1, argv + 1);
         if (std::strcmp(command, "write") == 0)
             return runWriteCommand(argc - 1, argv + 1);
+        if (std::strcmp(command, "find") == 0)
+            return runFindCommand(argc - 1, argv + 1);
     }
 
     for (int i = 1; i < argc; ++i) {

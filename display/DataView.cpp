@@ -123,6 +123,33 @@ void CQuorvel64View::onUpdate(int hint)
     }
 }
 
+void CQuorvel64View::selectPoint(int index)
+{
+    const int quantity = m_doc.definition().quantity;
+    m_selection.clear();
+    if (index >= 0 && index < quantity) {
+        m_selection.click(index, false, false);
+        // Whole columns at a time, as the scroll bar moves; each step moves one column or none.
+        const int rows = std::max(1, m_layout.rowsPerColumn);
+        const int columns = std::max(1, m_layout.clientWidth / std::max(1, m_layout.columnWidth));
+        int position = horizontalScrollBar()->sliderPosition();
+        for (int step = 0; step <= quantity && index < m_layout.firstVisiblePoint; ++step) {
+            const int before = m_layout.firstVisiblePoint;
+            position = m_layout.scrollByColumns(-1, quantity);
+            if (m_layout.firstVisiblePoint == before)
+                break;
+        }
+        for (int step = 0; step <= quantity && index >= m_layout.firstVisiblePoint + rows * columns; ++step) {
+            const int before = m_layout.firstVisiblePoint;
+            position = m_layout.scrollByColumns(1, quantity);
+            if (m_layout.firstVisiblePoint == before)
+                break;
+        }
+        horizontalScrollBar()->setSliderPosition(position);
+    }
+    refresh(true);
+}
+
 QRect CQuorvel64View::lineRect(int row, int column, const QString& text) const
 {
     const QFontMetrics metrics(m_font);

@@ -32,6 +32,10 @@ public:
     CScanCycle& cycle() { return m_cycle; }
     // The points selected with the mouse (click, Ctrl-click, Shift-click), drawn inverted.
     const CPointSelection& selection() const { return m_selection; }
+    // Selects point `index` alone and scrolls its column into view; -1 selects none.
+    void selectPoint(int index);
+    // The first selected point, -1 when none is.
+    int selectedPoint() const { return m_selection.isEmpty() ? -1 : m_selection.points().front(); }
     // Loop count, delay and log path of the window's script runs, kept from one run to the next.
     CScriptLoopSettings& scriptSettings() { return m_scriptSettings; }
 

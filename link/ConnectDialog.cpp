@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -90,6 +91,31 @@ CConnectDialog::CConnectDialog(CConnectDlg& model, std::function<void(CConnectDl
     flowForm->addRow(m_rtsDelays);
     m_flowGroup = flow;
 
+    auto* tls = new QGroupBox(QStringLiteral("modbus/TCP Security"));
+    auto* tlsForm = new QFormLayout(tls);
+    const auto fileRow = [this, tlsForm](const QString& label, const QString& placeholder) {
+        auto* edit = new QLineEdit;
+        edit->setPlaceholderText(placeholder);
+        edit->setMinimumWidth(260);
+        auto* browse = new QPushButton(QStringLiteral("..."));
+        browse->setMaximumWidth(32);
+        connect(browse, &QPushButton::clicked, this, [this, edit, label] {
+            const QString file = QFileDialog::getOpenFileName(
+                this, label, edit->text(), QStringLiteral("PEM files (*.pem *.crt *.key);;All files (*)"));
+            if (!file.isEmpty())
+                edit->setText(file);
+        });
+        auto* row = new QHBoxLayout;
+        row->addWidget(edit);
+        row->addWidget(browse);
+        tlsForm->addRow(label, row);
+        return edit;
+    };
+    m_tlsCa = fileRow(QStringLiteral("CA Certificates:"), QStringLiteral("the system's store"));
+    m_tlsCert = fileRow(QStringLiteral("Client Certificate:"), QStringLiteral("none"));
+    m_tlsKey = fileRow(QStringLiteral("Client Key:"), QStringLiteral("in the certificate file"));
+    m_tlsGroup = tls;
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     auto* protocol = buttons->addButton(QStringLiteral("Protocol Selections"), QDialogButtonBox::ActionRole);
 
@@ -97,6 +123,7 @@ CConnectDialog::CConnectDialog(CConnectDlg& model, std::function<void(CConnectDl
     layout->addLayout(top);
     layout->addWidget(serial);
     layout->addWidget(flow);
+    layout->addWidget(tls);
     layout->addWidget(buttons);
 
     connect(buttons, &QDialogButtonBox::accepted, this, &CConnectDialog::accept);
@@ -106,7 +133,14 @@ CConnectDialog::CConnectDialog(CConnectDlg& model, std::function<void(CConnectDl
             m_protocolSelections(m_model);
     });
     connect(m_choice, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_model.selection = index;
+        // The service port follows between the modbus/TCP and the TLS default unless the user changed it.
+        bool good = false;
+        const int port = m_port->text().trimmed().toInt(&good);
+        if (good)
+            m_model.servicePort = port;
+        m_model.select(index);
+        if (good)
+            m_port->setText(QString::number(m_model.servicePort));
         updateVisibility();
     });
     connect(m_rts, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -137,6 +171,9 @@ void CConnectDialog::showFields()
     m_rts->setCurrentIndex(rts);
     m_rtsOn->setText(QString::number(m_model.rtsOnDelay));
     m_rtsOff->setText(QString::number(m_model.rtsOffDelay));
+    m_tlsCa->setText(m_model.tlsCaFile);
+    m_tlsCert->setText(m_model.tlsCertFile);
+    m_tlsKey->setText(m_model.tlsKeyFile);
 }
 
 void CConnectDialog::updateVisibility()
@@ -152,6 +189,8 @@ void CConnectDialog::updateVisibility()
     m_serialGroup->setVisible(v.serial);
     m_flowGroup->setVisible(v.serial);
     m_rtsDelays->setVisible(v.rtsDelays);
+    m_tlsGroup->setVisible(v.tlsFiles);
+    adjustSize();
 }
 
 bool CConnectDialog::takeFields(QString& message, CConnectDlg::Field& field)
@@ -178,6 +217,9 @@ bool CConnectDialog::takeFields(QString& message, CConnectDlg::Field& field)
     m_model.servicePort = number(m_port);
     m_model.rtsOnDelay = number(m_rtsOn);
     m_model.rtsOffDelay = number(m_rtsOff);
+    m_model.tlsCaFile = m_tlsCa->text().trimmed();
+    m_model.tlsCertFile = m_tlsCert->text().trimmed();
+    m_model.tlsKeyFile = m_tlsKey->text().trimmed();
     return m_model.validate(message, &field);
 }
 
@@ -190,6 +232,10 @@ void CConnectDialog::accept()
         // Back to the field at fault, its text selected for typing over.
         QLineEdit* focus = field == CConnectDlg::Field::RtsOnDelay    ? m_rtsOn
                            : field == CConnectDlg::Field::RtsOffDelay ? m_rtsOff
+                           : field == CConnectDlg::Field::Address     ? m_address
+                           : field == CConnectDlg::Field::TlsCaFile   ? m_tlsCa
+                           : field == CConnectDlg::Field::TlsCertFile ? m_tlsCert
+                           : field == CConnectDlg::Field::TlsKeyFile  ? m_tlsKey
                                                                       : m_port;
         focus->setFocus();
         focus->selectAll();

@@ -57,4 +57,8 @@ private:
     QWidget* m_rtsDelays;
     QLineEdit* m_rtsOn;
     QLineEdit* m_rtsOff;
+    QWidget* m_tlsGroup;
+    QLineEdit* m_tlsCa;
+    QLineEdit* m_tlsCert;
+    QLineEdit* m_tlsKey;
 };

@@ -2,9 +2,14 @@
 
 #include "link/ModbusLibrary.h"
 
+#include <QFileInfo>
+
 #include <array>
 
 namespace {
+
+constexpr int kModbusTcpPort = 502;
+constexpr int kTlsPort = 802;
 
 QString rangeMessage(int low, int high)
 {
@@ -55,6 +60,19 @@ void CConnectDlg::buildChoices(CModbusLibrary& library)
     }
     for (int port = 1; port <= 32; ++port)
         m_choices << QStringLiteral("Direct Connection to COM%1").arg(port);
+    m_choices << QStringLiteral("Remote TCP Serial Server (raw)")
+              << QStringLiteral("Remote modbusTCP Security Server (TLS)");
+}
+
+void CConnectDlg::select(int index)
+{
+    const bool wasTls = choice() == Choice::Tls;
+    selection = index;
+    const bool isTls = choice() == Choice::Tls;
+    if (isTls && !wasTls && servicePort == kModbusTcpPort)
+        servicePort = kTlsPort;
+    else if (!isTls && wasTls && servicePort == kTlsPort)
+        servicePort = kModbusTcpPort;
 }
 
 void CConnectDlg::prefill(const CConnectionSettings& last, bool force)
@@ -76,7 +94,14 @@ void CConnectDlg::prefill(const CConnectionSettings& last, bool force)
     servicePort = last.servicePort;
     ipv6 = last.ipv6 ? 1 : 0;
     forceMultipleWrites = force ? 1 : 0;
-    if (last.isTcp || last.isTelnet) {
+    tlsCaFile = last.tlsCaFile;
+    tlsCertFile = last.tlsCertFile;
+    tlsKeyFile = last.tlsKeyFile;
+    if (last.isRawTcp() || last.isTls()) {
+        selection = last.isRawTcp() ? rawTcpIndex() : tlsIndex();
+        timeoutMs = int(last.link.timeoutMs);
+        protocol = last.link.protocol;
+    } else if (last.isTcp || last.isTelnet) {
         selection = last.isTcp ? 0 : 1;
         timeoutMs = int(last.link.timeoutMs);
         protocol = last.link.protocol;
@@ -86,6 +111,9 @@ void CConnectDlg::prefill(const CConnectionSettings& last, bool force)
         protocol = last.protocol;
     } else {
         selection = m_lineDevices + 1 + last.portNumber;
+        // A port beyond the list becomes its last COM entry, never one of the network links after it.
+        if (!m_choices.isEmpty())
+            selection = std::min(selection, rawTcpIndex() - 1);
         timeoutMs = last.timeoutMs;
         protocol = last.protocol;
     }
@@ -97,6 +125,10 @@ void CConnectDlg::prefill(const CConnectionSettings& last, bool force)
 
 CConnectDlg::Choice CConnectDlg::choice() const
 {
+    if (!m_choices.isEmpty() && selection == rawTcpIndex())
+        return Choice::RawTcp;
+    if (!m_choices.isEmpty() && selection == tlsIndex())
+        return Choice::Tls;
     if (selection == 0)
         return Choice::Tcp;
     if (selection == 1)
@@ -131,9 +163,13 @@ CConnectDlg::Visibility CConnectDlg::visibility() const
         break;
     case Choice::Tcp:
     case Choice::Telnet:
+    case Choice::RawTcp:
+    case Choice::Tls:
         v.address = true;
         v.servicePort = true;
-        v.ipVersion = true;
+        // The two later links are always connected by text (names, IPv4 and IPv6 alike).
+        v.ipVersion = choice() == Choice::Tcp || choice() == Choice::Telnet;
+        v.tlsFiles = choice() == Choice::Tls;
         v.addressLabel = QStringLiteral("IP Address:");
         break;
     }
@@ -156,6 +192,26 @@ bool CConnectDlg::validate(QString& message, Field* field) const
         return fail(Field::RtsOnDelay, 0, 255);
     if (v.rtsDelays && (rtsOffDelay < 0 || rtsOffDelay > 255))
         return fail(Field::RtsOffDelay, 0, 255);
+    const auto refuse = [&](Field f, const QString& text) {
+        message = text;
+        if (field)
+            *field = f;
+        return false;
+    };
+    if (choice() == Choice::Tls) {
+        if (address.trimmed().isEmpty())
+            return refuse(Field::Address, QStringLiteral("Enter the server's host name or address."));
+        const std::pair<const QString*, Field> files[] = {{&tlsCaFile, Field::TlsCaFile},
+                                                          {&tlsCertFile, Field::TlsCertFile},
+                                                          {&tlsKeyFile, Field::TlsKeyFile}};
+        for (const auto& [file, f] : files) {
+            const QFileInfo info(*file);
+            if (!file->isEmpty() && (!info.isFile() || !info.isReadable()))
+                return refuse(f, QStringLiteral("Cannot read the file %1.").arg(*file));
+        }
+        if (!tlsKeyFile.isEmpty() && tlsCertFile.isEmpty())
+            return refuse(Field::TlsCertFile, QStringLiteral("A client key needs its client certificate."));
+    }
     if (field)
         *field = Field::None;
     return true;

@@ -16,7 +16,9 @@ public:
         Tcp,
         Telnet,
         Modem,
-        Serial
+        Serial,
+        RawTcp, // serial framing over a plain TCP socket
+        Tls     // modbus/TCP security
     };
 
     struct Visibility
@@ -27,14 +29,21 @@ public:
         bool ipVersion = false;
         bool serial = false;
         bool rtsDelays = false;
+        bool tlsFiles = false;
     };
 
     static const QStringList& baudRateTexts();
     static const QStringList& rtsControlTexts(); // "Disable", "Enable", "Handshake", "Toggle", "Manual"
     static const QStringList& dtrControlTexts();
 
-    // "Remote modbusTCP Server", "Remote TELNET Server", the line devices, "Direct Connection to COM1..32".
+    // "Remote modbusTCP Server", "Remote TELNET Server", the line devices, "Direct Connection to COM1..32",
+    // then the raw TCP serial server and the modbus/TCP security server. The two network links come last
+    // so that every older choice keeps its index.
     void buildChoices(CModbusLibrary& library);
+    int rawTcpIndex() const { return int(m_choices.size()) - 2; }
+    int tlsIndex() const { return int(m_choices.size()) - 1; }
+    // Changes the selection; the service port follows between the modbus/TCP and the TLS default.
+    void select(int index);
     const QStringList& choices() const { return m_choices; }
     int lineDeviceCount() const { return m_lineDevices; }
 
@@ -52,7 +61,11 @@ public:
         None,
         ServicePort,
         RtsOnDelay,
-        RtsOffDelay
+        RtsOffDelay,
+        Address,
+        TlsCaFile,
+        TlsCertFile,
+        TlsKeyFile
     };
     // Range checks of OK; false with the message to show and the field at fault.
     bool validate(QString& message, Field* field = nullptr) const;
@@ -78,6 +91,11 @@ public:
     int protocol = 1;
     int timeoutMs = 2000;
     int forceMultipleWrites = 0;
+    // TLS only: PEM files (empty: the system's CA store; no client certificate; the key in the
+    // certificate file).
+    QString tlsCaFile;
+    QString tlsCertFile;
+    QString tlsKeyFile;
 
 private:
     QStringList m_choices;

@@ -9,6 +9,9 @@ namespace {
 const QString kMarkerCurrent = QStringLiteral("5.00");
 const QString kMarkerHost = QStringLiteral("4.00");
 const QString kMarkerOld = QStringLiteral("1.11");
+const QString kExtrasTag = QStringLiteral("TLS files");
+// More TLS records than any file holds connections is a damaged trailer.
+constexpr quint16 kMaxExtras = 0xFFFF;
 } // namespace
 
 CConnectionSettings::CConnectionSettings() : serial(defaultSerial()) {}
@@ -137,4 +140,66 @@ void CConnectionSettings::load(CArchive& ar)
     s.timeoutMs = ar.readI32();
     if (ar.ok())
         *this = s;
+}
+
+CConnectionSettings::LinkKind CConnectionSettings::linkKind() const
+{
+    if (link.padding == quint16(LinkKind::RawTcp) && isTelnet)
+        return LinkKind::RawTcp;
+    if (link.padding == quint16(LinkKind::Tls) && isTcp)
+        return LinkKind::Tls;
+    return LinkKind::Plain;
+}
+
+void CConnectionSettings::setLinkKind(LinkKind kind)
+{
+    link.padding = quint16(kind);
+    if (kind == LinkKind::RawTcp) {
+        isTelnet = 1;
+        isTcp = 0;
+    } else if (kind == LinkKind::Tls) {
+        isTcp = 1;
+        isTelnet = 0;
+    }
+}
+
+void CConnectionSettings::storeExtras(CArchive& ar, const QList<const CConnectionSettings*>& records)
+{
+    QList<int> tls;
+    for (int i = 0; i < records.size() && i < kMaxExtras; ++i)
+        if (records[i]->isTls())
+            tls.append(i);
+    if (tls.isEmpty())
+        return;
+    ar.writeString(kExtrasTag);
+    ar.writeU16(static_cast<quint16>(tls.size()));
+    for (int i : tls) {
+        ar.writeU16(static_cast<quint16>(i));
+        ar.writeString(records[i]->tlsCaFile);
+        ar.writeString(records[i]->tlsCertFile);
+        ar.writeString(records[i]->tlsKeyFile);
+    }
+}
+
+void CConnectionSettings::loadExtras(CArchive& ar, const QList<CConnectionSettings*>& records)
+{
+    if (!ar.ok() || ar.atEnd())
+        return;
+    if (ar.readString() != kExtrasTag || !ar.ok())
+        return; // a trailer of some later writer: not ours to read
+    const quint16 count = ar.readU16();
+    // Each entry is at least its index and three empty strings.
+    if (!ar.ok() || qint64(count) * 5 > ar.remaining())
+        return;
+    for (int n = 0; n < count && ar.ok(); ++n) {
+        const quint16 i = ar.readU16();
+        const QString ca = ar.readString();
+        const QString cert = ar.readString();
+        const QString key = ar.readString();
+        if (ar.ok() && i < records.size() && records[i]->isTls()) {
+            records[i]->tlsCaFile = ca;
+            records[i]->tlsCertFile = cert;
+            records[i]->tlsKeyFile = key;
+        }
+    }
 }

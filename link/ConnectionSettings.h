@@ -2,6 +2,7 @@
 
 #include "mbmaster/mbmaster.h"
 
+#include <QList>
 #include <QString>
 
 class CArchive;
@@ -30,6 +31,34 @@ public:
 
     static bool isValidBaudRate(quint32 baud);
 
+    // Network links beyond modbus/TCP and Telnet. Such a record is kept in the fields of the kind an
+    // older reader knows best (raw TCP as Telnet, TLS as modbus/TCP) and marked in the link record's
+    // spare half-word, which the connections of the other kinds keep at 0. The marks are values that
+    // uninitialised padding of an older writer is unlikely to hold. The TLS files follow at the end of
+    // the file that holds the record (storeExtras/loadExtras), where an older reader stops reading.
+    enum class LinkKind : quint16
+    {
+        Plain = 0,       // modbus/TCP, Telnet, serial, modem
+        RawTcp = 0x5251, // serial framing over a plain TCP socket (isTelnet set)
+        Tls = 0x5451,    // modbus/TCP security (isTcp set)
+    };
+    LinkKind linkKind() const;
+    void setLinkKind(LinkKind kind);
+    bool isRawTcp() const { return linkKind() == LinkKind::RawTcp; }
+    bool isTls() const { return linkKind() == LinkKind::Tls; }
+    // A record of the older kinds keeps no mark that another kind's record left in its link record.
+    void clearStaleLinkMark()
+    {
+        if (linkKind() == LinkKind::Plain)
+            link.padding = 0;
+    }
+
+    // The trailer of a file with connection records: the TLS files of the records that have them,
+    // by their index. Nothing at all is written when none has, so such files stay as they were.
+    static void storeExtras(CArchive& ar, const QList<const CConnectionSettings*>& records);
+    // Reads the trailer when there is one; a file without it leaves the records alone.
+    static void loadExtras(CArchive& ar, const QList<CConnectionSettings*>& records);
+
     QString name;
     QString hostAddress;
     MbLinkRecord link{};
@@ -42,4 +71,8 @@ public:
     qint32 servicePort = 502;
     qint32 protocol = MB_PROTOCOL_RTU;
     qint32 timeoutMs = 2000;
+    // TLS only: PEM files; an empty CA file means the system's store, an empty key the certificate file.
+    QString tlsCaFile;
+    QString tlsCertFile;
+    QString tlsKeyFile;
 };

@@ -1,6 +1,7 @@
 #include "link/ConnectionUri.h"
 
 #include <QStringList>
+#include <QUrl>
 
 #include <arpa/inet.h>
 
@@ -28,7 +29,18 @@ bool parseInt(const QString& text, int low, int high, int& out)
     return true;
 }
 
-bool applyOptions(const QString& query, bool serial, bool telnet, CConnectionUri& uri, QString& error)
+enum class Network
+{
+    None,
+    Tcp,
+    Telnet,
+    RtuTcp,
+    AsciiTcp,
+    Tls
+};
+
+bool applyOptions(const QString& query, bool serial, bool telnet, bool tls, CConnectionUri& uri,
+                  QString& error)
 {
     if (query.isEmpty())
         return true;
@@ -75,6 +87,16 @@ bool applyOptions(const QString& query, bool serial, bool telnet, CConnectionUri
                 return false;
             }
             uri.settings.serial.stopBits = n == 2 ? 2 : 0;
+        } else if (tls && (key == QLatin1String("ca") || key == QLatin1String("cert") ||
+                           key == QLatin1String("key"))) {
+            const QString file = QUrl::fromPercentEncoding(value.toUtf8());
+            if (file.isEmpty() || file.size() > 4096) {
+                error = QStringLiteral("%1 needs a file name").arg(key);
+                return false;
+            }
+            (key == QLatin1String("ca")     ? uri.settings.tlsCaFile
+             : key == QLatin1String("cert") ? uri.settings.tlsCertFile
+                                            : uri.settings.tlsKeyFile) = file;
         } else if (telnet && key == QLatin1String("framing")) {
             if (value == QLatin1String("rtu"))
                 uri.settings.protocol = MB_PROTOCOL_RTU;
@@ -121,10 +143,30 @@ bool CConnectionUri::parse(const QString& text, CConnectionUri& out, QString& er
         {"enron-ascii:", MB_PROTOCOL_DANIELS_ASCII},
     };
 
-    const bool tcp = body.startsWith(QLatin1String("tcp://"));
-    const bool telnet = body.startsWith(QLatin1String("telnet://"));
-    if (tcp || telnet) {
-        QString hostPort = body.mid(tcp ? 6 : 9);
+    struct NetworkScheme
+    {
+        const char* prefix;
+        Network kind;
+        int defaultPort;
+    };
+    static const NetworkScheme networkSchemes[] = {
+        {"tcp://", Network::Tcp, 502},        {"telnet://", Network::Telnet, 502},
+        {"rtu+tcp://", Network::RtuTcp, 502}, {"ascii+tcp://", Network::AsciiTcp, 502},
+        {"tls://", Network::Tls, 802},
+    };
+    Network network = Network::None;
+    QString hostPort;
+    int port = 502;
+    for (const NetworkScheme& scheme : networkSchemes) {
+        if (body.startsWith(QLatin1String(scheme.prefix))) {
+            network = scheme.kind;
+            hostPort = body.mid(qsizetype(qstrlen(scheme.prefix)));
+            port = scheme.defaultPort;
+        }
+    }
+    if (network != Network::None) {
+        const bool tcp = network == Network::Tcp;
+        const bool telnet = network == Network::Telnet;
         QString host;
         QString portText;
         if (hostPort.startsWith(QLatin1Char('['))) {
@@ -160,7 +202,6 @@ bool CConnectionUri::parse(const QString& text, CConnectionUri& out, QString& er
             error = QStringLiteral("missing or over-long host name in \"%1\"").arg(text);
             return false;
         }
-        int port = 502;
         if (!portText.isEmpty() && !parseInt(portText, 1, 65535, port)) {
             error = QStringLiteral("port must be 1 to 65535, not \"%1\"").arg(portText);
             return false;
@@ -175,8 +216,19 @@ bool CConnectionUri::parse(const QString& text, CConnectionUri& out, QString& er
         s.protocol = MB_PROTOCOL_RTU;
         s.link.protocol = MB_PROTOCOL_RTU;
         s.link.timeoutMs = static_cast<quint32>(s.timeoutMs);
-        if (!applyOptions(query, false, telnet, uri, error))
+        if (network == Network::RtuTcp || network == Network::AsciiTcp || network == Network::Tls) {
+            s.setLinkKind(network == Network::Tls ? CConnectionSettings::LinkKind::Tls
+                                                  : CConnectionSettings::LinkKind::RawTcp);
+            s.protocol = network == Network::AsciiTcp ? MB_PROTOCOL_ASCII : MB_PROTOCOL_RTU;
+            s.link.protocol = static_cast<quint16>(s.protocol);
+            s.ipv6 = 1; // connected by text
+        }
+        if (!applyOptions(query, false, telnet, network == Network::Tls, uri, error))
             return false;
+        if (!s.tlsKeyFile.isEmpty() && s.tlsCertFile.isEmpty()) {
+            error = QStringLiteral("key= needs cert= as well");
+            return false;
+        }
         out = uri;
         return true;
     }
@@ -194,14 +246,15 @@ bool CConnectionUri::parse(const QString& text, CConnectionUri& out, QString& er
         s.protocol = scheme.protocol;
         s.link.protocol = static_cast<quint16>(scheme.protocol);
         s.link.timeoutMs = static_cast<quint32>(s.timeoutMs);
-        if (!applyOptions(query, true, false, uri, error))
+        if (!applyOptions(query, true, false, false, uri, error))
             return false;
         out = uri;
         return true;
     }
 
-    error = QStringLiteral(
-                "unknown connection \"%1\" (use tcp://, telnet://, rtu:, ascii:, enron-rtu: or enron-ascii:)")
+    error = QStringLiteral("unknown connection \"%1\" (use tcp://, telnet://, rtu+tcp://, ascii+tcp://, "
+                           "tls://, rtu:, ascii:, "
+                           "enron-rtu: or enron-ascii:)")
                 .arg(text);
     return false;
 }

@@ -7,6 +7,8 @@
 // A connection written as one line of text, for the headless commands:
 //   tcp://HOST[:PORT]      modbus/TCP (IPv4 address, host name or [IPv6]); port 502 by default
 //   telnet://HOST[:PORT]   Telnet serial server; RTU framing inside (framing=ascii for ASCII)
+//   rtu+tcp://HOST[:PORT]  ascii+tcp://HOST[:PORT]   serial framing over a plain TCP socket (port 502)
+//   tls://HOST[:PORT]?ca=FILE&cert=FILE&key=FILE    modbus/TCP security (port 802); every file optional
 //   rtu:DEVICE  ascii:DEVICE  enron-rtu:DEVICE  enron-ascii:DEVICE   serial line, e.g. rtu:/dev/ttyUSB0
 // followed by options ?baud=&parity=none|odd|even&bits=7|8&stop=1|2&timeout=MS where they apply.
 class CConnectionUri

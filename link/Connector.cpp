@@ -61,6 +61,19 @@ MbHandle CConnector::startConnect(const CConnectionSettings& s, Failure& failure
 {
     CModbusLibrary& library = m_list.library();
     failure = Failure::None;
+    if (s.isRawTcp() || s.isTls()) {
+        // Both are connected by text: the library resolves names to IPv4 and IPv6 alike, and TLS checks
+        // the server's certificate against the name as written.
+        const QByteArray host = (s.hostAddress.isEmpty() ? s.name : s.hostAddress).left(200).toUtf8();
+        const QByteArray port = QByteArray::number(s.servicePort);
+        if (s.isRawTcp())
+            return library.connectRawTcp(host.constData(), port.constData(), s.link);
+        const QByteArray ca = s.tlsCaFile.toLocal8Bit();
+        const QByteArray cert = s.tlsCertFile.toLocal8Bit();
+        const QByteArray key = s.tlsKeyFile.toLocal8Bit();
+        const MbTlsFiles files{ca.constData(), cert.constData(), key.constData()};
+        return library.connectTls(host.constData(), port.constData(), s.link, files);
+    }
     if (s.isTcp || s.isTelnet) {
         if (s.ipv6) {
             const QByteArray host = s.hostAddress.left(200).toLatin1();
@@ -85,6 +98,7 @@ CConnect* CConnector::open(CConnectionSettings settings, Failure* failure)
 {
     settings.link.window = m_window;
     settings.link.message = MB_MSG_CONNECTION_EVENT;
+    settings.clearStaleLinkMark();
     Failure why = Failure::None;
     const MbHandle handle = startConnect(settings, why);
     if (handle == -1) {
@@ -172,13 +186,16 @@ CConnect* CConnector::openAndWait(const CConnectionUri& uri, QString& error, int
 
     if (m_awaitedResult == MB_EVENT_LINK_ESTABLISHED && m_list.findByHandle(handle) == connection)
         return connection;
-    QString reason = m_list.library().linkError(handle);
-    if (reason.isEmpty())
-        reason = QStringLiteral("server not available");
+    // Why the link ended is asked before the connection is closed, which forgets it.
+    QString why;
+    if (m_awaitedResult == MB_EVENT_LINK_TERMINATED)
+        why = QString::fromUtf8(m_list.library().linkError(handle));
     if (m_list.findByHandle(handle) == connection)
         m_list.closeByName(connection->name());
-    error = m_awaitedResult == MB_EVENT_LINK_TERMINATED
-                ? QStringLiteral("cannot connect to %1: %2").arg(where, reason)
+    if (why.isEmpty() && m_awaitedResult == MB_EVENT_LINK_TERMINATED)
+        why = QStringLiteral("server not available");
+    error = !why.isEmpty()
+                ? QStringLiteral("cannot connect to %1: %2").arg(where, why)
                 : QStringLiteral("cannot connect to %1: no answer within %2 ms").arg(where).arg(waitMs);
     return nullptr;
 }
@@ -199,6 +216,7 @@ void CConnector::handleEvent(qint64 event, qint64 handle)
         CConnectionSettings s = m_pendingCall;
         s.name = kModemName;
         s.isModem = 1;
+        s.clearStaleLinkMark();
         CConnect* connection = m_list.add(s, handle);
         connection->enableCompletions();
         Q_EMIT callConnected(s.name);
@@ -229,9 +247,10 @@ void CConnector::handleEvent(qint64 event, qint64 handle)
             // Named before it goes: with several connections the user must see which one ended.
             name = connection->name();
             description = QStringLiteral("%1 (%2)").arg(name, addressText(connection->settings()));
-            const QString reason = m_list.library().linkError(handle);
-            if (!reason.isEmpty())
-                description += QStringLiteral(": ") + reason;
+            // Asked before the connection is closed, which forgets it.
+            const QString why = QString::fromUtf8(m_list.library().linkError(handle));
+            if (!why.isEmpty())
+                description += QStringLiteral(": ") + why;
             connection->invalidateHandle();
             closeByName(name);
         }

@@ -71,8 +71,9 @@ Q_SIGNALS:
     void connectionUsable(const QString& name);
     // A connection was closed, by a command or because its link ended: documents that used it lose it.
     void connectionClosed(const QString& name);
-    // A TCP or Telnet link ended (the name is empty when the link was unknown). The description names
-    // the connection, its address and why the link ended: "PLC (10.0.0.5:502): Connection refused".
+    // A network link ended (the name is empty when the link was unknown). The description names the
+    // connection, its address and why the link ended where the library knows: "PLC (10.0.0.5:502):
+    // Connection refused"; it is empty for an unknown link.
     void linkTerminated(const QString& name, const QString& description);
     // The device of a serial connection went away (unplugged, its driver gone): the connection was
     // closed. It is not opened again by itself; a device that comes back may be another one.

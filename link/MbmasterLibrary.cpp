@@ -36,6 +36,25 @@ MbHandle CMbmasterLibrary::connectIp6(const char* host, const char* port, const 
     return ConnectIP6(host, port, &link);
 }
 
+MbHandle CMbmasterLibrary::connectRawTcp(const char* host, const char* port, const MbLinkRecord& link)
+{
+    return ConnectRawTCP(host, port, &link);
+}
+
+MbHandle CMbmasterLibrary::connectTls(const char* host, const char* port, const MbLinkRecord& link,
+                                      const MbTlsFiles& files)
+{
+    return ConnectTLS(host, port, &link, &files);
+}
+
+QByteArray CMbmasterLibrary::linkError(MbHandle handle)
+{
+    QByteArray text(512, '\0');
+    const int n = GetLinkError(handle, text.data(), int(text.size()));
+    text.resize(n > 0 ? n : 0);
+    return text;
+}
+
 MbHandle CMbmasterLibrary::connectTelnetIp6(const char* host, const char* port, const MbLinkRecord& link)
 {
     return ConnectTelNetIP6(host, port, &link);
@@ -114,10 +133,4 @@ int CMbmasterLibrary::pollDelay()
 int CMbmasterLibrary::closeConnection(MbHandle handle)
 {
     return CloseConnection(handle);
-}
-
-QString CMbmasterLibrary::linkError(MbHandle handle)
-{
-    char text[256] = {};
-    return MbGetLinkError(handle, text, int(sizeof text)) > 0 ? QString::fromLocal8Bit(text) : QString();
 }

@@ -13,6 +13,10 @@ public:
     MbHandle connectTelnet(quint32 ipv4NetworkOrder, quint16 port, const MbLinkRecord& link) override;
     MbHandle connectIp6(const char* host, const char* port, const MbLinkRecord& link) override;
     MbHandle connectTelnetIp6(const char* host, const char* port, const MbLinkRecord& link) override;
+    MbHandle connectRawTcp(const char* host, const char* port, const MbLinkRecord& link) override;
+    MbHandle connectTls(const char* host, const char* port, const MbLinkRecord& link,
+                        const MbTlsFiles& files) override;
+    QByteArray linkError(MbHandle handle) override;
     int numberOfLineDevices() override;
     int lineDeviceName(int index, char* buffer, int size) override;
     MbHandle dialCall(int lineIndex, const MbDialRecord& dial) override;
@@ -28,5 +32,4 @@ public:
     void setPollDelay(int ms) override;
     int pollDelay() override;
     int closeConnection(MbHandle handle) override;
-    QString linkError(MbHandle handle) override;
 };

@@ -2,7 +2,7 @@
 
 #include "mbmaster/mbmaster.h"
 
-#include <QString>
+#include <QByteArray>
 #include <QtGlobal>
 
 // The boundary to the Modbus master library: the connection code calls the library only through this
@@ -20,6 +20,13 @@ public:
     virtual MbHandle connectTelnet(quint32 ipv4NetworkOrder, quint16 port, const MbLinkRecord& link) = 0;
     virtual MbHandle connectIp6(const char* host, const char* port, const MbLinkRecord& link) = 0;
     virtual MbHandle connectTelnetIp6(const char* host, const char* port, const MbLinkRecord& link) = 0;
+    // The link record's serial framing over a plain TCP socket.
+    virtual MbHandle connectRawTcp(const char* host, const char* port, const MbLinkRecord& link) = 0;
+    // modbus/TCP inside TLS.
+    virtual MbHandle connectTls(const char* host, const char* port, const MbLinkRecord& link,
+                                const MbTlsFiles& files) = 0;
+    // Why the link of a connection that is not closed yet ended; empty while it has not.
+    virtual QByteArray linkError(MbHandle handle) = 0;
 
     virtual int numberOfLineDevices() = 0;
     virtual int lineDeviceName(int index, char* buffer, int size) = 0;
@@ -37,6 +44,4 @@ public:
     virtual void setPollDelay(int ms) = 0;
     virtual int pollDelay() = 0;
     virtual int closeConnection(MbHandle handle) = 0;
-    // Why the link of `handle` ended or could not be made; empty when unknown.
-    virtual QString linkError(MbHandle /*handle*/) { return QString(); }
 };

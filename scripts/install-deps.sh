@@ -11,7 +11,7 @@ set -eu
 PACKAGES="
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-serialbus-dev libqt6serialbus6
-    libasio-dev
+    libasio-dev libssl-dev openssl
     googletest libgtest-dev libgmock-dev
     clang libclang-rt-14-dev
     python3 python3-pymodbus python3-serial python3-serial-asyncio socat ser2net

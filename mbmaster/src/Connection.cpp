@@ -246,23 +246,25 @@ void Connection::onOpened()
         postEvent(m_link.openedEvent);
 }
 
-std::string Connection::closeReason()
+std::string Connection::linkError()
 {
-    Lock lock(m_exchangeMutex);
-    return m_closeReason;
+    std::lock_guard lock(m_errorMutex);
+    return m_linkError;
 }
 
 void Connection::onClosed(const std::error_code& ec)
 {
+    {
+        std::string why =
+            ec == asio::error::eof ? "the other end closed the connection" : m_transport->failureText(ec);
+        if (why.empty())
+            why = "link closed";
+        std::lock_guard lock(m_errorMutex);
+        m_linkError = std::move(why);
+    }
     Lock lock(m_exchangeMutex);
     if (m_tornDown)
         return;
-    if (ec == asio::error::eof)
-        m_closeReason = "the other end closed the connection";
-    else if (ec)
-        m_closeReason = ec.message();
-    else
-        m_closeReason = "the link ended";
     const bool wasUp = m_state.exchange(Down) == Up;
     if (m_inExchange)
         finish(m_link.linkLostCode, Outcome::None, lock);

@@ -55,6 +55,8 @@ public:
     /// that is running on the I/O thread, unless called from that thread.
     void markClosed();
     bool isUp() const { return m_state.load() == Up; }
+    /// Why the link ended or failed to open; empty while it has not.
+    std::string linkError();
     bool isDown() const { return m_state.load() == Down; }
 
     // --- I/O thread ---
@@ -62,8 +64,6 @@ public:
     void start();
     /// Closes the transport; a request in flight is dropped without completion.
     void teardown();
-    /// Why the link ended (or could not be made); empty while it has not ended by itself.
-    std::string closeReason();
 
 private:
     enum State
@@ -144,7 +144,6 @@ private:
     // The exchange: taken by the I/O thread's handlers and by a thread that sends its request itself
     // (sendDirect). Never held while the callback runs. Timers are the I/O thread's alone.
     std::mutex m_exchangeMutex;
-    std::string m_closeReason; // under m_exchangeMutex
     bool m_directWrites = false;
     bool m_tornDown = false;
     bool m_inExchange = false;
@@ -165,6 +164,9 @@ private:
 
     std::mutex m_resultMutex;
     Result m_result;
+
+    std::mutex m_errorMutex;
+    std::string m_linkError;
 
     std::mutex m_callbackMutex; // held while the callback or the poster runs
     MbCompletionCallback m_callback = nullptr;

@@ -5,17 +5,26 @@
 
 #include <asio/post.hpp>
 
+#include <openssl/crypto.h>
+#include <openssl/ssl.h>
+
 #include <future>
 
 namespace mbmaster {
 
 Engine::Engine() : m_work(asio::make_work_guard(m_io))
 {
+    // OpenSSL cleans up at exit; initialised before the engine is complete, its clean-up runs after the
+    // engine's end, once the I/O thread has handed back its per-thread state.
+    OPENSSL_init_ssl(0, nullptr);
     std::promise<void> started;
     m_thread = std::thread([this, &started] {
         m_threadId = std::this_thread::get_id();
         started.set_value();
         m_io.run();
+        // OpenSSL keeps error queues and random generators per thread (for TLS links): they go with
+        // the thread.
+        OPENSSL_thread_stop();
     });
     started.get_future().wait();
 }

@@ -8,6 +8,7 @@
 #include "SerialTransport.h"
 #include "TcpTransport.h"
 #include "TelnetTransport.h"
+#include "TlsTransport.h"
 
 #include <asio/post.hpp>
 
@@ -52,7 +53,16 @@ MbHandle connectSerial(int protocol, int comPort, int timeoutMs, const MbSerialS
     return startConnection(std::make_shared<mbmaster::SerialTransport>(engine.io(), fd, *settings), config);
 }
 
-MbHandle connectNetwork(bool telnet, std::string host, std::string service, const MbLinkRecord* link)
+enum class NetworkLink
+{
+    ModbusTcp,
+    Telnet,
+    RawSerial,
+    Tls
+};
+
+MbHandle connectNetwork(NetworkLink kind, std::string host, std::string service, const MbLinkRecord* link,
+                        mbmaster::TlsFiles files = {})
 {
     if (!link || host.empty() || host.size() > 200 || service.empty())
         return -1;
@@ -65,10 +75,25 @@ MbHandle connectNetwork(bool telnet, std::string host, std::string service, cons
     config.timeoutMs = link->timeoutMs ? link->timeoutMs : 1000;
     config.window = link->window;
     config.message = link->message ? link->message : MB_MSG_CONNECTION_EVENT;
-    std::shared_ptr<Transport> transport = std::make_shared<mbmaster::TcpTransport>(
-        engine.io(), std::move(host), std::move(service), kConnectTimeoutMs);
-    if (telnet)
-        transport = std::make_shared<mbmaster::TelnetTransport>(std::move(transport));
+    std::shared_ptr<Transport> transport;
+    switch (kind) {
+    case NetworkLink::ModbusTcp:
+    case NetworkLink::Telnet:
+        transport = std::make_shared<mbmaster::TcpTransport>(engine.io(), std::move(host), std::move(service),
+                                                             kConnectTimeoutMs);
+        if (kind == NetworkLink::Telnet)
+            transport = std::make_shared<mbmaster::TelnetTransport>(std::move(transport));
+        break;
+    case NetworkLink::RawSerial:
+        transport =
+            std::make_shared<mbmaster::TcpTransport>(engine.io(), std::move(host), std::move(service),
+                                                     kConnectTimeoutMs, mbmaster::TcpTransport::kRawLink);
+        break;
+    case NetworkLink::Tls:
+        transport = std::make_shared<mbmaster::TlsTransport>(engine.io(), std::move(host), std::move(service),
+                                                             std::move(files), kConnectTimeoutMs);
+        break;
+    }
     return startConnection(std::move(transport), config);
 }
 
@@ -132,22 +157,56 @@ MbHandle ConnectDanielsRTU(int comPort, int timeoutMs, const MbSerialSettings* s
 
 MbHandle ConnectTCP2(uint32_t ipv4, uint16_t servicePort, const MbLinkRecord* link)
 {
-    return connectNetwork(false, ipv4Text(ipv4), std::to_string(servicePort), link);
+    return connectNetwork(NetworkLink::ModbusTcp, ipv4Text(ipv4), std::to_string(servicePort), link);
 }
 
 MbHandle ConnectTelNet(uint32_t ipv4, uint16_t servicePort, const MbLinkRecord* link)
 {
-    return connectNetwork(true, ipv4Text(ipv4), std::to_string(servicePort), link);
+    return connectNetwork(NetworkLink::Telnet, ipv4Text(ipv4), std::to_string(servicePort), link);
 }
 
 MbHandle ConnectIP6(const char* host, const char* servicePort, const MbLinkRecord* link)
 {
-    return connectNetwork(false, boundedText(host, 200), boundedText(servicePort, 16), link);
+    return connectNetwork(NetworkLink::ModbusTcp, boundedText(host, 200), boundedText(servicePort, 16), link);
 }
 
 MbHandle ConnectTelNetIP6(const char* host, const char* servicePort, const MbLinkRecord* link)
 {
-    return connectNetwork(true, boundedText(host, 200), boundedText(servicePort, 16), link);
+    return connectNetwork(NetworkLink::Telnet, boundedText(host, 200), boundedText(servicePort, 16), link);
+}
+
+MbHandle ConnectRawTCP(const char* host, const char* servicePort, const MbLinkRecord* link)
+{
+    return connectNetwork(NetworkLink::RawSerial, boundedText(host, 200), boundedText(servicePort, 16), link);
+}
+
+MbHandle ConnectTLS(const char* host, const char* servicePort, const MbLinkRecord* link,
+                    const MbTlsFiles* files)
+{
+    // Paths are bounded as the system's own (PATH_MAX).
+    constexpr size_t kPathLimit = 4096;
+    mbmaster::TlsFiles tls;
+    if (files) {
+        tls.caFile = boundedText(files->caFile, kPathLimit);
+        tls.certFile = boundedText(files->certFile, kPathLimit);
+        tls.keyFile = boundedText(files->keyFile, kPathLimit);
+    }
+    return connectNetwork(NetworkLink::Tls, boundedText(host, 200), boundedText(servicePort, 16), link,
+                          std::move(tls));
+}
+
+int GetLinkError(MbHandle handle, char* buffer, int size)
+{
+    auto connection = Engine::instance().find(handle);
+    if (!connection)
+        return -1;
+    const std::string text = connection->linkError();
+    if (!buffer || size <= 0)
+        return int(text.size());
+    const int n = std::min<int>(int(text.size()), size - 1);
+    std::memcpy(buffer, text.data(), size_t(n));
+    buffer[n] = '\0';
+    return n;
 }
 
 int NumberOfLineDevices(void)
@@ -290,20 +349,6 @@ int CloseConnection(MbHandle handle)
     c->markClosed();
     asio::post(engine.io(), [c = std::move(c)] { c->teardown(); });
     return 0;
-}
-
-int MbGetLinkError(MbHandle handle, char* buffer, int room)
-{
-    auto c = Engine::instance().find(handle);
-    if (!c)
-        return -1;
-    const std::string reason = c->closeReason();
-    if (!buffer || room <= 0)
-        return int(reason.size());
-    const size_t n = std::min(reason.size(), size_t(room - 1));
-    std::memcpy(buffer, reason.data(), n);
-    buffer[n] = '\0';
-    return int(n);
 }
 
 } // extern "C"

@@ -11,8 +11,8 @@
 namespace mbmaster {
 
 TcpTransport::TcpTransport(asio::io_context& io, std::string host, std::string service,
-                           uint32_t connectTimeoutMs)
-    : m_socket(io), m_resolver(io), m_connectTimer(io), m_host(std::move(host)),
+                           uint32_t connectTimeoutMs, const LinkTraits& link)
+    : m_link(link), m_socket(io), m_resolver(io), m_connectTimer(io), m_host(std::move(host)),
       m_service(std::move(service)), m_connectTimeoutMs(connectTimeoutMs)
 {}
 

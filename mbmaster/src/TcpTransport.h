@@ -30,15 +30,30 @@ public:
                                       .closedOnlyAfterUp = false,
                                       .droppedCallState = nullptr};
 
-    /// Connects to `host` (address or name) and `service` (decimal port).
-    TcpTransport(asio::io_context& io, std::string host, std::string service, uint32_t connectTimeoutMs);
+    /// The serial framings over a plain TCP socket (the "raw" mode of serial-to-Ethernet gateways): the
+    /// slaves and broadcast of a serial line, the events of a network link.
+    static constexpr LinkTraits kRawLink{.name = "TCP serial",
+                                         .mbapFraming = false,
+                                         .maxSlave = 247,
+                                         .broadcast = true,
+                                         .upAtOnce = false,
+                                         .linkLostCode = MB_ERR_SERVER_NOT_AVAILABLE,
+                                         .openedEvent = MB_EVENT_LINK_ESTABLISHED,
+                                         .closedEvent = MB_EVENT_LINK_TERMINATED,
+                                         .closedOnlyAfterUp = false,
+                                         .droppedCallState = nullptr};
 
-    const LinkTraits& traits() const override { return kLink; }
+    /// Connects to `host` (address or name) and `service` (decimal port); `link` says what the socket
+    /// carries (kLink or kRawLink).
+    TcpTransport(asio::io_context& io, std::string host, std::string service, uint32_t connectTimeoutMs,
+                 const LinkTraits& link = kLink);
+
+    const LinkTraits& traits() const override { return m_link; }
     void open(TransportListener& listener) override;
     void write(const uint8_t* data, size_t size) override;
     void close() override;
-    /// A Telnet serial server relays a serial line through the network: gaps of a few milliseconds
-    /// mean nothing there.
+    /// A serial server relays a serial line through the network: gaps of a few milliseconds mean
+    /// nothing there. Answers end at the length the framer computes; silence ends only raw frames.
     uint32_t rtuGapUs() const override { return 50'000; }
     bool canWriteDirect() const override { return true; }
     long writeDirect(const uint8_t* data, size_t size) override;
@@ -49,6 +64,7 @@ private:
     void fail(const std::error_code& ec);
     void closeSocket();
 
+    const LinkTraits& m_link;
     asio::ip::tcp::socket m_socket;
     asio::ip::tcp::resolver m_resolver;
     asio::steady_timer m_connectTimer;

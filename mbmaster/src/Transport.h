@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <system_error>
 
 namespace mbmaster {
@@ -76,6 +77,8 @@ public:
     /// thread sends a request itself instead of waking the I/O thread. Returns the number of bytes
     /// written (possibly fewer than `size`), or -1 (errno set; EAGAIN: nothing could be written now).
     virtual long writeDirect(const uint8_t* data, size_t size);
+    /// Why the link ended or did not open, in words, for the error given to onClosed().
+    virtual std::string failureText(const std::error_code& ec) const { return ec.message(); }
 };
 
 inline long Transport::writeDirect(const uint8_t*, size_t)

@@ -169,3 +169,82 @@ TEST(ConfigFile, SavedFileReadsBack)
 }
 
 } // namespace
+
+namespace {
+
+CConfigFile laterLinks()
+{
+    CConfigFile f;
+    CConnectionSettings raw = tcpConnection();
+    raw.name = QStringLiteral("GW");
+    raw.setLinkKind(CConnectionSettings::LinkKind::RawTcp);
+    raw.protocol = 0;
+    raw.link.protocol = 0;
+    CConnectionSettings tls = tcpConnection();
+    tls.name = QStringLiteral("SECURE");
+    tls.setLinkKind(CConnectionSettings::LinkKind::Tls);
+    tls.servicePort = 802;
+    tls.tlsCaFile = QStringLiteral("/etc/q/ca.pem");
+    tls.tlsCertFile = QStringLiteral("/etc/q/me.pem");
+    tls.tlsKeyFile = QStringLiteral("/etc/q/me.key");
+    f.connections = {tcpConnection(), raw, tls};
+    return f;
+}
+
+} // namespace
+
+TEST(ConfigFile, RawTcpAndTlsReadBackAndLookLikeOlderKindsToAnOlderReader)
+{
+    const QByteArray bytes = store(laterLinks());
+    CConfigFile back;
+    CArchive in(bytes);
+    ASSERT_EQ(back.load(in), CConfigFile::Outcome::Loaded) << in.error().toStdString();
+    ASSERT_EQ(back.connections.size(), 3);
+    EXPECT_FALSE(back.connections[0].isRawTcp() || back.connections[0].isTls());
+    EXPECT_TRUE(back.connections[1].isRawTcp());
+    EXPECT_EQ(back.connections[1].protocol, 0);
+    EXPECT_TRUE(back.connections[2].isTls());
+    EXPECT_EQ(back.connections[2].tlsCaFile, QStringLiteral("/etc/q/ca.pem"));
+    EXPECT_EQ(back.connections[2].tlsCertFile, QStringLiteral("/etc/q/me.pem"));
+    EXPECT_EQ(back.connections[2].tlsKeyFile, QStringLiteral("/etc/q/me.key"));
+
+    // An older reader reads the records in the layout it knows and stops: a Telnet server with the
+    // same framing, and a modbus/TCP server on port 802. The files trail behind what it reads.
+    CArchive older(bytes);
+    older.readString();
+    older.readU16();
+    EXPECT_EQ(older.readU16(), 3);
+    CConnectionSettings records[3];
+    for (CConnectionSettings& r : records)
+        r.load(older);
+    ASSERT_TRUE(older.ok());
+    EXPECT_EQ(records[1].isTelnet, 1);
+    EXPECT_EQ(records[1].isTcp, 0);
+    EXPECT_EQ(records[1].link.protocol, 0);
+    EXPECT_EQ(records[2].isTcp, 1);
+    EXPECT_EQ(records[2].servicePort, 802);
+    EXPECT_EQ(older.readString(), QStringLiteral("TLS files"));
+
+    // A file with only the older kinds has no trailer at all.
+    EXPECT_EQ(store(sample()), sampleFile());
+}
+
+TEST(ConfigFile, DamagedTlsTrailerCostsTheFilesOnly)
+{
+    QByteArray bytes = store(laterLinks());
+    for (int cut : {1, 5, 12, 40}) {
+        CConfigFile back;
+        CArchive in(bytes.left(bytes.size() - cut));
+        ASSERT_EQ(back.load(in), CConfigFile::Outcome::Loaded) << cut;
+        ASSERT_EQ(back.connections.size(), 3) << cut;
+        EXPECT_TRUE(back.connections[2].isTls()) << cut;
+    }
+    // A count that does not fit the trailer reads no files.
+    const qsizetype countAt = bytes.indexOf("TLS files") + 9;
+    bytes[countAt] = char(0xFF);
+    bytes[countAt + 1] = char(0xFF);
+    CConfigFile back;
+    CArchive in(bytes);
+    ASSERT_EQ(back.load(in), CConfigFile::Outcome::Loaded);
+    EXPECT_TRUE(back.connections[2].tlsCaFile.isEmpty());
+}

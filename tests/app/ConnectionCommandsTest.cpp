@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <arpa/inet.h>
 
@@ -59,12 +61,120 @@ TEST_F(Commands, ChoicesCountLineDevicesBeforeTheComPorts)
 {
     lib.lineDevices = {"Modem A", "Modem B"};
     const CConnectDlg dlg = dialog();
-    ASSERT_EQ(dlg.choices().size(), 2 + 2 + 32);
+    ASSERT_EQ(dlg.choices().size(), 2 + 2 + 32 + 2);
     EXPECT_EQ(dlg.choices()[0], QStringLiteral("Remote modbusTCP Server"));
     EXPECT_EQ(dlg.choices()[1], QStringLiteral("Remote TELNET Server"));
     EXPECT_EQ(dlg.choices()[2], QStringLiteral("Modem A"));
     EXPECT_EQ(dlg.choices()[4], QStringLiteral("Direct Connection to COM1"));
     EXPECT_EQ(dlg.choices()[35], QStringLiteral("Direct Connection to COM32"));
+    // The later network links come after every older choice, which keep their indexes.
+    EXPECT_EQ(dlg.choices()[36], QStringLiteral("Remote TCP Serial Server (raw)"));
+    EXPECT_EQ(dlg.choices()[37], QStringLiteral("Remote modbusTCP Security Server (TLS)"));
+}
+
+TEST_F(Commands, RawTcpAndTlsConnectByTextAndPrefillAgain)
+{
+    QTemporaryDir dir;
+    const QString ca = dir.filePath(QStringLiteral("ca.pem"));
+    QFile(ca).open(QIODevice::WriteOnly);
+
+    CConnectDlg dlg = dialog();
+    dlg.select(dlg.rawTcpIndex());
+    EXPECT_EQ(dlg.choice(), CConnectDlg::Choice::RawTcp);
+    EXPECT_EQ(dlg.servicePort, 502);
+    EXPECT_FALSE(dlg.visibility().ipVersion);
+    EXPECT_FALSE(dlg.visibility().tlsFiles);
+    dlg.address = QStringLiteral("gateway.example");
+    dlg.servicePort = 4001;
+    dlg.protocol = 0;
+    ASSERT_TRUE(commands.connectWith(dlg));
+    EXPECT_EQ(lib.connects.back().kind, "raw");
+    EXPECT_EQ(lib.connects.back().host, "gateway.example");
+    EXPECT_EQ(lib.connects.back().port, 4001);
+    EXPECT_EQ(lib.connects.back().link.protocol, 0);
+    EXPECT_TRUE(resolved.isEmpty()) << "the library resolves these names";
+    const CConnectionSettings raw = list.connections()[0]->settings();
+    EXPECT_TRUE(raw.isRawTcp());
+    EXPECT_EQ(raw.isTelnet, 1);
+    EXPECT_EQ(raw.link.padding, quint16(CConnectionSettings::LinkKind::RawTcp));
+
+    dlg = dialog();
+    EXPECT_EQ(dlg.choice(), CConnectDlg::Choice::RawTcp) << "the last settings bring the raw link back";
+    EXPECT_EQ(dlg.servicePort, 4001);
+    dlg.select(dlg.tlsIndex());
+    EXPECT_EQ(dlg.servicePort, 4001) << "a port the user chose stays";
+    dlg.select(0);
+    dlg.servicePort = 502;
+    dlg.select(dlg.tlsIndex());
+    EXPECT_EQ(dlg.servicePort, 802) << "TLS has its own default port";
+    EXPECT_TRUE(dlg.visibility().tlsFiles);
+    dlg.address = QStringLiteral("127.0.0.1");
+    dlg.tlsCaFile = ca;
+    ASSERT_TRUE(commands.connectWith(dlg));
+    EXPECT_EQ(lib.connects.back().kind, "tls");
+    EXPECT_EQ(lib.connects.back().port, 802);
+    EXPECT_EQ(lib.tlsFiles.back(), (std::vector<std::string>{ca.toStdString(), "", ""}));
+    EXPECT_TRUE(list.connections()[1]->settings().isTls());
+
+    dlg = dialog();
+    EXPECT_EQ(dlg.choice(), CConnectDlg::Choice::Tls);
+    EXPECT_EQ(dlg.tlsCaFile, ca);
+    dlg.select(0);
+    EXPECT_EQ(dlg.servicePort, 502) << "back to the modbus/TCP port";
+
+    // A serial connection made next carries no mark of the TLS link in its link record.
+    dlg.select(dlg.lineDeviceCount() + 2);
+    ASSERT_EQ(dlg.choice(), CConnectDlg::Choice::Serial);
+    ASSERT_TRUE(commands.connectWith(dlg));
+    EXPECT_EQ(list.connections()[2]->settings().link.padding, 0);
+    EXPECT_EQ(commands.lastSettings().link.padding, 0);
+}
+
+TEST_F(Commands, TlsFieldsAreCheckedOnOk)
+{
+    QTemporaryDir dir;
+    const QString cert = dir.filePath(QStringLiteral("client.pem"));
+    QFile(cert).open(QIODevice::WriteOnly);
+    struct Case
+    {
+        QString address, ca, cert, key, message;
+    };
+    const Case cases[] = {
+        {QStringLiteral(" "), {}, {}, {}, QStringLiteral("Enter the server's host name or address.")},
+        {QStringLiteral("h"),
+         dir.filePath(QStringLiteral("none.pem")),
+         {},
+         {},
+         QStringLiteral("Cannot read the file %1.").arg(dir.filePath(QStringLiteral("none.pem")))},
+        {QStringLiteral("h"), dir.path(), {}, {}, QStringLiteral("Cannot read the file %1.").arg(dir.path())},
+        {QStringLiteral("h"), {}, {}, cert, QStringLiteral("A client key needs its client certificate.")},
+        {QStringLiteral("h"), {}, cert, {}, QString()},
+    };
+    for (const Case& c : cases) {
+        CConnectDlg dlg = dialog();
+        dlg.select(dlg.tlsIndex());
+        dlg.address = c.address;
+        dlg.tlsCaFile = c.ca;
+        dlg.tlsCertFile = c.cert;
+        dlg.tlsKeyFile = c.key;
+        QString message;
+        EXPECT_EQ(dlg.validate(message), c.message.isEmpty()) << c.message.toStdString();
+        EXPECT_EQ(message, c.message);
+    }
+}
+
+TEST_F(Commands, TlsLinkThatEndsSaysWhy)
+{
+    CConnectDlg dlg = dialog();
+    dlg.select(dlg.tlsIndex());
+    dlg.address = QStringLiteral("plc.example");
+    ASSERT_TRUE(commands.connectWith(dlg));
+    lib.linkErrorText = "the server's certificate has expired";
+    commands.handleEvent(MB_EVENT_LINK_TERMINATED, list.connections()[0]->handle());
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(
+        prompter.messages,
+        QStringList{QStringLiteral("TCP/IP Connection Terminated!\n\nthe server's certificate has expired")});
 }
 
 TEST_F(Commands, PrefillTakesTheAliasOnlyWhenTheNameDiffersFromTheAddress)
@@ -327,7 +437,7 @@ TEST_F(Commands, LinkTerminatedClosesAndDetaches)
     commands.handleEvent(MB_EVENT_LINK_ESTABLISHED, handle);
     ASSERT_EQ(doc.connectionName(), QStringLiteral("plc.example"));
 
-    lib.linkErrors[handle] = QStringLiteral("Connection refused");
+    lib.linkErrorText = "Connection refused";
     commands.handleEvent(MB_EVENT_LINK_TERMINATED, handle);
     EXPECT_EQ(list.count(), 0);
     EXPECT_TRUE(lib.closed.empty()) << "a terminated link is not closed again";

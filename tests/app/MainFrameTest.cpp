@@ -3,8 +3,10 @@
 #include "app/ChildFrame.h"
 #include "app/ConnectionCommands.h"
 #include "display/DataView.h"
+#include "display/FindValueDialog.h"
 #include "display/PointView.h"
 #include "link/Connect.h"
+#include "link/ConnectDialog.h"
 #include "link/ConnectDlg.h"
 #include "link/ConnectionList.h"
 #include "scan/DocumentHost.h"
@@ -19,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -305,3 +308,84 @@ TEST_F(View, ScanTimerPollsOnlyWhenConnectedAndNothingIsOutstanding)
 }
 
 } // namespace
+
+namespace {
+
+// A hand check: with QV_SCREENSHOTS set to a folder, the window under test is saved there as PNG.
+void saveShot(QWidget& w, const char* name)
+{
+    const QByteArray dir = qgetenv("QV_SCREENSHOTS");
+    if (!dir.isEmpty())
+        w.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) +
+                      QStringLiteral(".png"));
+}
+
+} // namespace
+
+TEST_F(View, FindValueMarksTheResultAndShowsItsFormat)
+{
+    // 230.5 as a float, low register first, at 40091: far right of the first columns.
+    DocumentSetup::answer(*doc, Completion::Success, [](CModbusMsg& r) {
+        r.data[90] = 0x8000;
+        r.data[91] = 0x4366;
+    });
+    QAction* find = frame.action(CMainFrame::FindValue);
+    EXPECT_EQ(find->text(), QStringLiteral("Find &Value\u2026"));
+    frame.updateCommandStates();
+    EXPECT_TRUE(find->isEnabled());
+
+    frame.execute(CMainFrame::FindValue);
+    auto* dialog = frame.findChild<CFindValueDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>()->setText(QStringLiteral("230.5"));
+    dialog->find();
+    ASSERT_EQ(dialog->model().matches().size(), 1);
+    saveShot(*dialog, "find-value");
+    dialog->showResult(0);
+    EXPECT_EQ(doc->display().displayFormat, DisplayFormat::FloatLsrf);
+    EXPECT_EQ(view->selectedPoint(), 90);
+    const int rows = view->layout().rowsPerColumn;
+    const int shown = rows * std::max(1, view->layout().clientWidth / view->layout().columnWidth);
+    EXPECT_LE(view->layout().firstVisiblePoint, 90);
+    EXPECT_GT(view->layout().firstVisiblePoint + shown, 90);
+    QApplication::processEvents();
+    saveShot(frame, "find-value-window");
+
+    // A new block clears the mark; the dialog outlives the window and then does nothing.
+    doc->setStartAddress(5);
+    EXPECT_EQ(view->selectedPoint(), -1);
+    child->parentWidget()->close();
+    QApplication::processEvents();
+    dialog->find();
+    dialog->showResult(0);
+    dialog->close();
+}
+
+TEST_F(Frame, ConnectionDetailsShowTheTlsFilesOnlyForTls)
+{
+    CConnectDlg model;
+    frame.connectionCommands().prepareConnectDialog(model);
+    CConnectDialog dialog(model, {});
+    dialog.show();
+    auto* choice = dialog.findChild<QComboBox*>();
+    ASSERT_NE(choice, nullptr);
+    auto* tlsGroup = [&dialog]() -> QWidget* {
+        for (QGroupBox* g : dialog.findChildren<QGroupBox*>())
+            if (g->title() == QStringLiteral("modbus/TCP Security"))
+                return g;
+        return nullptr;
+    }();
+    ASSERT_NE(tlsGroup, nullptr);
+    EXPECT_FALSE(tlsGroup->isVisible());
+    choice->setCurrentIndex(model.tlsIndex());
+    EXPECT_TRUE(tlsGroup->isVisible());
+    QLineEdit* port = nullptr;
+    for (QLineEdit* e : dialog.findChildren<QLineEdit*>())
+        if (e->text() == QStringLiteral("802"))
+            port = e;
+    EXPECT_NE(port, nullptr) << "the service port follows to 802";
+    saveShot(dialog, "connection-details-tls");
+    choice->setCurrentIndex(model.rawTcpIndex());
+    EXPECT_FALSE(tlsGroup->isVisible());
+    saveShot(dialog, "connection-details-raw");
+}

@@ -191,3 +191,28 @@ TEST(SettingsFile, SaveCreatesTheFolderAndReadsBack)
 }
 
 } // namespace
+
+TEST(SettingsFile, TlsLastSettingsKeepTheirFilesBehindTheDocumentedLayout)
+{
+    CSettingsFile plain;
+    plain.lastSettings.setLinkKind(CConnectionSettings::LinkKind::Tls);
+    CArchive plainOut;
+    plain.store(plainOut);
+
+    CSettingsFile tls = plain;
+    tls.lastSettings.tlsCaFile = QStringLiteral("/etc/q/ca.pem");
+    tls.lastSettings.tlsKeyFile = QStringLiteral("/etc/q/me.key");
+    CArchive out;
+    tls.store(out);
+    // What an older reader reads is the same record; the files come after its last field.
+    const QByteArray body = plainOut.data().left(plainOut.data().indexOf("TLS files") - 1);
+    EXPECT_TRUE(out.data().startsWith(body));
+
+    CSettingsFile back;
+    CArchive in(out.data());
+    ASSERT_EQ(back.load(in), CSettingsFile::Outcome::Loaded);
+    EXPECT_TRUE(back.lastSettings.isTls());
+    EXPECT_EQ(back.lastSettings.tlsCaFile, QStringLiteral("/etc/q/ca.pem"));
+    EXPECT_EQ(back.lastSettings.tlsKeyFile, QStringLiteral("/etc/q/me.key"));
+    EXPECT_TRUE(back.lastSettings.tlsCertFile.isEmpty());
+}

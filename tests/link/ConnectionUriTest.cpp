@@ -90,3 +90,49 @@ TEST(ConnectionUri, RejectedFormsSayWhy)
 }
 
 } // namespace
+
+TEST(ConnectionUri, RawTcpAndTlsLinks)
+{
+    struct Case
+    {
+        const char* text;
+        CConnectionSettings::LinkKind kind;
+        int port;
+        int protocol;
+        const char* ca;
+        const char* cert;
+        const char* key;
+    };
+    using Kind = CConnectionSettings::LinkKind;
+    const Case cases[] = {
+        {"rtu+tcp://10.0.0.9:4001", Kind::RawTcp, 4001, 1, "", "", ""},
+        {"ascii+tcp://gw.local", Kind::RawTcp, 502, 0, "", "", ""},
+        {"tls://plc.local", Kind::Tls, 802, 1, "", "", ""},
+        {"tls://[::1]:8802?ca=/etc/ca.pem&cert=/k/c.pem&key=/k/c.key&timeout=900", Kind::Tls, 8802, 1,
+         "/etc/ca.pem", "/k/c.pem", "/k/c.key"},
+        {"tls://127.0.0.1?ca=/tmp/a%26b.pem", Kind::Tls, 802, 1, "/tmp/a&b.pem", "", ""},
+    };
+    for (const Case& c : cases) {
+        CConnectionUri uri;
+        QString error;
+        ASSERT_TRUE(CConnectionUri::parse(QString::fromLatin1(c.text), uri, error))
+            << c.text << ": " << error.toStdString();
+        const CConnectionSettings& s = uri.settings;
+        EXPECT_EQ(s.linkKind(), c.kind) << c.text;
+        EXPECT_FALSE(uri.isSerial()) << c.text;
+        EXPECT_EQ(s.servicePort, c.port) << c.text;
+        EXPECT_EQ(s.protocol, c.protocol) << c.text;
+        EXPECT_EQ(s.link.protocol, c.protocol) << c.text;
+        EXPECT_EQ(s.tlsCaFile, QString::fromLatin1(c.ca)) << c.text;
+        EXPECT_EQ(s.tlsCertFile, QString::fromLatin1(c.cert)) << c.text;
+        EXPECT_EQ(s.tlsKeyFile, QString::fromLatin1(c.key)) << c.text;
+    }
+
+    for (const char* bad : {"tls://h?key=/k", "tls://h?ca=", "rtu+tcp://h?ca=/x", "ascii+tcp://h?framing=rtu",
+                            "rtu+tcp://", "tls://h:0", "tls://h?bogus=1"}) {
+        CConnectionUri uri;
+        QString error;
+        EXPECT_FALSE(CConnectionUri::parse(QString::fromLatin1(bad), uri, error)) << bad;
+        EXPECT_FALSE(error.isEmpty()) << bad;
+    }
+}

@@ -49,6 +49,8 @@ public:
         MbDialRecord record;
     };
     std::vector<Connect> connects;
+    std::vector<std::vector<std::string>> tlsFiles; // ca, cert, key of each TLS connect
+    std::string linkErrorText;
     std::deque<MbHandle> connectResults; // next handles; counting from nextHandle when empty
     std::vector<std::string> lineDevices;
     std::vector<Dial> dials;
@@ -92,6 +94,20 @@ public:
         connects.push_back({"telnet6", 0, std::atoi(port), link, host, 0, {}});
         return connectResult();
     }
+    MbHandle connectRawTcp(const char* host, const char* port, const MbLinkRecord& link) override
+    {
+        connects.push_back({"raw", 0, std::atoi(port), link, host, 0, {}});
+        return connectResult();
+    }
+    MbHandle connectTls(const char* host, const char* port, const MbLinkRecord& link,
+                        const MbTlsFiles& files) override
+    {
+        connects.push_back({"tls", 0, std::atoi(port), link, host, 0, {}});
+        tlsFiles.push_back({files.caFile ? files.caFile : "", files.certFile ? files.certFile : "",
+                            files.keyFile ? files.keyFile : ""});
+        return connectResult();
+    }
+    QByteArray linkError(MbHandle) override { return QByteArray::fromStdString(linkErrorText); }
     int numberOfLineDevices() override { return int(lineDevices.size()); }
     int lineDeviceName(int index, char* buffer, int size) override
     {
@@ -177,13 +193,6 @@ public:
         closed.push_back(handle);
         return 0;
     }
-    QString linkError(MbHandle handle) override
-    {
-        const auto it = linkErrors.find(handle);
-        return it == linkErrors.end() ? QString() : it->second;
-    }
-    std::map<MbHandle, QString> linkErrors; // why each link ended, as the library would say
-
     std::mutex mutex;
     std::map<int, std::string> comPaths;
     MbHandle nextHandle = 100;

@@ -9,6 +9,7 @@
 #include "TcpTransport.h"
 #include "TelnetCodec.h"
 #include "TelnetTransport.h"
+#include "TlsTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -452,6 +453,18 @@ const std::vector<LinkCase>& linkCases()
                  std::make_shared<TcpTransport>(io, "127.0.0.1", "23", 1000));
          },
          &TelnetTransport::kLink, false, 247, true, false, MB_ERR_SERVER_NOT_AVAILABLE,
+         MB_EVENT_LINK_ESTABLISHED, MB_EVENT_LINK_TERMINATED, MB_EVENT_LINK_TERMINATED, "Idle"},
+        {"serial framing over raw TCP",
+         [](asio::io_context& io) {
+             return std::make_shared<TcpTransport>(io, "127.0.0.1", "4001", 1000, TcpTransport::kRawLink);
+         },
+         &TcpTransport::kRawLink, false, 247, true, false, MB_ERR_SERVER_NOT_AVAILABLE,
+         MB_EVENT_LINK_ESTABLISHED, MB_EVENT_LINK_TERMINATED, MB_EVENT_LINK_TERMINATED, "Idle"},
+        {"modbus/TCP security",
+         [](asio::io_context& io) {
+             return std::make_shared<TlsTransport>(io, "127.0.0.1", "802", TlsFiles{}, 1000);
+         },
+         &TlsTransport::kLink, true, 255, false, false, MB_ERR_SERVER_NOT_AVAILABLE,
          MB_EVENT_LINK_ESTABLISHED, MB_EVENT_LINK_TERMINATED, MB_EVENT_LINK_TERMINATED, "Idle"},
     };
     return cases;

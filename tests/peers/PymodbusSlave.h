@@ -28,6 +28,7 @@ public:
     {
         Tcp,
         Tcp6,
+        Tls, ///< modbus/TCP security on 127.0.0.1: Options::certFile and keyFile required
         Rtu,
         Ascii
     };
@@ -39,6 +40,11 @@ public:
         int baud = 115200;
         /// Points per table; a request beyond gets exception 02.
         int size = 65536;
+        /// Tls: the server's certificate and key (PEM); with clientCa it asks for a client certificate
+        /// and verifies it against that CA.
+        std::string certFile;
+        std::string keyFile;
+        std::string clientCa;
     };
 
     explicit PymodbusSlave(Mode mode, std::string device = {})
@@ -52,7 +58,7 @@ public:
     PymodbusSlave(const PymodbusSlave&) = delete;
     PymodbusSlave& operator=(const PymodbusSlave&) = delete;
 
-    /// TCP port (Tcp, Tcp6), 0 for serial slaves.
+    /// TCP port (Tcp, Tcp6, Tls), 0 for serial slaves.
     int port() const { return m_port; }
     /// "127.0.0.1" or "::1" for TCP slaves.
     std::string host() const { return m_mode == Tcp6 ? "::1" : "127.0.0.1"; }
@@ -78,11 +84,18 @@ private:
         switch (m_mode) {
         case Tcp:
         case Tcp6:
+        case Tls:
             for (int attempt = 0; attempt < 5 && m_port == 0; ++attempt)
                 m_port = freeTcpPort(host());
             if (m_port == 0)
                 throw std::runtime_error("no free port");
-            argv.insert(argv.end(), {"tcp", std::to_string(m_port), "--host", host()});
+            argv.insert(argv.end(),
+                        {m_mode == Tls ? "tls" : "tcp", std::to_string(m_port), "--host", host()});
+            if (m_mode == Tls) {
+                argv.insert(argv.end(), {"--cert", m_options.certFile, "--key", m_options.keyFile});
+                if (!m_options.clientCa.empty())
+                    argv.insert(argv.end(), {"--client-ca", m_options.clientCa});
+            }
             break;
         case Rtu:
         case Ascii:
@@ -99,7 +112,7 @@ private:
         }
         m_proc.start(argv, logPath());
         const bool ready =
-            (m_mode == Tcp || m_mode == Tcp6)
+            (m_mode == Tcp || m_mode == Tcp6 || m_mode == Tls)
                 ? waitUntil([this] { return tcpListening(host(), m_port) || !m_proc.running(); },
                             std::chrono::milliseconds(15000))
                 : waitUntil([this] { return processHasOpen(m_proc.pid(), m_device) || !m_proc.running(); },

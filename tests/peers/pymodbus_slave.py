@@ -1,22 +1,27 @@
 #!/usr/bin/python3
 """A pymodbus 3.0.0 slave for tests: modbus/TCP (IPv4 or IPv6), RTU or ASCII on a serial device.
 
-usage: pymodbus_slave.py tcp|rtu|ascii WHERE [--host 127.0.0.1|::1] [--baud N] [--units 1,2] [--size N]
+usage: pymodbus_slave.py tcp|tls|rtu|ascii WHERE [--host 127.0.0.1|::1] [--baud N] [--units 1,2] [--size N]
+                         [--cert FILE --key FILE [--client-ca FILE]]
 
 WHERE is the TCP port or the serial device. Data (zero_mode: frame address n is entry n):
   coils n = n % 2, discrete inputs n = (n % 3 == 0), holding registers n = n,
   input registers n = (7 * n) & 0xffff, for n in 0..SIZE-1 (SIZE 65536 unless --size; a request beyond
   the end gets exception 02).
+tls: modbus/TCP security (the MBAP frames inside TLS 1.2 or later) with the server certificate and key
+given; with --client-ca the server asks for a client certificate and verifies it against that CA.
 Without --units every unit id is answered (broadcast 0 included); with it, only those units, others
 are dropped silently.
 """
 import argparse
 import logging
+import ssl
 
 from pymodbus.datastore import ModbusSequentialDataBlock, ModbusServerContext, ModbusSlaveContext
 from pymodbus.framer.ascii_framer import ModbusAsciiFramer
 from pymodbus.framer.rtu_framer import ModbusRtuFramer
-from pymodbus.server import StartSerialServer, StartTcpServer
+from pymodbus.framer.socket_framer import ModbusSocketFramer
+from pymodbus.server import StartSerialServer, StartTcpServer, StartTlsServer
 
 def make_slave(size):
     return ModbusSlaveContext(
@@ -30,19 +35,32 @@ def make_slave(size):
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("mode", choices=["tcp", "rtu", "ascii"])
+    p.add_argument("mode", choices=["tcp", "tls", "rtu", "ascii"])
     p.add_argument("where")
     p.add_argument("--host", default="127.0.0.1")
     p.add_argument("--baud", type=int, default=115200)
     p.add_argument("--units", default="")
     p.add_argument("--size", type=int, default=65536)
+    p.add_argument("--cert", default="")
+    p.add_argument("--key", default="")
+    p.add_argument("--client-ca", default="")
     a = p.parse_args()
     logging.basicConfig(level=logging.CRITICAL)
     if a.units:
         context = ModbusServerContext(slaves={int(u): make_slave(a.size) for u in a.units.split(",")}, single=False)
     else:
         context = ModbusServerContext(slaves=make_slave(a.size), single=True)
-    if a.mode == "tcp":
+    if a.mode == "tls":
+        sslctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        sslctx.minimum_version = ssl.TLSVersion.TLSv1_2
+        sslctx.load_cert_chain(certfile=a.cert, keyfile=a.key)
+        if a.client_ca:
+            sslctx.load_verify_locations(cafile=a.client_ca)
+            sslctx.verify_mode = ssl.CERT_REQUIRED
+        # framer= keeps the MBAP header inside TLS, as Modbus/TCP security has it.
+        StartTlsServer(context=context, sslctx=sslctx, address=(a.host, int(a.where)), framer=ModbusSocketFramer,
+                       allow_reuse_address=True)
+    elif a.mode == "tcp":
         StartTcpServer(context=context, address=(a.host, int(a.where)), allow_reuse_address=True)
     else:
         StartSerialServer(context=context, framer=ModbusRtuFramer if a.mode == "rtu" else ModbusAsciiFramer,

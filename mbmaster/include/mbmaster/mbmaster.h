@@ -162,6 +162,31 @@ MbHandle ConnectTelNet(uint32_t ipv4, uint16_t servicePort, const MbLinkRecord* 
 MbHandle ConnectIP6(const char* host, const char* servicePort, const MbLinkRecord* link);
 MbHandle ConnectTelNetIP6(const char* host, const char* servicePort, const MbLinkRecord* link);
 
+// --- Beyond the 23 operations: more kinds of network link, and why a link ended ---
+
+/// The serial framing of the link record's protocol (ASCII, RTU or their Daniel/Enron/Omni variants)
+/// over a plain TCP socket, without Telnet and without MBAP header: the "raw" mode of serial-to-Ethernet
+/// gateways. Events as for modbus/TCP.
+MbHandle ConnectRawTCP(const char* host, const char* servicePort, const MbLinkRecord* link);
+
+/// Files of a modbus/TCP security link, NUL-terminated paths; a null or empty path is not given.
+struct MbTlsFiles
+{
+    const char* caFile;   ///< CA certificates (PEM) to verify the server; none: the system's store
+    const char* certFile; ///< client certificate (PEM), sent when given
+    const char* keyFile;  ///< its private key (PEM); none: the key is in certFile
+};
+
+/// modbus/TCP inside TLS 1.2 or later. The server's certificate is verified against the CA file (or the
+/// system's store) and the host name or address. Events as for modbus/TCP; a handshake or verification
+/// that fails ends the link (MB_EVENT_LINK_TERMINATED) and GetLinkError says why.
+MbHandle ConnectTLS(const char* host, const char* servicePort, const MbLinkRecord* link,
+                    const MbTlsFiles* files);
+
+/// Why the link of a connection that is not yet closed ended or failed to open, as NUL-terminated text;
+/// returns its length, 0 when the link has not ended, -1 for an unknown handle.
+int GetLinkError(MbHandle handle, char* buffer, int size);
+
 int NumberOfLineDevices(void);
 /// Writes the NUL-terminated name of line device `index` into `buffer`; returns its length or -1.
 int GetLineDeviceName(int index, char* buffer, int size);
@@ -183,10 +208,5 @@ int ReadDebugData(MbHandle handle, uint16_t* buffer, uint32_t tag, uint32_t coun
 void SetPollDelay(int ms);
 int GetPollDelay(void);
 int CloseConnection(MbHandle handle);
-
-/// Writes why the link of `handle` ended or could not be made ("Connection refused", ...) as
-/// NUL-terminated text; empty while it has not ended by itself. Returns the length, or -1 for an
-/// unknown handle.
-int MbGetLinkError(MbHandle handle, char* buffer, int room);
 
 } // extern "C"

@@ -1,0 +1,69 @@
+#include "display/FindValueDialog.h"
+
+#include "display/DataView.h"
+#include "scan/Quorvel64Doc.h"
+
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CFindValueDialog::CFindValueDialog(CQuorvel64Doc& doc, CQuorvel64View& view, QWidget* parent)
+    : QDialog(parent), m_doc(&doc), m_view(&view)
+{
+    setWindowTitle(QStringLiteral("Find Value"));
+    auto* form = new QFormLayout;
+    m_value = new QLineEdit;
+    m_value->setPlaceholderText(QStringLiteral("e.g. 230.5"));
+    form->addRow(QStringLiteral("Value:"), m_value);
+    m_tolerance = new QLineEdit(m_model.toleranceText);
+    form->addRow(QStringLiteral("Tolerance:"), m_tolerance);
+    m_results = new QListWidget;
+    m_results->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_results->setMinimumSize(420, 200);
+    m_summary = new QLabel;
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    auto* findButton = buttons->addButton(QStringLiteral("Find"), QDialogButtonBox::ActionRole);
+    findButton->setDefault(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(m_results);
+    layout->addWidget(m_summary);
+    layout->addWidget(buttons);
+
+    connect(findButton, &QPushButton::clicked, this, &CFindValueDialog::find);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_results, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { showResult(m_results->row(item)); });
+}
+
+void CFindValueDialog::find()
+{
+    if (!m_doc)
+        return;
+    m_model.valueText = m_value->text();
+    m_model.toleranceText = m_tolerance->text();
+    QString message;
+    if (!m_model.search(m_doc->definition(), m_doc->display().hexAddresses != 0, message)) {
+        QMessageBox::warning(this, windowTitle(), message);
+        return;
+    }
+    m_results->clear();
+    m_results->addItems(m_model.lines());
+    m_summary->setText(m_model.summary());
+}
+
+void CFindValueDialog::showResult(int row)
+{
+    if (!m_doc || !m_view || row < 0 || row >= m_model.matches().size())
+        return;
+    const CValueFinder::Match& m = m_model.matches()[row];
+    m_doc->setDisplayFormat(m.displayFormat);
+    m_view->selectPoint(m.index);
+}

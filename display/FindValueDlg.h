@@ -1,0 +1,34 @@
+#pragma once
+
+#include "display/ValueFinder.h"
+
+#include <QList>
+#include <QString>
+
+class CModbusMsg;
+
+// The Find Value dialog without its window: the value and tolerance as typed, the search over a scan
+// window's last poll, and the lines of the result list.
+class CFindValueDlg
+{
+public:
+    // The name of a display format as the Display Options menu calls it ("Floating Point (MSRF)").
+    static QString formatTitle(int displayFormat);
+
+    // Checks the fields and searches the last poll; false with the message to show (the fields are
+    // wrong, or there is no good poll to search). An empty result is no failure.
+    bool search(const CModbusMsg& lastPoll, bool hexAddresses, QString& message);
+
+    // One line per match: "40001:  Floating Point (MSRF)  230.5000".
+    QStringList lines() const;
+    const QList<CValueFinder::Match>& matches() const { return m_matches; }
+    // The text under the list: how many places, or that there are none.
+    QString summary() const;
+
+    QString valueText;
+    QString toleranceText = QStringLiteral("0");
+
+private:
+    QList<CValueFinder::Match> m_matches;
+    bool m_searched = false;
+};
