@@ -92,9 +92,12 @@ void CQuorvel64View::onUpdate(int hint)
         updateScrollRange();
         refresh(true);
         return;
-    case UpdateHint::Slave:
     case UpdateHint::Address:
     case UpdateHint::PointType:
+        // The selected lines would mark other points now.
+        m_selection.clear();
+        [[fallthrough]];
+    case UpdateHint::Slave:
     case UpdateHint::Colour:
     case UpdateHint::DisplayOption:
         updateScrollRange();

@@ -77,7 +77,10 @@ TEST(AppPeer, ScanWindowPollsAPymodbusSlaveOverTcp)
         // The server goes away: the link ends, the document is detached and says so.
         slave.stop();
         EXPECT_TRUE(waitFor([&] { return doc.connectionName().isEmpty(); }, 10000));
-        EXPECT_TRUE(prompter.messages.contains(QStringLiteral("TCP/IP Connection Terminated!")));
+        const QStringList ended = prompter.messages.filter(QStringLiteral("TCP/IP Connection Terminated!\n"));
+        ASSERT_EQ(ended.size(), 1) << prompter.messages.join(QLatin1Char('|')).toStdString();
+        // Which connection, where, and why.
+        EXPECT_TRUE(ended[0].contains(QStringLiteral("(127.0.0.1:"))) << ended[0].toStdString();
     }
     list.closeAll();
     MbSetPoster(nullptr);

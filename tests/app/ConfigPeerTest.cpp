@@ -209,7 +209,9 @@ TEST_F(ConfigPeer, AutoStartRestoresAtStartUpAndReportsAMissingFile)
         MessageBoxCloser closer;
         int exitCode = -1;
         ASSERT_TRUE(app.start({}, exitCode));
-        EXPECT_EQ(closer.texts, QStringList{QStringLiteral("File Open Error")});
+        ASSERT_EQ(closer.texts.size(), 1);
+        EXPECT_TRUE(closer.texts[0].startsWith(QStringLiteral("File Open Error\n") + path("gone.tst")))
+            << closer.texts[0].toStdString();
         EXPECT_TRUE(closer.mainWindowShown);
         EXPECT_EQ(app.mainFrame().childFrames().size(), 1) << "the usual new window";
     }

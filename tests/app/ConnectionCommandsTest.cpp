@@ -172,9 +172,8 @@ TEST_F(Commands, TlsLinkThatEndsSaysWhy)
     lib.linkErrorText = "the server's certificate has expired";
     commands.handleEvent(MB_EVENT_LINK_TERMINATED, list.connections()[0]->handle());
     EXPECT_EQ(list.count(), 0);
-    EXPECT_EQ(
-        prompter.messages,
-        QStringList{QStringLiteral("TCP/IP Connection Terminated!\n\nthe server's certificate has expired")});
+    EXPECT_EQ(prompter.messages, QStringList{QStringLiteral("TCP/IP Connection Terminated!\nplc.example "
+                                                            "(plc.example:802): the server's certificate has expired")});
 }
 
 TEST_F(Commands, PrefillTakesTheAliasOnlyWhenTheNameDiffersFromTheAddress)
