@@ -41,6 +41,11 @@ serial lines, modems, modbus/TCP and Telnet serial servers, shows their data and
 default), over IPv4 or IPv6.</li>
 <li><b>Remote TELNET Server</b>: a serial device server that carries the serial line over Telnet;
 the framing (RTU or ASCII) is chosen under <b>Protocol Selections</b>.</li>
+<li><b>Remote TCP Serial Server (raw)</b>: a serial-to-Ethernet gateway in raw mode; the RTU or ASCII
+frames travel over TCP as they would on the line.</li>
+<li><b>Remote modbusTCP Security Server (TLS)</b>: modbus/TCP inside TLS (port 802). The server's
+certificate is checked against the CA file (or the system's store) and its host name; a client certificate
+and key are sent when given.</li>
 <li>A <b>modem</b> line: the phone number to dial; the Connection Status window shows the call.</li>
 <li><b>Direct Connection to COM<i>n</i></b>: a serial port with its baud rate, word length, parity,
 stop bits and flow control.</li>
@@ -75,6 +80,11 @@ doubles. Values of more than one register come in either register order: <i>most
 first</i> (MSRF) or <i>least significant register first</i> (LSRF). Try both when a float looks wrong.
 <b>Hex Addresses</b> shows and reads addresses in hexadecimal. <b>View &gt; Config</b> sets the colours
 and the font.</p>
+<p><b>Functions &gt; Find Value</b> looks for a value the device shows (say 230.5) in the last poll, in
+every format and register order at every register; a double-click on a result selects that point and
+switches the window to its format.</p>
+<p><b>Chart</b> (right-click or Functions) charts the selected points (click, Ctrl-click, Shift-click)
+over time; the chart pauses, zooms with the mouse, reads values at a cursor and exports CSV or PNG.</p>
 
 <h3><a name="writes"></a>Writes</h3>
 <p>Double-click a point to write it in the window's format. <b>Functions &gt; Force Coils</b> and
@@ -88,7 +98,9 @@ number of times or until stopped.</p>
 
 <h3><a name="forms"></a>Custom forms</h3>
 <p><b>File &gt; Custom Form</b> creates or opens an operator screen of value fields, bars, trends,
-buttons and pictures bound to points. <b>Lock</b> keeps a form from being changed.</p>
+buttons and pictures bound to points. While it is unlocked, drag a rectangle to insert an item, drag
+items to move them, right-click for an item's properties; <b>Edit &gt; Undo</b> takes back the last
+change. <b>Lock</b> keeps a form from being changed.</p>
 
 <h3><a name="headless"></a>Headless commands</h3>
 <p>The same program serves terminals and scripts; each command has <tt>--help</tt>:</p>
@@ -98,10 +110,14 @@ prints it as a scan window shows it.</li>
 <li><tt>quorvel64 write rtu:/dev/ttyUSB0?baud=9600 --slave 1 --type register --address 1 1234</tt>
 writes registers or coils.</li>
 <li><tt>quorvel64 script test.csv --connect tcp://127.0.0.1:502</tt> runs a test script.</li>
+<li><tt>quorvel64 find tcp://192.168.1.20 --slave 1 --type 3 --address 1 --length 100 230.5 --tolerance 0.05</tt>
+lists every register and format where the value appears.</li>
 <li><tt>quorvel64 dump meter.qv</tt> prints a document, settings or configuration file as JSON.</li>
 </ul>
 <p>A connection is written <tt>tcp://HOST[:PORT]</tt>, <tt>telnet://HOST[:PORT]</tt>, <tt>rtu:DEVICE</tt>,
-<tt>ascii:DEVICE</tt>, <tt>enron-rtu:DEVICE</tt> or <tt>enron-ascii:DEVICE</tt>, with
+<tt>ascii:DEVICE</tt>, <tt>enron-rtu:DEVICE</tt>, <tt>enron-ascii:DEVICE</tt>,
+<tt>rtu+tcp://HOST:PORT</tt>, <tt>ascii+tcp://HOST:PORT</tt> or
+<tt>tls://HOST[:PORT]?ca=FILE&amp;cert=FILE&amp;key=FILE</tt>, with
 <tt>?baud=&amp;parity=none|odd|even&amp;bits=&amp;stop=&amp;timeout=MS</tt> where they apply. Other
 programs can drive Quorvel64 over D-Bus (service <tt>Quorvel64.Application</tt>).</p>
 

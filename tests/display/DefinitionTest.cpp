@@ -137,8 +137,9 @@ TEST_F(Definition, DialogRangesAreNarrowerThanTheBar)
         CArrayDlg::Field field = CArrayDlg::None;
         EXPECT_EQ(dlg.validate(message, field), c.field == CArrayDlg::None) << c.message;
         EXPECT_EQ(field, c.field);
-        if (c.field != CArrayDlg::None)
+        if (c.field != CArrayDlg::None) {
             EXPECT_EQ(message, QString::fromLatin1(c.message));
+        }
     }
 }
 

@@ -575,8 +575,9 @@ TEST(FormDraw, HostileStoredValues)
                 item->HitTest(QPoint(0, 0));
                 item->HitTest(QPoint(big, small));
                 if (auto* trend = dynamic_cast<CMMI_TrendItem*>(item.get())) {
-                    if (trend->maxPoints == big)
+                    if (trend->maxPoints == big) {
                         EXPECT_EQ(trend->points(), CMMI_TrendItem::MostPoints);
+                    }
                     for (int i = 0; i < 3; ++i)
                         trend->countDown(big);
                 }
