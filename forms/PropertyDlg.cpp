@@ -327,6 +327,29 @@ void CPropertyDlg::chooseColour(quint32& colour)
         colour = chosen & 0x00FFFFFF;
 }
 
+bool CPropertyDlg::textStyleClicked(int id, quint32& textColour, quint32& backColour, CFontRecord& font)
+{
+    switch (id) {
+    case ColourSelectId:
+        chooseColour(textColour);
+        return true;
+    case BackSelectId:
+        chooseColour(backColour);
+        return true;
+    case FontSelectId:
+        chooseFont(font);
+        return true;
+    case TransparentId:
+        setEnabled(BackSelectId, !isChecked(TransparentId));
+        return true;
+    case UseDefaultFontId:
+        setEnabled(FontSelectId, !isChecked(UseDefaultFontId));
+        return true;
+    default:
+        return false;
+    }
+}
+
 void CPropertyDlg::addSize(int height, int width)
 {
     addEdit(HeightId, QStringLiteral("Height"), QString::number(height), QStringLiteral("Size"));

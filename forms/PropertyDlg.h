@@ -177,6 +177,9 @@ protected:
     void chooseFont(CFontRecord& font);
     // A colour "Select": the colour chooser, the choice written at once.
     void chooseColour(quint32& colour);
+    // The text controls of the value items: the text and background colour "Select", the font "Select",
+    // "Transparent" and "Use Default". True when the click was one of them.
+    bool textStyleClicked(int id, quint32& textColour, quint32& backColour, CFontRecord& font);
     // "Height" and "Width" from a box's size; OK moves right and bottom.
     void addSize(int height, int width);
     bool readSize(int& height, int& width);

@@ -46,22 +46,8 @@ void CRegPropDlg::clicked(int id)
         }
         break;
     }
-    case ColourSelectId:
-        chooseColour(m_item.textColor);
-        break;
-    case BackSelectId:
-        chooseColour(m_item.backColor);
-        break;
-    case FontSelectId:
-        chooseFont(m_item.logFont);
-        break;
-    case TransparentId:
-        setEnabled(BackSelectId, !isChecked(TransparentId));
-        break;
-    case UseDefaultFontId:
-        setEnabled(FontSelectId, !isChecked(UseDefaultFontId));
-        break;
     default:
+        textStyleClicked(id, m_item.textColor, m_item.backColor, m_item.logFont);
         break;
     }
 }

@@ -15,25 +15,7 @@ CTxtPropDlg::CTxtPropDlg(const CPropertyContext& context, CMMI_TxtItem& item)
 
 void CTxtPropDlg::clicked(int id)
 {
-    switch (id) {
-    case ColourSelectId:
-        chooseColour(m_item.textColor);
-        break;
-    case BackSelectId:
-        chooseColour(m_item.backColor);
-        break;
-    case FontSelectId:
-        chooseFont(m_item.logFont);
-        break;
-    case TransparentId:
-        setEnabled(BackSelectId, !isChecked(TransparentId));
-        break;
-    case UseDefaultFontId:
-        setEnabled(FontSelectId, !isChecked(UseDefaultFontId));
-        break;
-    default:
-        break;
-    }
+    textStyleClicked(id, m_item.textColor, m_item.backColor, m_item.logFont);
 }
 
 bool CTxtPropDlg::apply()
