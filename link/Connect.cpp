@@ -59,6 +59,10 @@ void CConnect::enableCompletions()
     CEventRouter::registerHandle(m_handle, this);
     m_library.enableCallback(m_handle, &CEventRouter::completionCallback);
     m_completionsEnabled = true;
+    if (m_holding) {
+        m_holding = false;
+        submitHead();
+    }
 }
 
 quint64 CConnect::append(std::unique_ptr<CModbusMsg> record)
@@ -94,7 +98,7 @@ void CConnect::submitHead()
     if (m_submitting)
         return;
     m_submitting = true;
-    while (!m_busy && !m_shutdown && !m_queue.empty()) {
+    while (!m_busy && !m_shutdown && !m_holding && !m_queue.empty()) {
         CModbusMsg* head = m_queue.front().record.get();
         int result = 0;
         if (head->transparent) {

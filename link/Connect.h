@@ -37,6 +37,9 @@ public:
 
     // Registers the connection for completions (serial links at once, TCP/Telnet when established).
     void enableCompletions();
+    // A network link that is still being made: requests wait in the queue until enableCompletions(),
+    // since the library would complete them before anyone listens for their completions.
+    void holdUntilUsable() { m_holding = true; }
 
     // Takes a record into the queue and returns its serial.
     quint64 append(std::unique_ptr<CModbusMsg> record);
@@ -85,5 +88,6 @@ private:
     bool m_shutdown = false;
     bool m_deviceLost = false;
     bool m_completionsEnabled = false;
+    bool m_holding = false;
     int m_dispatchDepth = 0;
 };

@@ -109,7 +109,11 @@ CConnect* CConnector::open(CConnectionSettings settings, Failure* failure)
     if (failure)
         *failure = Failure::None;
     CConnect* connection = m_list.add(settings, handle);
-    if (!settings.isTcp && !settings.isTelnet) {
+    if (settings.isTcp || settings.isTelnet) {
+        // Usable when the library reports the link established; a window restored with this
+        // connection's name may ask before that.
+        connection->holdUntilUsable();
+    } else {
         connection->enableCompletions();
         // A serial line has no connection events: the library's "not connected" for a request is how
         // a device that went away shows. The connection is closed then, as a TCP link that ends is.

@@ -172,8 +172,9 @@ TEST_F(Commands, TlsLinkThatEndsSaysWhy)
     lib.linkErrorText = "the server's certificate has expired";
     commands.handleEvent(MB_EVENT_LINK_TERMINATED, list.connections()[0]->handle());
     EXPECT_EQ(list.count(), 0);
-    EXPECT_EQ(prompter.messages, QStringList{QStringLiteral("TCP/IP Connection Terminated!\nplc.example "
-                                                            "(plc.example:802): the server's certificate has expired")});
+    EXPECT_EQ(prompter.messages,
+              QStringList{QStringLiteral("TCP/IP Connection Terminated!\nplc.example "
+                                         "(plc.example:802): the server's certificate has expired")});
 }
 
 TEST_F(Commands, PrefillTakesTheAliasOnlyWhenTheNameDiffersFromTheAddress)
@@ -620,3 +621,23 @@ TEST(ResolveHost, DottedAddressesAreConvertedWithoutLookup)
 }
 
 } // namespace
+
+// A window restored with a connection's name polls as soon as the connection is in the list, which for
+// a network link is before the library reports it established. The poll waits in the queue until then:
+// sent earlier, its completion would come before anyone listens for it, and the window would wait for
+// it for ever.
+TEST_F(Commands, APollForALinkStillBeingMadeWaitsUntilItIsEstablished)
+{
+    CQuorvel64Doc doc(host);
+    doc.setDefinition(QStringLiteral("plc.example"), 1, PointType::HoldingRegister, 1, 5, 1000);
+    CConnectDlg dlg = dialog();
+    dlg.selection = 0;
+    dlg.address = QStringLiteral("plc.example");
+    ASSERT_TRUE(commands.connectWith(dlg));
+    doc.issueScanPoll();
+    EXPECT_TRUE(lib.sent.empty()) << "not sent before the link is up";
+
+    commands.handleEvent(MB_EVENT_LINK_ESTABLISHED, list.connections()[0]->handle());
+    ASSERT_EQ(lib.sent.size(), 1u);
+    EXPECT_EQ(lib.sent[0].header.function, 3);
+}
