@@ -67,16 +67,9 @@ void CBarPropDlg::clicked(int id)
     case BorderId:
         chooseColour(m_item.borderColor);
         break;
-    case RangeId: {
-        CFormValue value = m_item.value();
-        if (runRange(value)) {
-            m_item.lowRange = value.lowRange;
-            m_item.highRange = value.highRange;
-            m_item.rawLow = value.rawLow;
-            m_item.rawHigh = value.rawHigh;
-        }
+    case RangeId:
+        editRange(m_item);
         break;
-    }
     default:
         break;
     }

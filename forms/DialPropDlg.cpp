@@ -68,16 +68,9 @@ void CDialPropDlg::clicked(int id)
     case ClockwiseId:
         m_item.clockwise = isChecked(ClockwiseId) ? 1 : 0;
         break;
-    case RangeId: {
-        CFormValue value = m_item.value();
-        if (runRange(value)) {
-            m_item.lowRange = value.lowRange;
-            m_item.highRange = value.highRange;
-            m_item.rawLow = value.rawLow;
-            m_item.rawHigh = value.rawHigh;
-        }
+    case RangeId:
+        editRange(m_item);
         break;
-    }
     default:
         break;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forms/FormValue.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -7,7 +9,6 @@
 
 class CFontRecord;
 class CFormPrompter;
-class CFormValue;
 class CModbusMsg;
 class CPrompter;
 
@@ -188,6 +189,18 @@ protected:
     void updateRangeButton();
     // Runs the range dialog of the format on a copy of `value`; true when confirmed and copied back.
     bool runRange(CFormValue& value);
+    // "Range" of an item (or a trend pen) with value scaling: the range dialog on its value, the
+    // confirmed limits written back into it.
+    template <class Scaled> void editRange(Scaled& item)
+    {
+        CFormValue value = item.value();
+        if (!runRange(value))
+            return;
+        item.lowRange = value.lowRange;
+        item.highRange = value.highRange;
+        item.rawLow = value.rawLow;
+        item.rawHigh = value.rawHigh;
+    }
     // A file chooser for bitmaps; the chosen path goes into the edit.
     void browseBitmap(int editId);
 

@@ -36,16 +36,9 @@ void CRegPropDlg::clicked(int id)
     if (pointTypeClicked(id, m_item.writeEnabled))
         return;
     switch (id) {
-    case RangeId: {
-        CFormValue value = m_item.value();
-        if (runRange(value)) {
-            m_item.lowRange = value.lowRange;
-            m_item.highRange = value.highRange;
-            m_item.rawLow = value.rawLow;
-            m_item.rawHigh = value.rawHigh;
-        }
+    case RangeId:
+        editRange(m_item);
         break;
-    }
     default:
         textStyleClicked(id, m_item.textColor, m_item.backColor, m_item.logFont);
         break;

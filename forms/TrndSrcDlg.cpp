@@ -28,16 +28,9 @@ void CTrndSrcDlg::clicked(int id)
     case PenColourId:
         chooseColour(m_copy.penColor);
         break;
-    case RangeId: {
-        CFormValue value = m_copy.value();
-        if (runRange(value)) {
-            m_copy.lowRange = value.lowRange;
-            m_copy.highRange = value.highRange;
-            m_copy.rawLow = value.rawLow;
-            m_copy.rawHigh = value.rawHigh;
-        }
+    case RangeId:
+        editRange(m_copy);
         break;
-    }
     default:
         break;
     }
