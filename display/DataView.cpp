@@ -46,6 +46,8 @@ void CQuorvel64View::rebuildFont()
     const QFontMetrics metrics(m_font);
     m_layout.characterWidth = std::max(1, metrics.maxWidth());
     m_layout.lineHeight = std::max(1, metrics.height());
+    for (size_t u = 0; u < m_advances.size(); ++u)
+        m_advances[u] = metrics.horizontalAdvance(QChar(static_cast<char16_t>(u)));
 }
 
 void CQuorvel64View::updateScrollRange()
@@ -155,10 +157,23 @@ void CQuorvel64View::selectPoint(int index)
 
 QRect CQuorvel64View::lineRect(int row, int column, const QString& text) const
 {
-    const QFontMetrics metrics(m_font);
-    const int width = std::max(metrics.horizontalAdvance(text) + 2, m_layout.columnWidth);
+    const int width = std::max(textWidth(text) + 2, m_layout.columnWidth);
     return QRect(column * m_layout.columnWidth, row * m_layout.lineHeight + m_layout.topOffset, width,
                  m_layout.lineHeight);
+}
+
+int CQuorvel64View::textWidth(const QString& text) const
+{
+    // The sum of the characters' own advances: no shaping for every changed line, and never less than
+    // the drawn width for the label and value texts (kerning only takes away).
+    int width = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= m_advances.size())
+            return QFontMetrics(m_font).horizontalAdvance(text);
+        width += m_advances[u];
+    }
+    return width;
 }
 
 void CQuorvel64View::refresh(bool erase)
@@ -175,32 +190,37 @@ void CQuorvel64View::refresh(bool erase)
         }
         return;
     }
-    const QFontMetrics metrics(m_font);
     const CModbusMsg& d = m_doc.definition();
     const QString oldStatus = m_layout.cachedStatus();
     if (m_layout.updateStatus(StatusText::text(d.completionCode))) {
-        const int width = std::max(metrics.horizontalAdvance(oldStatus),
-                                   metrics.horizontalAdvance(m_layout.cachedStatus()));
+        const int width = std::max(textWidth(oldStatus), textWidth(m_layout.cachedStatus()));
         surface->update(QRect(0, 0, width + 2, m_layout.lineHeight + 1));
     }
     m_layout.beginDataDrawing();
     const int protocol = m_doc.connectionProtocol();
+    const bool hexAddresses = m_doc.display().hexAddresses != 0;
+    const int format = m_doc.display().displayFormat;
+    const auto lineText = [&](int i) {
+        return ValueFormat::addressLabel(d.functionCode, d.address, i, hexAddresses) +
+               ValueFormat::valueText(d, i, format, protocol);
+    };
+    if (m_layout.firstVisiblePoint == 0 && d.quantity > 0)
+        m_layout.columnWidth =
+            QFontMetrics(m_font).horizontalAdvance(lineText(0)) + 2 * m_layout.characterWidth;
+    // Lines in columns past the right edge are neither formatted nor cached: scrolling and resizing
+    // erase the caches and draw the lines they bring into view.
+    const int visibleWidth = surface->width();
     int row = 0;
     int column = 0;
     const int rows = std::max(1, m_layout.rowsPerColumn);
     for (int i = m_layout.firstVisiblePoint; i < d.quantity; ++i) {
-        const QString text =
-            ValueFormat::addressLabel(d.functionCode, d.address, i, m_doc.display().hexAddresses != 0) +
-            ValueFormat::valueText(d, i, m_doc.display().displayFormat, protocol);
-        if (i == 0)
-            m_layout.columnWidth = metrics.horizontalAdvance(text) + 2 * m_layout.characterWidth;
+        if (column * m_layout.columnWidth >= visibleWidth)
+            break;
+        const QString text = lineText(i);
         const QString old = m_layout.cachedLine(i);
         if (m_layout.updateLine(i, text)) {
-            const QRect r = lineRect(row, column, old.size() > text.size() ? old : text);
-            if (r.left() < surface->width()) {
-                surface->update(r);
-                ++m_linesRepainted;
-            }
+            surface->update(lineRect(row, column, old.size() > text.size() ? old : text));
+            ++m_linesRepainted;
         }
         if (++row == rows) {
             row = 0;

@@ -10,6 +10,8 @@
 #include <QAbstractScrollArea>
 #include <QFont>
 
+#include <array>
+
 class CQuorvel64Doc;
 
 // The data view of a scan window: a status line with the text of the last completion code, then the
@@ -60,11 +62,14 @@ private:
     void updateScrollRange();
     void onScrollAction(int action);
     QRect lineRect(int row, int column, const QString& text) const;
+    // Width of a line's text in the view's font, as far as the update rectangle needs it.
+    int textWidth(const QString& text) const;
 
     CQuorvel64Doc& m_doc;
     CDataLayout m_layout;
     CTrafficLayout m_traffic;
     QFont m_font;
+    std::array<int, 128> m_advances{}; // the font's advance of each ASCII character
     CScanCycle m_cycle;
     CScriptLoopSettings m_scriptSettings;
     CPointSelection m_selection;
