@@ -21,6 +21,9 @@ CQuorvel64View::CQuorvel64View(CQuorvel64Doc& doc, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
+    // The paint fills every rectangle it is given, so the window frame and the widgets under the view
+    // need no repaint when lines change.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     m_doc.addView(this);
     rebuildFont();
     connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, &CQuorvel64View::onScrollAction);

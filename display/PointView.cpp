@@ -9,12 +9,15 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 
 CPointView::CPointView(CQuorvel64Doc& doc, QWidget* parent) : QWidget(parent), m_doc(doc)
 {
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // It fills its own background, so that the frame around it is not drawn again at every poll.
+    setAutoFillBackground(true);
     const QFontMetrics metrics(font());
     m_cw = std::max(1, metrics.averageCharWidth());
     m_ch = std::max(1, metrics.height());
@@ -154,7 +157,7 @@ void CPointView::onUpdate(int hint)
     update();
 }
 
-void CPointView::paintEvent(QPaintEvent*)
+void CPointView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setFont(font());
@@ -162,15 +165,19 @@ void CPointView::paintEvent(QPaintEvent*)
     const int ch = m_ch;
     const int ascent = QFontMetrics(font()).ascent();
     const auto text = [&](int x, int y, const QString& s) { painter.drawText(x, y + ascent, s); };
-    painter.setPen(palette().color(QPalette::WindowText));
-    text(24 * cw, 5, QStringLiteral("Device Id:"));
-    if (m_doc.display().hexAddresses)
-        text(4 * cw, 2 * ch + 4, QStringLiteral("(HEX)"));
-    text(cw, ch + 4, QStringLiteral("Address:"));
-    text(cw, 3 * ch + 4, QStringLiteral("Length:"));
-    text(24 * cw, 2 * ch - 4, QStringLiteral("MODBUS Point Type"));
+    // A poll repaints the counter box alone: the labels around it are left as drawn.
+    const QRect counters(QPoint(47 * cw - 2, ch - 2), QPoint(77 * cw + 2, 3 * ch + 2));
+    if (!counters.contains(event->rect())) {
+        painter.setPen(palette().color(QPalette::WindowText));
+        text(24 * cw, 5, QStringLiteral("Device Id:"));
+        if (m_doc.display().hexAddresses)
+            text(4 * cw, 2 * ch + 4, QStringLiteral("(HEX)"));
+        text(cw, ch + 4, QStringLiteral("Address:"));
+        text(cw, 3 * ch + 4, QStringLiteral("Length:"));
+        text(24 * cw, 2 * ch - 4, QStringLiteral("MODBUS Point Type"));
+    }
     painter.setPen(Qt::black);
-    painter.drawRect(QRect(QPoint(47 * cw - 2, ch - 2), QPoint(77 * cw + 2, 3 * ch + 2)));
+    painter.drawRect(counters);
     text(47 * cw, ch, DefinitionEdits::pollCounterText(m_doc));
     text(47 * cw, 2 * ch, DefinitionEdits::responseCounterText(m_doc));
 }
