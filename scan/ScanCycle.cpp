@@ -5,7 +5,9 @@
 
 CScanCycle::CScanCycle(CQuorvel64Doc& doc, QObject* parent) : QObject(parent), m_doc(doc)
 {
-    m_timer.setTimerType(Qt::PreciseTimer);
+    // Within 5 % of the period: the scan timers of many windows then fire in the same event loop turn,
+    // which wakes the application once for all of them instead of once for each.
+    m_timer.setTimerType(Qt::CoarseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
     m_immediate.setSingleShot(true);
     m_immediate.setInterval(0);
