@@ -212,6 +212,60 @@ void Connection::continueDirect(long written, int error, Lock& lock)
     m_transport->write(m_wire.data() + done, m_wire.size() - done);
 }
 
+int Connection::readOnCaller()
+{
+    if (m_closed.load() || m_state.load() != Up || !m_transport->canReadDirect())
+        return -1;
+    const int fd = m_transport->watchDescriptor();
+    if (fd < 0)
+        return -1;
+    asio::post(m_engine.io(), [self = shared_from_this()] {
+        Lock lock(self->m_exchangeMutex);
+        if (!self->m_tornDown)
+            self->m_transport->leaveReadingToCaller();
+    });
+    return fd;
+}
+
+int Connection::serve(uint32_t& tag, uint32_t& count)
+{
+    std::array<uint8_t, 4096> in;
+    const long n = m_transport->readDirect(in.data(), in.size());
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return 0;
+    if (n <= 0) {
+        // The end of the link is the I/O thread's business, as if it had read it itself.
+        const std::error_code ec = n == 0 ? std::error_code(asio::error::eof)
+                                          : std::error_code(errno, asio::error::get_system_category());
+        asio::post(m_engine.io(), [self = shared_from_this(), ec] {
+            if (!self->m_tornDown)
+                self->m_transport->readFailed(ec);
+        });
+        return MB_ERR_NOT_CONNECTED;
+    }
+    Lock lock(m_exchangeMutex);
+    if (m_tornDown || m_closed.load())
+        return 0;
+    m_lastByte = Clock::now();
+    if (!m_inExchange) {
+        m_framer->between(in.data(), size_t(n));
+        return 0;
+    }
+    log(in.data(), size_t(n), 1);
+    if (frameLogEnabled())
+        frameLog(m_handle, "received", in.data(), size_t(n));
+    // Frames with transaction ids: complete, bad, or waiting for more bytes or the time-out.
+    const Framer::Status status = m_framer->feed(in.data(), size_t(n));
+    if (status == Framer::Status::NeedMore)
+        return 0;
+    const bool answer = status == Framer::Status::Complete;
+    const Completed done =
+        complete(answer ? MB_OK : MB_ERR_CHECKSUM, answer ? Outcome::Answer : Outcome::BadFrame, lock);
+    tag = done.tag;
+    count = done.count;
+    return 1;
+}
+
 // --- I/O thread ---
 
 void Connection::start()
@@ -471,6 +525,14 @@ void Connection::log(const uint8_t* data, size_t size, uint16_t direction)
 
 void Connection::finish(int code, Outcome outcome, Lock& lock)
 {
+    const Completed done = complete(code, outcome, lock);
+    std::lock_guard callbackLock(m_callbackMutex);
+    if (!m_closed.load() && m_callback)
+        m_callback(m_handle, done.tag, done.count);
+}
+
+Connection::Completed Connection::complete(int code, Outcome outcome, Lock& lock)
+{
     m_inExchange = false;
     ++m_silenceGeneration;
     uint32_t tag = 0;
@@ -503,9 +565,7 @@ void Connection::finish(int code, Outcome outcome, Lock& lock)
     lock.unlock();
     // From here on the next request may come, from the callback itself or from any thread.
     m_busy.store(false);
-    std::lock_guard callbackLock(m_callbackMutex);
-    if (!m_closed.load() && m_callback)
-        m_callback(m_handle, tag, count);
+    return {tag, count};
 }
 
 void Connection::postEvent(int64_t event)

@@ -58,6 +58,13 @@ public:
     /// Why the link ended or failed to open; empty while it has not.
     std::string linkError();
     bool isDown() const { return m_state.load() == Down; }
+    /// The caller's thread reads this link's answers from now on (ReadOnCaller): a descriptor of the
+    /// caller's own to watch, or -1 where the link cannot be read that way or is not up.
+    int readOnCaller();
+    /// Reads what has arrived (ServeConnection): 1 when that completed the request, with the values the
+    /// callback would have had (no callback comes for it); 0 when nothing completed;
+    /// MB_ERR_NOT_CONNECTED when the link has ended (its event follows as usual).
+    int serve(uint32_t& tag, uint32_t& count);
 
     // --- I/O thread ---
     /// Opens the transport.
@@ -107,6 +114,13 @@ private:
     void armSilence(uint32_t gapUs);
     /// Completes the request; releases `lock` before the callback runs.
     void finish(int code, Outcome outcome, Lock& lock);
+    struct Completed
+    {
+        uint32_t tag;
+        uint32_t count;
+    };
+    /// Completes the request without the callback; releases `lock`.
+    Completed complete(int code, Outcome outcome, Lock& lock);
     void log(const uint8_t* data, size_t size, uint16_t direction);
     void postEvent(int64_t event);
 

@@ -209,6 +209,27 @@ int GetLinkError(MbHandle handle, char* buffer, int size)
     return n;
 }
 
+int ReadOnCaller(MbHandle handle)
+{
+    auto connection = Engine::instance().find(handle);
+    return connection ? connection->readOnCaller() : -1;
+}
+
+int ServeConnection(MbHandle handle, uint32_t* tag, uint32_t* count)
+{
+    auto connection = Engine::instance().find(handle);
+    if (!connection)
+        return MB_ERR_NOT_CONNECTED;
+    uint32_t t = 0;
+    uint32_t n = 0;
+    const int result = connection->serve(t, n);
+    if (tag)
+        *tag = t;
+    if (count)
+        *count = n;
+    return result;
+}
+
 int NumberOfLineDevices(void)
 {
     return Engine::instance().lineDeviceCount();

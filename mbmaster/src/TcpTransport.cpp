@@ -6,14 +6,16 @@
 
 #include <charconv>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace mbmaster {
 
 TcpTransport::TcpTransport(asio::io_context& io, std::string host, std::string service,
                            uint32_t connectTimeoutMs, const LinkTraits& link)
     : m_link(link), m_socket(io), m_resolver(io), m_connectTimer(io), m_host(std::move(host)),
-      m_service(std::move(service)), m_connectTimeoutMs(connectTimeoutMs)
+      m_service(std::move(service)), m_connectTimeoutMs(connectTimeoutMs), m_retryTimer(io)
 {}
 
 void TcpTransport::open(TransportListener& listener)
@@ -95,23 +97,111 @@ void TcpTransport::startRead()
                                  if (!self->m_listener)
                                      return;
                                  if (ec) {
-                                     self->fail(ec);
+                                     // Released to the caller: the read was cancelled, the link goes on.
+                                     if (!self->m_released)
+                                         self->fail(ec);
                                      return;
                                  }
                                  self->m_listener->onData(self->m_in.data(), n);
-                                 if (self->m_listener)
+                                 if (self->m_listener && !self->m_released)
                                      self->startRead();
                              });
 }
 
 void TcpTransport::write(const uint8_t* data, size_t size)
 {
+    if (m_released) {
+        m_frame = data;
+        m_frameSize = size;
+        writeReleased(0);
+        return;
+    }
     // One write per frame: some servers (pymodbus) drop a request split across two segments.
+    m_writing = true;
     asio::async_write(m_socket, asio::buffer(data, size),
                       [self = shared_from_this()](const std::error_code& ec, size_t) {
-                          if (self->m_listener)
-                              self->m_listener->onWritten(ec);
+                          self->m_writing = false;
+                          if (!self->m_listener)
+                              return;
+                          self->m_listener->onWritten(ec);
+                          if (self->m_releaseWanted && self->m_listener)
+                              self->release();
                       });
+}
+
+void TcpTransport::writeReleased(size_t done)
+{
+    const long n = writeDirect(m_frame + done, m_frameSize - done);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        const std::error_code ec(errno, asio::error::get_system_category());
+        asio::post(m_socket.get_executor(), [self = shared_from_this(), ec] {
+            if (self->m_listener)
+                self->m_listener->onWritten(ec);
+        });
+        return;
+    }
+    done += n > 0 ? size_t(n) : 0;
+    if (done >= m_frameSize) {
+        // The listener hears of it later, as from an asio write: it may hold its own lock now.
+        asio::post(m_socket.get_executor(), [self = shared_from_this()] {
+            if (self->m_listener)
+                self->m_listener->onWritten({});
+        });
+        return;
+    }
+    m_retryTimer.expires_after(std::chrono::milliseconds(1));
+    m_retryTimer.async_wait([self = shared_from_this(), done](const std::error_code& ec) {
+        if (!ec && self->m_listener)
+            self->writeReleased(done);
+    });
+}
+
+int TcpTransport::watchDescriptor()
+{
+    std::lock_guard lock(m_fdMutex);
+    const int fd = m_directFd.load();
+    return fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+void TcpTransport::leaveReadingToCaller()
+{
+    if (!m_listener || !m_connected || m_released)
+        return;
+    m_releaseWanted = true;
+    if (!m_writing)
+        release();
+}
+
+void TcpTransport::release()
+{
+    std::lock_guard lock(m_fdMutex);
+    if (m_released || m_directFd.load() < 0)
+        return;
+    // The pending read ends with operation_aborted; the descriptor stays open, now ours.
+    std::error_code ec;
+    m_socket.release(ec);
+    if (!ec)
+        m_released = true;
+}
+
+long TcpTransport::readDirect(uint8_t* data, size_t size)
+{
+    std::lock_guard lock(m_fdMutex);
+    const int fd = m_directFd.load();
+    if (fd < 0) {
+        errno = ENOTCONN;
+        return -1;
+    }
+    long n;
+    do
+        n = ::recv(fd, data, size, MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+void TcpTransport::readFailed(const std::error_code& ec)
+{
+    fail(ec);
 }
 
 void TcpTransport::close()
@@ -125,7 +215,15 @@ void TcpTransport::close()
 void TcpTransport::closeSocket()
 {
     std::lock_guard lock(m_fdMutex);
-    m_directFd.store(-1);
+    m_retryTimer.cancel();
+    const int fd = m_directFd.exchange(-1);
+    if (m_released) {
+        if (fd >= 0) {
+            ::shutdown(fd, SHUT_RDWR);
+            ::close(fd);
+        }
+        return;
+    }
     std::error_code ignored;
     if (m_socket.is_open())
         m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);

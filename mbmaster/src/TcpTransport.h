@@ -57,12 +57,22 @@ public:
     uint32_t rtuGapUs() const override { return 50'000; }
     bool canWriteDirect() const override { return true; }
     long writeDirect(const uint8_t* data, size_t size) override;
+    bool canReadDirect() const override { return m_link.mbapFraming; }
+    int watchDescriptor() override;
+    void leaveReadingToCaller() override;
+    long readDirect(uint8_t* data, size_t size) override;
+    void readFailed(const std::error_code& ec) override;
 
 private:
     void connect(const asio::ip::tcp::resolver::results_type& endpoints);
     void startRead();
     void fail(const std::error_code& ec);
     void closeSocket();
+    /// Takes the descriptor out of the I/O thread's reactor once no write of it is pending.
+    void release();
+    /// Writes the rest of a frame on a released descriptor, again after a millisecond while the socket
+    /// takes nothing (the request's time-out ends that).
+    void writeReleased(size_t done);
 
     const LinkTraits& m_link;
     asio::ip::tcp::socket m_socket;
@@ -76,6 +86,14 @@ private:
     std::mutex m_fdMutex;            // the descriptor against writeDirect() from other threads
     std::atomic<int> m_directFd{-1}; // the connected socket, -1 before and after
     std::array<uint8_t, 4096> m_in{};
+    // Reading left to the caller: the descriptor is no longer asio's (no wake-up of the I/O thread for
+    // every answer), and writes that cannot go out at once are retried by a timer.
+    bool m_writing = false;       // an asio write is pending
+    bool m_releaseWanted = false; // leaveReadingToCaller() came
+    bool m_released = false;      // the descriptor is ours: m_directFd
+    asio::steady_timer m_retryTimer;
+    const uint8_t* m_frame = nullptr;
+    size_t m_frameSize = 0;
 };
 
 } // namespace mbmaster

@@ -77,11 +77,32 @@ public:
     /// thread sends a request itself instead of waking the I/O thread. Returns the number of bytes
     /// written (possibly fewer than `size`), or -1 (errno set; EAGAIN: nothing could be written now).
     virtual long writeDirect(const uint8_t* data, size_t size);
+    /// True where the caller's thread may read the answers itself (readDirect()): a plain descriptor
+    /// carrying frames with transaction ids, which need no silence timing. Fixed for the transport's life.
+    virtual bool canReadDirect() const { return false; }
+    /// A descriptor of the caller's own (closed by it) that becomes readable when bytes arrive or the
+    /// link ends, from any thread; -1 where there is none.
+    virtual int watchDescriptor() { return -1; }
+    /// From now on the I/O thread does not read (or wait for) this link: the caller does, with
+    /// readDirect(). Called on the I/O thread.
+    virtual void leaveReadingToCaller() {}
+    /// Reads what has arrived, from any thread, without blocking: the number of bytes read, 0 at the end
+    /// of the link, or -1 (errno set; EAGAIN: nothing yet).
+    virtual long readDirect(uint8_t* data, size_t size);
+    /// The caller found the link ended or broken: it is closed and the listener hears onClosed(), as if
+    /// the I/O thread had read it. Called on the I/O thread.
+    virtual void readFailed(const std::error_code&) {}
     /// Why the link ended or did not open, in words, for the error given to onClosed().
     virtual std::string failureText(const std::error_code& ec) const { return ec.message(); }
 };
 
 inline long Transport::writeDirect(const uint8_t*, size_t)
+{
+    errno = ENOTSUP;
+    return -1;
+}
+
+inline long Transport::readDirect(uint8_t*, size_t)
 {
     errno = ENOTSUP;
     return -1;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -417,4 +419,93 @@ TEST_F(TcpPeer, CloseFromAnotherThreadWhileCallbacksRun)
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(calls.load(), after);
     EXPECT_GT(after, 10);
+}
+
+namespace {
+
+// Waits for the caller's descriptor and serves the link until a request completes on this thread (1),
+// the link ends (MB_ERR_NOT_CONNECTED) or the time runs out (0).
+int serveUntilDone(MbHandle handle, int fd, Completion& out, std::chrono::milliseconds timeout = 5000ms)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        const int r = ServeConnection(handle, &out.tag, &out.count);
+        if (r != 0)
+            return r;
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST_F(TcpPeer, AnswersReadOnTheCallersThread)
+{
+    PymodbusSlave slave(PymodbusSlave::Tcp);
+    TcpLink link(slave.host(), slave.port(), 800);
+    ASSERT_TRUE(link.established);
+    const int fd = ReadOnCaller(link.handle);
+    ASSERT_GE(fd, 0);
+
+    // Answers complete here, with their traffic, and never through the callback.
+    for (uint16_t address : {1, 11, 21}) {
+        MbRequestHeader h{1, 3, address, 3};
+        ASSERT_EQ(PollMODBUS(link.handle, &h), 0);
+        Completion c;
+        ASSERT_EQ(serveUntilDone(link.handle, fd, c), 1) << "address " << address;
+        std::vector<uint16_t> words(3);
+        MbRequestHeader answer{};
+        EXPECT_EQ(MODBUSResponse(link.handle, &answer, words.data(), 3), 0);
+        EXPECT_EQ(words, (std::vector<uint16_t>{uint16_t(address - 1), address, uint16_t(address + 1)}));
+        std::vector<uint16_t> traffic(c.count);
+        EXPECT_EQ(ReadDebugData(link.handle, traffic.data(), c.tag, c.count), int(c.count));
+        EXPECT_EQ(traffic.size(), 12u + 9u + 6u) << "request and answer, both directions";
+    }
+    EXPECT_EQ(Recorder::instance().pendingCompletions(link.handle), 0u);
+
+    // A slave that does not answer: the time-out still comes through the callback.
+    slave.pause();
+    MbRequestHeader h{1, 3, 1, 1};
+    ASSERT_EQ(PollMODBUS(link.handle, &h), 0);
+    Completion timedOut;
+    ASSERT_TRUE(Recorder::instance().waitCompletion(link.handle, timedOut));
+    EXPECT_EQ(MODBUSResponse(link.handle, &h, nullptr, 0), MB_ERR_TIMEOUT);
+    slave.resume();
+    // The late answer is skipped here as well; the next one is taken.
+    MbRequestHeader next{1, 3, 5, 1};
+    ASSERT_EQ(PollMODBUS(link.handle, &next), 0);
+    Completion c;
+    ASSERT_EQ(serveUntilDone(link.handle, fd, c), 1);
+    uint16_t word = 0;
+    EXPECT_EQ(MODBUSResponse(link.handle, &next, &word, 1), 0);
+    EXPECT_EQ(word, 4);
+
+    // The server goes: the caller sees the end, and the link's event follows as it always did.
+    slave.stop();
+    EXPECT_EQ(serveUntilDone(link.handle, fd, c), MB_ERR_NOT_CONNECTED);
+    Event e;
+    ASSERT_TRUE(Recorder::instance().waitEvent(link.window, e));
+    EXPECT_EQ(e.wparam, MB_EVENT_LINK_TERMINATED);
+    char why[200] = {};
+    EXPECT_GT(GetLinkError(link.handle, why, int(sizeof why)), 0);
+    EXPECT_STREQ(why, "the other end closed the connection");
+    ::close(fd);
+}
+
+TEST_F(TcpPeer, OnlyModbusTcpLinksAreReadOnTheCaller)
+{
+    EXPECT_EQ(ReadOnCaller(987654), -1) << "an unknown handle";
+    PymodbusSlave slave(PymodbusSlave::Tcp);
+    installPoster();
+    const uint64_t window = Recorder::instance().newWindow();
+    const MbLinkRecord record = linkRecord(window, 800, MB_PROTOCOL_RTU);
+    // The serial framings over TCP time their frames by silence on the I/O thread.
+    const MbHandle raw = ConnectRawTCP(slave.host().c_str(), std::to_string(slave.port()).c_str(), &record);
+    ASSERT_GE(raw, 0);
+    Event e;
+    ASSERT_TRUE(Recorder::instance().waitEvent(window, e));
+    EXPECT_EQ(ReadOnCaller(raw), -1);
+    CloseConnection(raw);
 }

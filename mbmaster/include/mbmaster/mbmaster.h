@@ -187,6 +187,18 @@ MbHandle ConnectTLS(const char* host, const char* servicePort, const MbLinkRecor
 /// returns its length, 0 when the link has not ended, -1 for an unknown handle.
 int GetLinkError(MbHandle handle, char* buffer, int size);
 
+/// The caller's thread reads the answers of a modbus/TCP link itself, instead of the library's I/O
+/// thread: one thread fewer woken for every answer. Returns a descriptor of the caller's own (it closes
+/// it) that becomes readable when bytes arrive or the link ends; whenever it is, the caller calls
+/// ServeConnection. -1 where the link cannot be read that way (other kinds of link) or is not up: the
+/// callback goes on as before. Time-outs and the end of the link still come as before.
+int ReadOnCaller(MbHandle handle);
+/// Reads what has arrived on a link given to ReadOnCaller, without blocking. Returns 1 when that
+/// completed the outstanding request: `tag` and `count` are set as the callback would have had them, and
+/// no callback comes for it; 0 when nothing completed; MB_ERR_NOT_CONNECTED when the link has ended or
+/// the handle is unknown (the link's event follows as usual).
+int ServeConnection(MbHandle handle, uint32_t* tag, uint32_t* count);
+
 int NumberOfLineDevices(void);
 /// Writes the NUL-terminated name of line device `index` into `buffer`; returns its length or -1.
 int GetLineDeviceName(int index, char* buffer, int size);
