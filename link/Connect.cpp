@@ -7,8 +7,12 @@
 #include "link/ModbusMsg.h"
 #include "link/RequestOwner.h"
 
+#include <QSocketNotifier>
+
 #include <algorithm>
 #include <array>
+
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +44,7 @@ CConnect::~CConnect()
 
 void CConnect::invalidateHandle()
 {
+    stopReading();
     if (m_handle != -1)
         CEventRouter::unregisterHandle(m_handle, this);
     m_handle = -1;
@@ -59,6 +64,14 @@ void CConnect::enableCompletions()
     CEventRouter::registerHandle(m_handle, this);
     m_library.enableCallback(m_handle, &CEventRouter::completionCallback);
     m_completionsEnabled = true;
+    // Answers are read here where the library allows it, without a hop through its own thread.
+    if (!m_reader) {
+        const int fd = m_library.readOnCaller(m_handle);
+        if (fd >= 0) {
+            m_reader = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+            connect(m_reader.get(), &QSocketNotifier::activated, this, &CConnect::readAnswers);
+        }
+    }
     if (m_holding) {
         m_holding = false;
         submitHead();
@@ -189,6 +202,30 @@ void CConnect::requestDone(quint32 tag, quint32 count)
     submitHead();
 }
 
+void CConnect::readAnswers()
+{
+    if (m_handle == -1 || m_shutdown)
+        return;
+    quint32 tag = 0;
+    quint32 count = 0;
+    const int result = m_library.serveConnection(m_handle, &tag, &count);
+    if (result == 1)
+        requestDone(tag, count);
+    else if (result != 0 && m_reader)
+        m_reader->setEnabled(false); // the link has ended; its event follows
+}
+
+void CConnect::stopReading()
+{
+    if (!m_reader)
+        return;
+    // Possibly from inside its own signal: the notifier goes later, disabled; the descriptor now.
+    const int fd = static_cast<int>(m_reader->socket());
+    m_reader->setEnabled(false);
+    m_reader.release()->deleteLater();
+    ::close(fd);
+}
+
 void CConnect::noteNotConnected(int result)
 {
     // Serial lines only: a TCP or Telnet link reports its end by an event, a modem call by its own.
@@ -204,6 +241,7 @@ void CConnect::shutdown()
     if (m_shutdown)
         return;
     m_shutdown = true;
+    stopReading();
     if (m_handle != -1) {
         CEventRouter::unregisterHandle(m_handle, this);
         m_library.closeConnection(m_handle);

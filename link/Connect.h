@@ -10,11 +10,13 @@
 class CConnectionList;
 class CModbusLibrary;
 class CModbusMsg;
+class QSocketNotifier;
 
 // One open link through the Modbus master library, with its request queue. It hands one record at a
 // time to the library, checks each answer against its request and gives every completed record back
-// to its owner through the connection list. Completions arrive as posted events on the GUI thread,
-// so the queue needs no lock.
+// to its owner through the connection list. Completions arrive on the GUI thread, as posted events or,
+// where the library lets this thread read a link's answers itself, from a socket notifier: the queue
+// needs no lock.
 class CConnect : public QObject
 {
     Q_OBJECT
@@ -67,6 +69,9 @@ protected:
 private:
     // A request came back "not connected" from the library.
     void noteNotConnected(int result);
+    // The link's descriptor is readable: what arrived may complete the head.
+    void readAnswers();
+    void stopReading();
     struct Entry
     {
         std::unique_ptr<CModbusMsg> record;
@@ -90,4 +95,5 @@ private:
     bool m_completionsEnabled = false;
     bool m_holding = false;
     int m_dispatchDepth = 0;
+    std::unique_ptr<QSocketNotifier> m_reader; // answers read on this thread
 };

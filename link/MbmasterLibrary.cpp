@@ -47,6 +47,16 @@ MbHandle CMbmasterLibrary::connectTls(const char* host, const char* port, const 
     return ConnectTLS(host, port, &link, &files);
 }
 
+int CMbmasterLibrary::readOnCaller(MbHandle handle)
+{
+    return ReadOnCaller(handle);
+}
+
+int CMbmasterLibrary::serveConnection(MbHandle handle, quint32* tag, quint32* count)
+{
+    return ServeConnection(handle, tag, count);
+}
+
 QByteArray CMbmasterLibrary::linkError(MbHandle handle)
 {
     QByteArray text(512, '\0');

@@ -23,6 +23,8 @@ public:
     int callState(char* buffer, int room) override;
     int abortCall(MbHandle call) override;
     int enableCallback(MbHandle handle, MbCompletionCallback callback) override;
+    int readOnCaller(MbHandle handle) override;
+    int serveConnection(MbHandle handle, quint32* tag, quint32* count) override;
     int poll(MbHandle handle, const MbRequestHeader& header) override;
     int write(MbHandle handle, const MbRequestHeader& header, const quint16* data) override;
     int writeTransparent(MbHandle handle, quint16 length, const quint8* frame) override;

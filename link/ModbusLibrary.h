@@ -35,6 +35,11 @@ public:
     virtual int abortCall(MbHandle call) = 0;
 
     virtual int enableCallback(MbHandle handle, MbCompletionCallback callback) = 0;
+    // The calling thread reads the link's answers itself: a descriptor of its own to watch, or -1 where
+    // the completions go on coming through the callback alone.
+    virtual int readOnCaller(MbHandle) { return -1; }
+    // What arrived on such a link: 1 with the values of a completion, 0 for nothing, else the link ended.
+    virtual int serveConnection(MbHandle, quint32*, quint32*) { return MB_ERR_NOT_CONNECTED; }
     virtual int poll(MbHandle handle, const MbRequestHeader& header) = 0;
     virtual int write(MbHandle handle, const MbRequestHeader& header, const quint16* data) = 0;
     virtual int writeTransparent(MbHandle handle, quint16 length, const quint8* frame) = 0;
