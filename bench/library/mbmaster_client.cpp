@@ -1,6 +1,9 @@
-// Our client: the library reading holding registers back to back for a given time. Two ways:
+// Our client: the library reading holding registers back to back for a given time. Three ways:
+//   caller:   the requesting thread reads the answers itself (ReadOnCaller, ServeConnection), waiting in
+//             poll() on the link's descriptor, then fetches the answer and submits the next request (how
+//             the application uses a modbus/TCP link: its event loop watches the descriptor);
 //   threaded: the completion callback (on the library's I/O thread) wakes the requesting thread, which
-//             fetches the answer and submits the next request (how the application uses it);
+//             fetches the answer and submits the next request (the application's way for other links);
 //   chained:  the callback fetches the answer and submits the next request itself, on the I/O thread
 //             (one thread doing everything, like a plain libmodbus client loop).
 // Prints "requests/s cpu_us_per_request".
@@ -11,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <linux/futex.h>
+#include <poll.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -80,10 +84,11 @@ double cpuSeconds()
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: mbmaster_client PORT QUANTITY SECONDS threaded|chained\n");
+        std::fprintf(stderr, "usage: mbmaster_client PORT QUANTITY SECONDS caller|threaded|chained\n");
         return 2;
     }
     const bool chain = std::string(argv[4]) == "chained";
+    const bool caller = std::string(argv[4]) == "caller";
     const uint16_t quantity = static_cast<uint16_t>(std::atoi(argv[2]));
     const double seconds = std::atof(argv[3]);
     MbSetPoster(&poster);
@@ -103,11 +108,30 @@ int main(int argc, char** argv)
     const MbRequestHeader request{1, 3, 1, quantity};
     uint16_t words[MB_MAX_RESPONSE_WORDS];
     uint32_t done = 0;
+    const int fd = caller ? ReadOnCaller(h) : -1;
+    if (caller && fd < 0) {
+        std::fprintf(stderr, "the link cannot be read on the caller\n");
+        return 1;
+    }
     const auto one = [&]() -> bool {
         if (PollMODBUS(h, &request) != 0)
             return false;
-        futexWait(g_done, done);
-        done = g_done.load();
+        if (caller) {
+            uint32_t tag = 0;
+            uint32_t count = 0;
+            int served = 0;
+            while (served == 0) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 2000) <= 0)
+                    return false;
+                served = ServeConnection(h, &tag, &count);
+            }
+            if (served != 1)
+                return false;
+        } else {
+            futexWait(g_done, done);
+            done = g_done.load();
+        }
         MbRequestHeader answer;
         return MODBUSResponse(h, &answer, words, MB_MAX_RESPONSE_WORDS) == 0 &&
                words[quantity - 1] == quantity - 1;

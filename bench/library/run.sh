@@ -5,11 +5,13 @@
 # between the clients and the medians are printed. Last line: "ratio R", ours / libmodbus requests per
 # second for the 125-register read.
 #
-# Ours is measured two ways:
+# Ours is measured three ways:
 #   chained   the completion callback fetches the answer and submits the next request itself (one
 #             thread does everything, as the libmodbus loop does): the ratio;
-#   threaded  the callback wakes the requesting thread, which fetches and submits (the application's
-#             way): one more thread switch per request, shown beside it.
+#   threaded  the callback wakes the requesting thread, which fetches and submits: one more thread
+#             switch per request ("ratio threaded");
+#   caller    the requesting thread reads the answers itself (ReadOnCaller, ServeConnection) and then
+#             fetches and submits: the application's way on modbus/TCP links ("ratio caller").
 # Environment: ROUNDS (default 5), SECONDS_PER_RUN (default 2), CPU (default 0).
 set -eu
 cd "$(dirname "$0")/../.."
@@ -45,6 +47,7 @@ for round in $(seq "$ROUNDS"); do
         run libmodbus "$q" "$BUILD/libmodbus_client" "$PORT" "$q" "$SECS"
         run chained "$q" "$BUILD/mbmaster_client" "$PORT" "$q" "$SECS" chained
         run threaded "$q" "$BUILD/mbmaster_client" "$PORT" "$q" "$SECS" threaded
+        run caller "$q" "$BUILD/mbmaster_client" "$PORT" "$q" "$SECS" caller
     done
     echo "round $round of $ROUNDS done" >&2
 done
@@ -56,11 +59,12 @@ median() { # name quantity column -> median
 
 echo "library: loopback modbus/TCP, poll delay 0, libmodbus slave, client and slave on CPU $CPU, $ROUNDS rounds of ${SECS} s, medians"
 for q in 10 125; do
-    for name in libmodbus chained threaded; do
+    for name in libmodbus chained threaded caller; do
         case $name in
         libmodbus) label="libmodbus client loop          " ;;
         chained) label="mbmaster, chained in callback  " ;;
         threaded) label="mbmaster, callback wakes thread" ;;
+        caller) label="mbmaster, caller reads answers " ;;
         esac
         printf 'read %3d registers  %s  %8.0f req/s  %6.2f us CPU/req\n' "$q" "$label" \
             "$(median $name $q 3)" "$(median $name $q 4)"
@@ -68,4 +72,5 @@ for q in 10 125; do
 done
 LM=$(median libmodbus 125 3)
 printf 'ratio threaded %.2f\n' "$(echo "$(median threaded 125 3) $LM" | awk '{ print $1 / $2 }')"
+printf 'ratio caller %.2f\n' "$(echo "$(median caller 125 3) $LM" | awk '{ print $1 / $2 }')"
 printf 'ratio %.2f\n' "$(echo "$(median chained 125 3) $LM" | awk '{ print $1 / $2 }')"

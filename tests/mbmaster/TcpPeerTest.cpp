@@ -465,6 +465,18 @@ TEST_F(TcpPeer, AnswersReadOnTheCallersThread)
     }
     EXPECT_EQ(Recorder::instance().pendingCompletions(link.handle), 0u);
 
+    // With a poll delay the library's thread sends the request when it is due; the answer is still
+    // read here.
+    SetPollDelay(100);
+    MbRequestHeader delayed{1, 3, 31, 1};
+    ASSERT_EQ(PollMODBUS(link.handle, &delayed), 0);
+    Completion afterDelay;
+    ASSERT_EQ(serveUntilDone(link.handle, fd, afterDelay), 1);
+    uint16_t thirty = 0;
+    EXPECT_EQ(MODBUSResponse(link.handle, &delayed, &thirty, 1), 0);
+    EXPECT_EQ(thirty, 30);
+    SetPollDelay(0);
+
     // A slave that does not answer: the time-out still comes through the callback.
     slave.pause();
     MbRequestHeader h{1, 3, 1, 1};
