@@ -6,6 +6,8 @@
 
 #include <QIODevice>
 
+#include <algorithm>
+
 CHeadlessPoller::CHeadlessPoller(CQuorvel64Doc& doc, QIODevice& out, qint64 count, QObject* parent)
     : QObject(parent), m_doc(doc), m_cycle(doc), m_out(out), m_count(count)
 {
@@ -43,9 +45,30 @@ QByteArray CHeadlessPoller::screenText(const CQuorvel64Doc& doc)
     return text;
 }
 
+const QByteArray& CHeadlessPoller::currentScreen()
+{
+    const CModbusMsg& d = m_doc.definition();
+    const Shown now{d.functionCode,
+                    d.address,
+                    d.quantity,
+                    d.completionCode,
+                    m_doc.display().displayFormat,
+                    m_doc.connectionProtocol(),
+                    m_doc.display().hexAddresses != 0};
+    // Every format reads at most four words per point.
+    const auto words = std::min<size_t>(d.data.size(), 4 * size_t(d.quantity));
+    if (now == m_shown && !m_screen.isNull() && m_shownWords.size() == words &&
+        std::equal(m_shownWords.begin(), m_shownWords.end(), d.data.begin()))
+        return m_screen;
+    m_shown = now;
+    m_shownWords.assign(d.data.begin(), d.data.begin() + qsizetype(words));
+    m_screen = screenText(m_doc);
+    return m_screen;
+}
+
 void CHeadlessPoller::scanCompleted()
 {
-    m_out.write(screenText(m_doc));
+    m_out.write(currentScreen());
     ++m_completed;
     m_lastCode = m_doc.definition().completionCode;
     if (!m_cycle.isRunning())

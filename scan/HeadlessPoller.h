@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <vector>
+
 class CQuorvel64Doc;
 class QIODevice;
 
@@ -41,6 +43,8 @@ Q_SIGNALS:
 
 private:
     void scanCompleted();
+    // The screen text, formatted again only when what it shows changed since the last poll.
+    const QByteArray& currentScreen();
 
     CQuorvel64Doc& m_doc;
     CScanCycle m_cycle;
@@ -48,4 +52,20 @@ private:
     qint64 m_count;
     qint64 m_completed = 0;
     qint32 m_lastCode = Completion::Uninitialized;
+
+    // What the last screen was made of: the request, the display, the code and the data words.
+    struct Shown
+    {
+        quint8 functionCode = 0;
+        quint16 address = 0;
+        quint16 quantity = 0;
+        qint32 code = 0;
+        int displayFormat = -1;
+        int protocol = -1;
+        bool hexAddresses = false;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown m_shown;
+    std::vector<quint16> m_shownWords;
+    QByteArray m_screen;
 };

@@ -70,6 +70,30 @@ TEST_F(HeadlessPollerTest, PrintsWhatTheDataViewShows)
     EXPECT_EQ(buffer.data().count('\n'), 2);
 }
 
+TEST_F(HeadlessPollerTest, EveryPollPrintsItsScreenAndChangesShowAtOnce)
+{
+    // The screen of a poll that changed nothing is the last one again; anything it is made of changes it.
+    CHeadlessPoller poller(*doc, buffer, 0);
+    const auto next = [&](int result, std::vector<quint16> words) {
+        buffer.buffer().clear();
+        buffer.seek(0);
+        poller.cycle().tick();
+        answer(result, std::move(words));
+        return buffer.data();
+    };
+    EXPECT_EQ(next(0, {1, 2}), QByteArray("40010: <00001>\n40011: <00002>\n"));
+    EXPECT_EQ(next(0, {1, 2}), QByteArray("40010: <00001>\n40011: <00002>\n"));
+    EXPECT_EQ(next(0, {1, 3}), QByteArray("40010: <00001>\n40011: <00003>\n"));
+    EXPECT_EQ(next(263, {1, 3}),
+              QByteArray("** MODBUS Message TIME-OUT **\n40010: <00001>\n40011: <00003>\n"));
+    EXPECT_EQ(next(0, {1, 3}), QByteArray("40010: <00001>\n40011: <00003>\n"));
+    doc->setDisplayFormat(DisplayFormat::Hex);
+    EXPECT_EQ(next(0, {1, 3}), QByteArray("40010: <0001H>\n40011: <0003H>\n"));
+    doc->toggleHexAddresses();
+    EXPECT_EQ(next(0, {1, 3}), QByteArray(" 000AH: <0001H>\n 000BH: <0003H>\n"));
+    EXPECT_EQ(poller.completedPolls(), 7);
+}
+
 TEST_F(HeadlessPollerTest, FirstPollCanWaitForTheLineToOpen)
 {
     CHeadlessPoller poller(*doc, buffer, 0);
