@@ -186,17 +186,7 @@ void TcpTransport::release()
 
 long TcpTransport::readDirect(uint8_t* data, size_t size)
 {
-    std::lock_guard lock(m_fdMutex);
-    const int fd = m_directFd.load();
-    if (fd < 0) {
-        errno = ENOTCONN;
-        return -1;
-    }
-    long n;
-    do
-        n = ::recv(fd, data, size, MSG_DONTWAIT);
-    while (n < 0 && errno == EINTR);
-    return n;
+    return onDescriptor([&](int fd) { return ::recv(fd, data, size, MSG_DONTWAIT); });
 }
 
 void TcpTransport::readFailed(const std::error_code& ec)
@@ -232,6 +222,12 @@ void TcpTransport::closeSocket()
 
 long TcpTransport::writeDirect(const uint8_t* data, size_t size)
 {
+    return onDescriptor([&](int fd) { return ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT); });
+}
+
+template <typename Call> long TcpTransport::onDescriptor(Call call)
+{
+    // Under the lock that closing takes: the descriptor cannot be closed (and its number reused) meanwhile.
     std::lock_guard lock(m_fdMutex);
     const int fd = m_directFd.load();
     if (fd < 0) {
@@ -240,7 +236,7 @@ long TcpTransport::writeDirect(const uint8_t* data, size_t size)
     }
     long n;
     do
-        n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        n = call(fd);
     while (n < 0 && errno == EINTR);
     return n;
 }

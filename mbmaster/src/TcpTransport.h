@@ -73,6 +73,8 @@ private:
     /// Writes the rest of a frame on a released descriptor, again after a millisecond while the socket
     /// takes nothing (the request's time-out ends that).
     void writeReleased(size_t done);
+    /// A non-blocking call on the connected descriptor, from any thread; -1 with ENOTCONN without one.
+    template <typename Call> long onDescriptor(Call call);
 
     const LinkTraits& m_link;
     asio::ip::tcp::socket m_socket;

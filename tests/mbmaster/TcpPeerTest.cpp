@@ -465,16 +465,20 @@ TEST_F(TcpPeer, AnswersReadOnTheCallersThread)
     }
     EXPECT_EQ(Recorder::instance().pendingCompletions(link.handle), 0u);
 
+    // One register read here: its value, or -1.
+    const auto readHere = [&](uint16_t address) {
+        MbRequestHeader h{1, 3, address, 1};
+        Completion c;
+        uint16_t word = 0;
+        if (PollMODBUS(link.handle, &h) != 0 || serveUntilDone(link.handle, fd, c) != 1 ||
+            MODBUSResponse(link.handle, &h, &word, 1) != 0)
+            return -1;
+        return int(word);
+    };
     // With a poll delay the library's thread sends the request when it is due; the answer is still
     // read here.
     SetPollDelay(100);
-    MbRequestHeader delayed{1, 3, 31, 1};
-    ASSERT_EQ(PollMODBUS(link.handle, &delayed), 0);
-    Completion afterDelay;
-    ASSERT_EQ(serveUntilDone(link.handle, fd, afterDelay), 1);
-    uint16_t thirty = 0;
-    EXPECT_EQ(MODBUSResponse(link.handle, &delayed, &thirty, 1), 0);
-    EXPECT_EQ(thirty, 30);
+    EXPECT_EQ(readHere(31), 30);
     SetPollDelay(0);
 
     // A slave that does not answer: the time-out still comes through the callback.
@@ -486,17 +490,12 @@ TEST_F(TcpPeer, AnswersReadOnTheCallersThread)
     EXPECT_EQ(MODBUSResponse(link.handle, &h, nullptr, 0), MB_ERR_TIMEOUT);
     slave.resume();
     // The late answer is skipped here as well; the next one is taken.
-    MbRequestHeader next{1, 3, 5, 1};
-    ASSERT_EQ(PollMODBUS(link.handle, &next), 0);
-    Completion c;
-    ASSERT_EQ(serveUntilDone(link.handle, fd, c), 1);
-    uint16_t word = 0;
-    EXPECT_EQ(MODBUSResponse(link.handle, &next, &word, 1), 0);
-    EXPECT_EQ(word, 4);
+    EXPECT_EQ(readHere(5), 4);
 
     // The server goes: the caller sees the end, and the link's event follows as it always did.
     slave.stop();
-    EXPECT_EQ(serveUntilDone(link.handle, fd, c), MB_ERR_NOT_CONNECTED);
+    Completion none;
+    EXPECT_EQ(serveUntilDone(link.handle, fd, none), MB_ERR_NOT_CONNECTED);
     Event e;
     ASSERT_TRUE(Recorder::instance().waitEvent(link.window, e));
     EXPECT_EQ(e.wparam, MB_EVENT_LINK_TERMINATED);
