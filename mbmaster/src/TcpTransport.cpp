@@ -111,9 +111,11 @@ void TcpTransport::startRead()
 void TcpTransport::write(const uint8_t* data, size_t size)
 {
     if (m_released) {
-        m_frame = data;
-        m_frameSize = size;
-        writeReleased(0);
+        m_unsent.insert(m_unsent.end(), data, data + size);
+        if (!m_flushing.exchange(true)) {
+            m_backoff = std::chrono::milliseconds(1);
+            flush();
+        }
         return;
     }
     // One write per frame: some servers (pymodbus) drop a request split across two segments.
@@ -129,30 +131,33 @@ void TcpTransport::write(const uint8_t* data, size_t size)
                       });
 }
 
-void TcpTransport::writeReleased(size_t done)
+void TcpTransport::flush()
 {
-    const long n = writeDirect(m_frame + done, m_frameSize - done);
+    const long n = onDescriptor(
+        [&](int fd) { return ::send(fd, m_unsent.data(), m_unsent.size(), MSG_NOSIGNAL | MSG_DONTWAIT); });
+    std::error_code ec;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-        const std::error_code ec(errno, asio::error::get_system_category());
+        ec = std::error_code(errno, asio::error::get_system_category());
+        m_unsent.clear();
+    } else if (n > 0) {
+        m_unsent.erase(m_unsent.begin(), m_unsent.begin() + n);
+        m_backoff = std::chrono::milliseconds(1);
+    }
+    if (m_unsent.empty()) {
+        m_flushing.store(false);
+        // The listener hears of it later, as from an asio write: it may hold its own lock now.
         asio::post(m_socket.get_executor(), [self = shared_from_this(), ec] {
             if (self->m_listener)
                 self->m_listener->onWritten(ec);
         });
         return;
     }
-    done += n > 0 ? size_t(n) : 0;
-    if (done >= m_frameSize) {
-        // The listener hears of it later, as from an asio write: it may hold its own lock now.
-        asio::post(m_socket.get_executor(), [self = shared_from_this()] {
-            if (self->m_listener)
-                self->m_listener->onWritten({});
-        });
-        return;
-    }
-    m_retryTimer.expires_after(std::chrono::milliseconds(1));
-    m_retryTimer.async_wait([self = shared_from_this(), done](const std::error_code& ec) {
+    // A peer that reads nothing: looked at again, less and less often, until it does or the link ends.
+    m_retryTimer.expires_after(m_backoff);
+    m_backoff = std::min(2 * m_backoff, std::chrono::milliseconds(50));
+    m_retryTimer.async_wait([self = shared_from_this()](const std::error_code& ec) {
         if (!ec && self->m_listener)
-            self->writeReleased(done);
+            self->flush();
     });
 }
 
@@ -206,6 +211,8 @@ void TcpTransport::closeSocket()
 {
     std::lock_guard lock(m_fdMutex);
     m_retryTimer.cancel();
+    m_unsent.clear();
+    m_flushing.store(false);
     const int fd = m_directFd.exchange(-1);
     if (m_released) {
         if (fd >= 0) {
@@ -222,6 +229,11 @@ void TcpTransport::closeSocket()
 
 long TcpTransport::writeDirect(const uint8_t* data, size_t size)
 {
+    // Behind bytes still waiting to go out on the I/O thread, a frame takes its turn there.
+    if (m_flushing.load()) {
+        errno = EAGAIN;
+        return -1;
+    }
     return onDescriptor([&](int fd) { return ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT); });
 }
 

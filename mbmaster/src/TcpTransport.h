@@ -11,6 +11,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace mbmaster {
 
@@ -70,9 +71,8 @@ private:
     void closeSocket();
     /// Takes the descriptor out of the I/O thread's reactor once no write of it is pending.
     void release();
-    /// Writes the rest of a frame on a released descriptor, again after a millisecond while the socket
-    /// takes nothing (the request's time-out ends that).
-    void writeReleased(size_t done);
+    /// Sends what is left of the frames given to write() on a released descriptor, in order.
+    void flush();
     /// A non-blocking call on the connected descriptor, from any thread; -1 with ENOTCONN without one.
     template <typename Call> long onDescriptor(Call call);
 
@@ -94,8 +94,9 @@ private:
     bool m_releaseWanted = false; // leaveReadingToCaller() came
     bool m_released = false;      // the descriptor is ours: m_directFd
     asio::steady_timer m_retryTimer;
-    const uint8_t* m_frame = nullptr;
-    size_t m_frameSize = 0;
+    std::vector<uint8_t> m_unsent;       // written on a released descriptor, not yet taken by the socket
+    std::atomic<bool> m_flushing{false}; // m_unsent is being sent: direct writes wait behind it
+    std::chrono::milliseconds m_backoff{1};
 };
 
 } // namespace mbmaster
