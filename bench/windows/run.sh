@@ -2,7 +2,7 @@
 # The windows benchmark (bench/run windows): the application, drawn on a virtual frame buffer (Xvfb),
 # with N scan windows of 125 holding registers at scan rate R over one modbus/TCP connection or spread
 # over several, against a libmodbus slave whose registers change every 100 ms. The application is pinned
-# to CPU 0, the slave and the X server to CPU 1. One table row per case; see windows_bench.cpp for the
+# to CPU 0, the slave and the X server to CPU 1 (CPU 0 too on a machine with one). One table row per case; see windows_bench.cpp for the
 # columns. SECONDS_PER_CASE (default 10) is how long each case is measured after 3 s of warm-up.
 #   SECONDS_PER_CASE=10 bench/run windows           (CASES="N:M:R ..." picks other cases)
 set -eu
@@ -14,14 +14,17 @@ cases=${CASES:-"1:1:100 10:1:100 100:1:100 300:1:100 10:10:100 100:10:100 300:30
 cmake --build "$build" --target windows_bench -j2 >/dev/null
 cc -O2 -o "$build/poll-slave" bench/poll/slave.c $(pkg-config --cflags --libs libmodbus)
 
+# The peers on a CPU of their own where there is a second one.
+peer_cpu=1
+[ "$(nproc)" -ge 2 ] || peer_cpu=0
 port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 home=$(mktemp -d)
-taskset -c 1 "$build/poll-slave" "$port" changing &
+taskset -c "$peer_cpu" "$build/poll-slave" "$port" changing &
 slave=$!
 xvfb=""
 trap 'kill $slave $xvfb 2>/dev/null || true; rm -rf "$home"' EXIT INT TERM
 # Xvfb picks a free display and writes its number.
-taskset -c 1 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$home/display" 2>/dev/null &
+taskset -c "$peer_cpu" Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$home/display" 2>/dev/null &
 xvfb=$!
 i=0
 until [ -s "$home/display" ] && /usr/bin/python3 -c "import socket; socket.create_connection(('127.0.0.1',$port),0.2)" 2>/dev/null; do
