@@ -1,9 +1,10 @@
 #!/bin/sh
 # The windows benchmark (bench/run windows): the application, drawn on a virtual frame buffer (Xvfb),
 # with N scan windows of 125 holding registers at scan rate R over one modbus/TCP connection or spread
-# over several, against a libmodbus slave whose registers change every 100 ms. The application is pinned
-# to CPU 0, the slave and the X server to CPU 1 (CPU 0 too on a machine with one). One table row per case; see windows_bench.cpp for the
-# columns. SECONDS_PER_CASE (default 10) is how long each case is measured after 3 s of warm-up.
+# over several, against a libmodbus slave whose registers change every 100 ms. The application is
+# pinned to CPU 0, the slave and the X server to CPU 1 (to CPU 0 too on a machine with one). One table
+# row per case; windows_bench.cpp describes the columns. After 3 s of warm-up each case is measured for
+# two phases of SECONDS_PER_CASE seconds (default 10): polls and CPU, then the event loop's lateness.
 #   SECONDS_PER_CASE=10 bench/run windows           (CASES="N:M:R ..." picks other cases)
 set -eu
 cd "$(dirname "$0")/../.."
