@@ -246,17 +246,9 @@ int Connection::serve(uint32_t& tag, uint32_t& count)
     Lock lock(m_exchangeMutex);
     if (m_tornDown || m_closed.load())
         return 0;
-    m_lastByte = Clock::now();
-    if (!m_inExchange) {
-        m_framer->between(in.data(), size_t(n));
-        return 0;
-    }
-    log(in.data(), size_t(n), 1);
-    if (frameLogEnabled())
-        frameLog(m_handle, "received", in.data(), size_t(n));
     // Frames with transaction ids: complete, bad, or waiting for more bytes or the time-out.
-    const Framer::Status status = m_framer->feed(in.data(), size_t(n));
-    if (status == Framer::Status::NeedMore)
+    const Framer::Status status = take(in.data(), size_t(n));
+    if (!m_inExchange || status == Framer::Status::NeedMore)
         return 0;
     const bool answer = status == Framer::Status::Complete;
     const Completed done =
@@ -437,15 +429,22 @@ void Connection::onWritten(const std::error_code& ec)
 void Connection::onData(const uint8_t* data, size_t size)
 {
     Lock lock(m_exchangeMutex);
+    const Framer::Status status = take(data, size);
+    if (m_inExchange)
+        handle(status, lock);
+}
+
+Framer::Status Connection::take(const uint8_t* data, size_t size)
+{
     m_lastByte = Clock::now();
     if (!m_inExchange) {
         m_framer->between(data, size); // between requests: a late answer or noise
-        return;
+        return Framer::Status::NeedMore;
     }
     log(data, size, 1);
     if (frameLogEnabled())
         frameLog(m_handle, "received", data, size);
-    handle(m_framer->feed(data, size), lock);
+    return m_framer->feed(data, size);
 }
 
 void Connection::handle(Framer::Status status, Lock& lock)

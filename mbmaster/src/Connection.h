@@ -108,6 +108,9 @@ private:
     /// Sends at sendDue(), looking at it again when the time comes.
     void sendWhenDue(Lock& lock);
     bool prepareExchange();
+    /// Bytes that arrived, read on whichever thread: what they make of the exchange in progress
+    /// (NeedMore when there is none).
+    Framer::Status take(const uint8_t* data, size_t size);
     void handle(Framer::Status status, Lock& lock);
     void armDeadline();
     void onDeadline(const std::error_code& ec);
