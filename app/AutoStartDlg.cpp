@@ -1,6 +1,6 @@
 #include "app/AutoStartDlg.h"
 
-#include "app/Prompter.h"
+#include "link/Prompter.h"
 
 void CAutoStartDlg::browse(CPrompter& prompter)
 {

@@ -1,7 +1,7 @@
 #include "app/ChildFrame.h"
 
 #include "app/FrameViews.h"
-#include "app/Prompter.h"
+#include "link/Prompter.h"
 #include "display/ChartWindow.h"
 #include "display/DataView.h"
 #include "display/PointView.h"

@@ -5,7 +5,7 @@
 #include "app/ConfigFile.h"
 #include "app/ConnectionCommands.h"
 #include "app/MainFrame.h"
-#include "app/Prompter.h"
+#include "link/Prompter.h"
 #include "link/Connect.h"
 #include "link/ConnectionList.h"
 #include "link/RegularFile.h"

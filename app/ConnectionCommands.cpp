@@ -1,6 +1,6 @@
 #include "app/ConnectionCommands.h"
 
-#include "app/Prompter.h"
+#include "link/Prompter.h"
 #include "link/ConnStatus.h"
 #include "link/Connect.h"
 #include "link/ConnectDlg.h"

@@ -2,6 +2,7 @@
 
 #include "app/ConfigFile.h"
 #include "app/SettingsFile.h"
+#include "app/CommandStart.h"
 #include "display/TerminalText.h"
 #include "link/Archive.h"
 #include "link/RegularFile.h"
@@ -22,14 +23,6 @@
 namespace {
 
 constexpr qint64 kMaximumFileSize = qint64(256) << 20;
-
-const char kUsage[] =
-    "Usage: quorvel64 dump [--kind document|settings|configuration|pattern] FILE\n"
-    "\n"
-    "Prints a scan document or custom form, the settings file, an auto-start configuration or a\n"
-    "pattern file as JSON. The kind is found from the file's version string; --kind names it when\n"
-    "the string fits more than one kind (\"1.11\" is a document and a settings or configuration\n"
-    "marker). A file that cannot be read gives a one-line error and exit code 1.\n";
 
 struct Attempt
 {
@@ -159,48 +152,68 @@ Attempt readAnyKind(const QByteArray& bytes)
 // One line, whatever the file put into the reason (a version string may hold line breaks).
 void printError(const QString& text)
 {
-    std::fprintf(stderr, "quorvel64 dump: %s\n", TerminalText::escaped(text).toLocal8Bit().constData());
+    commandError("dump", text);
 }
+
+// The command line of `quorvel64 dump`.
+struct DumpOptions
+{
+    static CCommandLine commandLine()
+    {
+        CCommandLine line(QStringLiteral("dump"), {QStringLiteral("[--kind document|settings|configuration|pattern] FILE")},
+                          QStringLiteral("Prints a scan document or custom form, the settings file, an auto-start configuration or a\n"
+                                         "pattern file as JSON. The kind is found from the file's version string; --kind names it when\n"
+                                         "the string fits more than one kind (\"1.11\" is a document and a settings or configuration\n"
+                                         "marker). A file that cannot be read gives a one-line error and exit code 1."));
+        line.addOption(QStringLiteral("kind"), QStringLiteral("KIND"),
+                       QStringLiteral("document, settings, configuration or pattern"));
+        return line;
+    }
+    static QString usage() { return commandLine().helpText(); }
+
+    static bool parse(const QStringList& args, DumpOptions& out, QString& error)
+    {
+        CCommandLine line = commandLine();
+        if (!line.parse(args, error))
+            return false;
+        out.help = line.helpAsked();
+        out.version = line.versionAsked();
+        if (out.help || out.version)
+            return true;
+        out.kind = line.value(QStringLiteral("kind"));
+        if (line.isSet(QStringLiteral("kind")) && !readerForKind(out.kind)) {
+            error = QStringLiteral("unknown kind \"%1\"").arg(out.kind);
+            return false;
+        }
+        const QStringList positional = line.positional();
+        if (positional.size() > 1) {
+            error = QStringLiteral("one file only");
+            return false;
+        }
+        if (positional.isEmpty()) {
+            error = QStringLiteral("no file given (try --help)");
+            return false;
+        }
+        out.path = positional.front();
+        return true;
+    }
+
+    bool help = false;
+    bool version = false;
+    QString kind;
+    QString path;
+};
 
 } // namespace
 
 int runDumpCommand(int argc, char* argv[])
 {
+    DumpOptions options;
+    if (const std::optional<int> done = readCommandLine("dump", argc, argv, options))
+        return *done;
     QCoreApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments().mid(2);
-
-    QString kind;
-    QString path;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (a == QLatin1String("--kind")) {
-            if (i + 1 >= args.size()) {
-                printError(QStringLiteral("--kind needs a value"));
-                return 2;
-            }
-            kind = args[++i];
-            if (!readerForKind(kind)) {
-                printError(QStringLiteral("unknown kind \"%1\"").arg(kind));
-                return 2;
-            }
-        } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-            printError(QStringLiteral("unknown option %1").arg(a));
-            return 2;
-        } else if (path.isEmpty()) {
-            path = a;
-        } else {
-            printError(QStringLiteral("one file only"));
-            return 2;
-        }
-    }
-    if (path.isEmpty()) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    const QString& path = options.path;
+    const QString& kind = options.kind;
 
     QByteArray bytes;
     QString why;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/CommandLine.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,9 +15,11 @@ struct CFindOptions
 {
     // Parses the arguments after the command name; false with a one-line reason. `--help` sets `help`.
     static bool parse(const QStringList& args, CFindOptions& out, QString& error);
-    static const char* usage();
+    static CCommandLine commandLine();
+    static QString usage();
 
     bool help = false;
+    bool version = false;
     QString connection;
     int slave = 1;
     int pointType = 0; // 3 holding registers, 4 input registers

@@ -9,7 +9,7 @@
 #include "app/FramePlacement.h"
 #include "app/FrameViews.h"
 #include "app/HelpWindow.h"
-#include "app/Prompter.h"
+#include "link/Prompter.h"
 #include "display/ArrayDialog.h"
 #include "display/ChartWindow.h"
 #include "display/DataView.h"
@@ -19,6 +19,7 @@
 #include "display/SaveFreqDialog.h"
 #include "display/ScanPrinter.h"
 #include "forms/CustomView.h"
+#include "link/CommandLine.h"
 #include "link/ConnStatusDialog.h"
 #include "link/ConnectDialog.h"
 #include "link/ConnectDlg.h"
@@ -784,7 +785,7 @@ void CMainFrame::runDocumentCommand(int id, CChildFrame& frame)
     case FindValue:
         if (frame.dataView() && !doc.isCustomForm()) {
             // Stays open beside the window, so that each result can be looked at in turn.
-            auto* dialog = new CFindValueDialog(doc, *frame.dataView(), this);
+            auto* dialog = new CFindValueDialog(doc, *frame.dataView(), m_prompter, this);
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             dialog->show();
         }
@@ -835,11 +836,11 @@ void CMainFrame::runConnect()
         dlg,
         [this](CConnectDlg& model) {
             CProtoDlg proto = m_connections->protocolDialogFor(model);
-            CProtoDialog protoDialog(proto, this);
+            CProtoDialog protoDialog(proto, m_prompter, this);
             if (protoDialog.exec() == QDialog::Accepted)
                 m_connections->applyProtocolDialog(proto, model);
         },
-        this);
+        m_prompter, this);
     if (dialog.exec() == QDialog::Accepted)
         m_connections->connectWith(dlg);
 }
@@ -861,7 +862,7 @@ void CMainFrame::runViewDefinition(CChildFrame& frame)
 {
     CArrayDlg dlg;
     dlg.open(frame.document(), m_list);
-    CArrayDialog dialog(dlg, this);
+    CArrayDialog dialog(dlg, m_prompter, this);
     if (dialog.exec() == QDialog::Accepted)
         dlg.apply(frame.document());
 }
@@ -904,7 +905,7 @@ void CMainFrame::showAbout()
     auto* picture = new QLabel;
     picture->setPixmap(AppIcon::pixmap(120).copy(0, 0, 120, 50));
     layout->addWidget(picture, 0, 1);
-    auto* version = new QLabel(QStringLiteral("Quorvel64 - (Version 6.A00-02)"));
+    auto* version = new QLabel(QStringLiteral("Quorvel64 - (Version %1)").arg(CCommandLine::version()));
     layout->addWidget(version, 1, 1);
     auto* about = new QLabel(QStringLiteral("A Modbus master for serial lines, modems, modbus/TCP and Telnet "
                                             "serial servers."));

@@ -1,5 +1,6 @@
 #include "app/PollCommand.h"
 
+#include "app/CommandStart.h"
 #include "app/HeadlessSession.h"
 #include "display/StatusText.h"
 #include "link/Connect.h"
@@ -18,41 +19,23 @@
 
 namespace {
 
-enum ExitCode
-{
-    Succeeded = 0,
-    PollFailed = 1,
-    BadCommandLine = 2,
-    NoConnection = 3
-};
-
 void fail(const QString& message)
 {
-    std::fprintf(stderr, "quorvel64 poll: %s\n", message.toLocal8Bit().constData());
+    commandError("poll", message);
 }
 
 } // namespace
 
 int runPollCommand(int argc, char* argv[])
 {
-    QStringList args;
-    for (int k = 1; k < argc; ++k)
-        args << QString::fromLocal8Bit(argv[k]);
-
     CPollOptions options;
+    if (const std::optional<int> done = readCommandLine("poll", argc, argv, options))
+        return *done;
     QString error;
-    if (!CPollOptions::parse(args, options, error)) {
-        fail(error);
-        return BadCommandLine;
-    }
-    if (options.help) {
-        std::fputs(CPollOptions::usage(), stdout);
-        return Succeeded;
-    }
     CConnectionUri uri;
     if (!CConnectionUri::parse(options.connection, uri, error)) {
         fail(error);
-        return BadCommandLine;
+        return ExitCode::BadCommandLine;
     }
 
     QCoreApplication app(argc, argv);
@@ -62,10 +45,10 @@ int runPollCommand(int argc, char* argv[])
     CConnect* connection = session.open(uri, error, 10000);
     if (!connection) {
         fail(error);
-        return NoConnection;
+        return ExitCode::NoConnection;
     }
 
-    int exitCode = Succeeded;
+    int exitCode = ExitCode::Success;
     {
         CQuorvel64Doc doc(session.host());
         doc.onNewDocument(QStringLiteral("poll"));
@@ -83,7 +66,7 @@ int runPollCommand(int argc, char* argv[])
         // poll as it completes.
         if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
             fail(QStringLiteral("cannot write to standard output"));
-            return PollFailed;
+            return ExitCode::Failure;
         }
 
         CHeadlessPoller poller(doc, out, options.count);
@@ -93,7 +76,7 @@ int runPollCommand(int argc, char* argv[])
             doc.setCaptureSettings(capture);
             if (!poller.cycle().startCapture()) {
                 fail(QStringLiteral("cannot create capture file %1").arg(options.capturePath));
-                return BadCommandLine;
+                return ExitCode::BadCommandLine;
             }
         }
         // Queued: the last poll may complete inside start(), before the event loop runs.
@@ -105,11 +88,11 @@ int runPollCommand(int argc, char* argv[])
             lost = true;
             poller.stop();
             fail(QStringLiteral("connection %1 lost").arg(name));
-            QCoreApplication::exit(PollFailed);
+            QCoreApplication::exit(ExitCode::Failure);
         });
         session.onTerminationSignal([&](int) {
             poller.stop();
-            QCoreApplication::exit(poller.lastCode() == Completion::Success ? Succeeded : PollFailed);
+            QCoreApplication::exit(poller.lastCode() == Completion::Success ? ExitCode::Success : ExitCode::Failure);
         });
 
         // A serial port is opened by the library in the background; give it one scan period (at least
@@ -117,7 +100,7 @@ int runPollCommand(int argc, char* argv[])
         poller.start(uri.isSerial() ? std::max(options.rateMs, 50) : 0);
         exitCode = QCoreApplication::exec();
         poller.stop();
-        if (exitCode == PollFailed && !lost && poller.completedPolls() > 0 &&
+        if (exitCode == ExitCode::Failure && !lost && poller.completedPolls() > 0 &&
             poller.lastCode() != Completion::Success)
             fail(QStringLiteral("last poll failed: %1").arg(StatusText::text(poller.lastCode())));
         poller.cycle().stopCapture();

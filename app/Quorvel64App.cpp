@@ -1,11 +1,13 @@
 #include "app/Quorvel64App.h"
 
+#include "app/AppOptions.h"
 #include "app/AutomationService.h"
 #include "app/ChildFrame.h"
 #include "app/ConfigCommands.h"
 #include "app/ConnectionCommands.h"
 #include "app/DemoSlave.h"
 #include "app/MainFrame.h"
+#include "display/TerminalText.h"
 #include "forms/DemoForm.h"
 #include "link/EventRouter.h"
 #include "scan/Quorvel64Doc.h"
@@ -37,29 +39,6 @@ CQuorvel64App::~CQuorvel64App()
     }
     m_list.closeAll();
     MbSetPoster(nullptr);
-}
-
-QString CQuorvel64App::helpText()
-{
-    return QStringLiteral(
-        "Usage: quorvel64 [FILE | --form FILE] [--demo] [--restore CONFIG]\n"
-        "       quorvel64 -Automation | -Embedding\n"
-        "       quorvel64 poll|write|find|script|dump ... (see quorvel64 <command> --help)\n"
-        "\n"
-        "Starts the Modbus master with its main window. FILE opens a document: a file that holds\n"
-        "form items opens as a custom form, any other as a scan window.\n"
-        "\n"
-        "  --form FILE  open FILE as a custom form\n"
-        "  --demo       start a demonstration Modbus/TCP slave inside the application on 127.0.0.1,\n"
-        "               connect to it and open a scan window on its holding registers and a custom\n"
-        "               form on its points\n"
-        "  --restore CONFIG\n"
-        "               start with the working set of an auto-start configuration file (*.tst): its\n"
-        "               documents and connections, instead of the auto-start configuration\n"
-        "  --help       show this text\n"
-        "  -Automation, -Embedding\n"
-        "               start hidden as the D-Bus service Quorvel64.Application for other programs\n"
-        "               (a running one serves instead when there is one)\n");
 }
 
 void CQuorvel64App::applySettings()
@@ -200,54 +179,14 @@ bool CQuorvel64App::startAutomation(bool automationStart, int& exitCode)
 
 bool CQuorvel64App::start(const QStringList& arguments, int& exitCode)
 {
-    bool demo = false;
-    bool automation = false;
-    bool form = false;
-    bool expectForm = false;
-    QString file;
-    QString restore;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            QTextStream(stdout) << helpText();
-            exitCode = 0;
-            return false;
-        }
-        // The switches of an automation start, as the platform's automation run time passes them.
-        const QString word = a.mid(1);
-        if (expectForm) {
-            file = a;
-            form = true;
-            expectForm = false;
-        } else if (a.startsWith(QLatin1Char('-')) &&
-                   (word.compare(QLatin1String("Automation"), Qt::CaseInsensitive) == 0 ||
-                    word.compare(QLatin1String("Embedding"), Qt::CaseInsensitive) == 0)) {
-            automation = true;
-        } else if (a == QLatin1String("--demo")) {
-            demo = true;
-        } else if (a == QLatin1String("--form")) {
-            expectForm = true;
-        } else if (a == QLatin1String("--restore")) {
-            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
-                QTextStream(stderr) << "quorvel64: --restore needs a configuration file (see --help)\n";
-                exitCode = 2;
-                return false;
-            }
-            restore = arguments[++i];
-        } else if (a.startsWith(QLatin1Char('-'))) {
-            QTextStream(stderr) << "quorvel64: unknown option " << a << " (see --help)\n";
-            exitCode = 2;
-            return false;
-        } else {
-            file = a;
-        }
-    }
-
-    if (expectForm) {
-        QTextStream(stderr) << "quorvel64: --form needs a file (see --help)\n";
-        exitCode = 2;
+    CCommandLine line = CAppOptions::commandLine();
+    if (!CAppOptions::read(arguments, exitCode, &line))
         return false;
-    }
+    const bool demo = line.isSet(QStringLiteral("demo"));
+    const bool automation = line.isSet(QStringLiteral("Automation")) || line.isSet(QStringLiteral("Embedding"));
+    const QString restore = line.value(QStringLiteral("restore"));
+    const bool form = line.isSet(QStringLiteral("form"));
+    const QString file = form ? line.value(QStringLiteral("form")) : line.positional().value(0);
 
     applyProfileDevices();
     m_frame = std::make_unique<CMainFrame>(m_list, m_host, m_prompter);

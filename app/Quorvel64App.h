@@ -33,8 +33,6 @@ public:
     CDocumentHost& host() { return m_host; }
     CConnectionList& connections() { return m_list; }
 
-    static QString helpText();
-
 private:
     void applySettings();
     // The COM port map and the modem table of the profile store go to the library.

@@ -1,5 +1,6 @@
 #include "app/ScriptCommand.h"
 
+#include "app/CommandStart.h"
 #include "app/HeadlessSession.h"
 #include "display/StatusText.h"
 #include "display/TerminalText.h"
@@ -24,18 +25,13 @@
 
 namespace {
 
-enum ExitCode
-{
-    AllPassed = 0,
-    StepFailed = 1,
-    BadCommandLine = 2,
-    NoConnection = 3,
-    Interrupted = 128 // plus the number of the signal, as a shell reports a command that a signal ended
-};
+// A run that a signal stopped ends with 128 plus the signal's number, as a shell reports a command that a
+// signal ended.
+constexpr int Interrupted = 128;
 
 void fail(const QString& message)
 {
-    std::fprintf(stderr, "quorvel64 script: %s\n", TerminalText::escaped(message).toLocal8Bit().constData());
+    commandError("script", message);
 }
 
 // One line of the terminal's report; what the script and the slave put into it is escaped.
@@ -63,25 +59,14 @@ QString failureDetail(const CScriptRunner& runner)
 
 int runScriptCommand(int argc, char* argv[])
 {
-    QStringList args;
-    for (int k = 1; k < argc; ++k)
-        args << QString::fromLocal8Bit(argv[k]);
-
     CScriptOptions options;
+    if (const std::optional<int> done = readCommandLine("script", argc, argv, options))
+        return *done;
     QString error;
-    if (!CScriptOptions::parse(args, options, error)) {
-        fail(error);
-        std::fputs("try: quorvel64 script --help\n", stderr);
-        return BadCommandLine;
-    }
-    if (options.help) {
-        std::fputs(CScriptOptions::usage(), stdout);
-        return AllPassed;
-    }
     CConnectionUri uri;
     if (!CConnectionUri::parse(options.connection, uri, error)) {
         fail(error);
-        return BadCommandLine;
+        return ExitCode::BadCommandLine;
     }
 
     QCoreApplication app(argc, argv);
@@ -90,13 +75,13 @@ int runScriptCommand(int argc, char* argv[])
     QFile script;
     if (!CRegularFile::open(script, options.scriptPath, &error)) {
         fail(QStringLiteral("FILE OPEN ERROR: %1: %2").arg(options.scriptPath, error));
-        return BadCommandLine;
+        return ExitCode::BadCommandLine;
     }
     if (!options.logPath.isEmpty()) {
         QFile probe(options.logPath);
         if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             fail(QStringLiteral("FILE OPEN ERROR: %1").arg(options.logPath));
-            return BadCommandLine;
+            return ExitCode::BadCommandLine;
         }
     }
 
@@ -104,13 +89,13 @@ int runScriptCommand(int argc, char* argv[])
     CConnect* connection = session.open(uri, error, 10000);
     if (!connection) {
         fail(error);
-        return NoConnection;
+        return ExitCode::NoConnection;
     }
 
     CScriptJunitReport junit(QFileInfo(options.scriptPath).fileName());
     int failed = 0;
     int passed = 0;
-    int exitCode = AllPassed;
+    int exitCode = ExitCode::Success;
     {
         CQuorvel64Doc doc(session.host());
         doc.onNewDocument(QStringLiteral("script"));
@@ -184,14 +169,14 @@ int runScriptCommand(int argc, char* argv[])
         runner->start();
         if (!runner->runFromStart(options.loops, options.delayMs, options.logPath)) {
             fail(QStringLiteral("FILE OPEN ERROR: %1").arg(options.logPath));
-            exitCode = BadCommandLine;
+            exitCode = ExitCode::BadCommandLine;
             runner->stop();
         }
         if (runner->isLooping())
             QCoreApplication::exec();
         runner->end();
         if (lost)
-            exitCode = StepFailed;
+            exitCode = ExitCode::Failure;
         if (interruptedBy != 0)
             exitCode = Interrupted + interruptedBy;
         link.setRunner(nullptr);
@@ -202,9 +187,9 @@ int runScriptCommand(int argc, char* argv[])
     print(QStringLiteral("%1 passed, %2 failed").arg(passed).arg(failed));
     if (!options.junitPath.isEmpty() && !junit.writeFile(options.junitPath, error)) {
         fail(error);
-        return BadCommandLine;
+        return ExitCode::BadCommandLine;
     }
-    if (exitCode != AllPassed)
+    if (exitCode != ExitCode::Success)
         return exitCode;
-    return failed == 0 && passed > 0 ? AllPassed : StepFailed;
+    return failed == 0 && passed > 0 ? ExitCode::Success : ExitCode::Failure;
 }

@@ -1,5 +1,6 @@
 #include "app/WriteCommand.h"
 
+#include "app/CommandStart.h"
 #include "app/HeadlessSession.h"
 #include "display/StatusText.h"
 #include "link/Connect.h"
@@ -17,17 +18,9 @@
 
 namespace {
 
-enum ExitCode
-{
-    Succeeded = 0,
-    WriteFailed = 1,
-    BadCommandLine = 2,
-    NoConnection = 3
-};
-
 void fail(const QString& message)
 {
-    std::fprintf(stderr, "quorvel64 write: %s\n", message.toLocal8Bit().constData());
+    commandError("write", message);
 }
 
 QString failureText(qint32 code)
@@ -59,31 +52,21 @@ int rawException(const QByteArray& answer)
 
 int runWriteCommand(int argc, char* argv[])
 {
-    QStringList args;
-    for (int k = 1; k < argc; ++k)
-        args << QString::fromLocal8Bit(argv[k]);
-
     CWriteOptions options;
+    if (const std::optional<int> done = readCommandLine("write", argc, argv, options))
+        return *done;
     QString error;
-    if (!CWriteOptions::parse(args, options, error)) {
-        fail(error);
-        return BadCommandLine;
-    }
-    if (options.help) {
-        std::fputs(CWriteOptions::usage(), stdout);
-        return Succeeded;
-    }
     CConnectionUri uri;
     if (!CConnectionUri::parse(options.connection, uri, error)) {
         fail(error);
-        return BadCommandLine;
+        return ExitCode::BadCommandLine;
     }
     // Every value is checked before the connection is made.
     const int protocol = uri.settings.isTcp ? int(Protocol::None) : uri.settings.protocol;
     CWriteRequest request;
     if (options.action != CWriteOptions::Action::Raw && !options.buildRequest(protocol, request, error)) {
         fail(error);
-        return BadCommandLine;
+        return ExitCode::BadCommandLine;
     }
 
     QCoreApplication app(argc, argv);
@@ -94,10 +77,10 @@ int runWriteCommand(int argc, char* argv[])
     CConnect* connection = session.open(uri, error, 10000);
     if (!connection) {
         fail(error);
-        return NoConnection;
+        return ExitCode::NoConnection;
     }
 
-    int exitCode = Succeeded;
+    int exitCode = ExitCode::Success;
     {
         CQuorvel64Doc doc(session.host());
         doc.onNewDocument(QStringLiteral("write"));
@@ -109,7 +92,7 @@ int runWriteCommand(int argc, char* argv[])
             [](qint32 code) {
                 if (code != Completion::Success)
                     fail(failureText(code));
-                QCoreApplication::exit(code == Completion::Success ? Succeeded : WriteFailed);
+                QCoreApplication::exit(code == Completion::Success ? ExitCode::Success : ExitCode::Failure);
             },
             Qt::QueuedConnection);
         QObject::connect(
@@ -121,20 +104,20 @@ int runWriteCommand(int argc, char* argv[])
                 std::fflush(stdout);
                 if (code != Completion::Success) {
                     fail(failureText(code));
-                    QCoreApplication::exit(WriteFailed);
+                    QCoreApplication::exit(ExitCode::Failure);
                 } else if (const int exception = rawException(answer)) {
                     fail(failureText(exception));
-                    QCoreApplication::exit(WriteFailed);
+                    QCoreApplication::exit(ExitCode::Failure);
                 } else {
-                    QCoreApplication::exit(Succeeded);
+                    QCoreApplication::exit(ExitCode::Success);
                 }
             },
             Qt::QueuedConnection);
         QObject::connect(&session, &CHeadlessSession::linkLost, &app, [](const QString& name) {
             fail(QStringLiteral("connection %1 lost").arg(name));
-            QCoreApplication::exit(WriteFailed);
+            QCoreApplication::exit(ExitCode::Failure);
         });
-        session.onTerminationSignal([](int) { QCoreApplication::exit(WriteFailed); });
+        session.onTerminationSignal([](int) { QCoreApplication::exit(ExitCode::Failure); });
 
         const auto send = [&] {
             bool taken = false;
@@ -155,7 +138,7 @@ int runWriteCommand(int argc, char* argv[])
                          QStringLiteral(": ") + failureText(writer.lastWriteCode()));
             }
             if (!taken)
-                QCoreApplication::exit(WriteFailed);
+                QCoreApplication::exit(ExitCode::Failure);
         };
         // A serial port is opened by the library in the background: give it a moment, as a scan
         // window's first tick does.

@@ -1,16 +1,18 @@
 #include "display/ArrayDialog.h"
 
+#include "link/Prompter.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-CArrayDialog::CArrayDialog(CArrayDlg& model, QWidget* parent) : QDialog(parent), m_model(model)
+CArrayDialog::CArrayDialog(CArrayDlg& model, CPrompter& prompter, QWidget* parent)
+    : QDialog(parent), m_prompter(prompter), m_model(model)
 {
     setWindowTitle(QStringLiteral("Display Definition"));
     auto* form = new QFormLayout;
@@ -70,7 +72,7 @@ void CArrayDialog::accept()
     QString message;
     CArrayDlg::Field field = CArrayDlg::None;
     if (!edited.validate(message, field)) {
-        QMessageBox::warning(this, windowTitle(), message);
+        m_prompter.messageBox(message, windowTitle(), CPrompter::Warning);
         QLineEdit* focus = field == CArrayDlg::Slave     ? m_slave
                            : field == CArrayDlg::Address ? m_address
                            : field == CArrayDlg::Length  ? m_length

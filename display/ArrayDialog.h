@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class CPrompter;
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
@@ -14,12 +15,13 @@ class CArrayDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit CArrayDialog(CArrayDlg& model, QWidget* parent = nullptr);
+    CArrayDialog(CArrayDlg& model, CPrompter& prompter, QWidget* parent = nullptr);
 
 public Q_SLOTS:
     void accept() override;
 
 private:
+    CPrompter& m_prompter;
     CArrayDlg& m_model;
     QComboBox* m_connection;
     QLineEdit* m_slave;

@@ -1,6 +1,6 @@
 #include "display/ChartCommands.h"
 
-#include "app/Prompter.h"
+#include "link/Prompter.h"
 #include "display/ChartModel.h"
 #include "link/AtomicFile.h"
 #include "scan/Quorvel64Doc.h"

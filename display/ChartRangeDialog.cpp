@@ -1,6 +1,6 @@
 #include "display/ChartRangeDialog.h"
 
-#include "app/Prompter.h"
+#include "link/Prompter.h"
 #include "display/ChartModel.h"
 #include "display/ChartRangeDlg.h"
 

@@ -1,6 +1,6 @@
 #include "display/DisplayCommands.h"
 
-#include "app/Prompter.h"
+#include "link/Prompter.h"
 #include "display/SaveFreqDlg.h"
 #include "scan/Quorvel64Doc.h"
 #include "scan/ScanCycle.h"

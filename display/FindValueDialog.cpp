@@ -1,5 +1,7 @@
 #include "display/FindValueDialog.h"
 
+#include "link/Prompter.h"
+
 #include "display/DataView.h"
 #include "scan/Quorvel64Doc.h"
 
@@ -9,12 +11,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CFindValueDialog::CFindValueDialog(CQuorvel64Doc& doc, CQuorvel64View& view, QWidget* parent)
-    : QDialog(parent), m_doc(&doc), m_view(&view)
+CFindValueDialog::CFindValueDialog(CQuorvel64Doc& doc, CQuorvel64View& view, CPrompter& prompter,
+                                   QWidget* parent)
+    : QDialog(parent), m_prompter(prompter), m_doc(&doc), m_view(&view)
 {
     setWindowTitle(QStringLiteral("Find Value"));
     auto* form = new QFormLayout;
@@ -51,7 +53,7 @@ void CFindValueDialog::find()
     m_model.toleranceText = m_tolerance->text();
     QString message;
     if (!m_model.search(m_doc->definition(), m_doc->display().hexAddresses != 0, message)) {
-        QMessageBox::warning(this, windowTitle(), message);
+        m_prompter.messageBox(message, windowTitle(), CPrompter::Warning);
         return;
     }
     m_results->clear();

@@ -7,6 +7,7 @@
 
 class CQuorvel64Doc;
 class CQuorvel64View;
+class CPrompter;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -19,7 +20,7 @@ class CFindValueDialog : public QDialog
     Q_OBJECT
 
 public:
-    CFindValueDialog(CQuorvel64Doc& doc, CQuorvel64View& view, QWidget* parent = nullptr);
+    CFindValueDialog(CQuorvel64Doc& doc, CQuorvel64View& view, CPrompter& prompter, QWidget* parent = nullptr);
 
     CFindValueDlg& model() { return m_model; }
     // Runs the search over the window's last poll (the Find button).
@@ -28,6 +29,7 @@ public:
     void showResult(int row);
 
 private:
+    CPrompter& m_prompter;
     CFindValueDlg m_model;
     QPointer<CQuorvel64Doc> m_doc;
     QPointer<CQuorvel64View> m_view;

@@ -4,38 +4,6 @@
 #include "link/ModbusMsg.h"
 #include "link/ModbusTypes.h"
 
-QString CFindValueDlg::formatTitle(int format)
-{
-    switch (format) {
-    case DisplayFormat::Binary:
-        return QStringLiteral("Binary");
-    case DisplayFormat::Hex:
-        return QStringLiteral("Hex");
-    case DisplayFormat::UnsignedDecimal:
-        return QStringLiteral("Unsigned Decimal");
-    case DisplayFormat::Integer:
-        return QStringLiteral("Integer");
-    case DisplayFormat::LongMsrf:
-        return QStringLiteral("Long Integer (MSRF)");
-    case DisplayFormat::LongLsrf:
-        return QStringLiteral("Long Integer (LSRF)");
-    case DisplayFormat::UnsignedLongMsrf:
-        return QStringLiteral("Unsigned Long Integer (MSRF)");
-    case DisplayFormat::UnsignedLongLsrf:
-        return QStringLiteral("Unsigned Long Integer (LSRF)");
-    case DisplayFormat::FloatMsrf:
-        return QStringLiteral("Floating Point (MSRF)");
-    case DisplayFormat::FloatLsrf:
-        return QStringLiteral("Floating Point (LSRF)");
-    case DisplayFormat::DoubleMsrf:
-        return QStringLiteral("Double Float (MSRF)");
-    case DisplayFormat::DoubleLsrf:
-        return QStringLiteral("Double Float (LSRF)");
-    default:
-        return QString::number(format);
-    }
-}
-
 bool CFindValueDlg::search(const CModbusMsg& lastPoll, bool hexAddresses, QString& message)
 {
     double value = 0;
@@ -67,7 +35,7 @@ QStringList CFindValueDlg::lines() const
 {
     QStringList out;
     for (const CValueFinder::Match& m : m_matches) {
-        QString line = QStringLiteral("%1  %2  %3").arg(m.label, formatTitle(m.displayFormat), m.valueText);
+        QString line = QStringLiteral("%1  %2  %3").arg(m.label, DisplayFormat::title(m.displayFormat), m.valueText);
         // The window pairs registers from the block's start: a value that starts between two of its
         // pairs shows once the block starts there.
         const int span = DisplayFormat::isFourRegister(m.displayFormat)  ? 4

@@ -12,9 +12,6 @@ class CModbusMsg;
 class CFindValueDlg
 {
 public:
-    // The name of a display format as the Display Options menu calls it ("Floating Point (MSRF)").
-    static QString formatTitle(int displayFormat);
-
     // Checks the fields and searches the last poll; false with the message to show (the fields are
     // wrong, or there is no good poll to search). An empty result is no failure.
     bool search(const CModbusMsg& lastPoll, bool hexAddresses, QString& message);

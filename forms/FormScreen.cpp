@@ -1,6 +1,6 @@
 #include "forms/FormScreen.h"
 
-#include "app/Prompter.h"
+#include "link/Prompter.h"
 #include "display/Colour.h"
 #include "forms/BarPropDlg.h"
 #include "forms/BitRegPropDlg.h"

@@ -2,6 +2,7 @@
 
 #include "forms/FormValueDlg.h"
 #include "forms/PropertyDialog.h"
+#include "link/Prompter.h"
 #include "write/ValueListDialog.h"
 #include "write/WriteCommands.h"
 
@@ -29,7 +30,7 @@ bool CFormWidgetPrompter::enterValue(CFormValueDlg& dlg)
         if (dlg.accept(entry, message))
             return true;
         // The dialog stays until a good value or Cancel.
-        QMessageBox::warning(m_parent, dlg.caption(), message);
+        m_prompter.messageBox(message, dlg.caption(), CPrompter::Warning);
     }
 }
 
@@ -78,7 +79,7 @@ bool CFormWidgetPrompter::chooseInsertKind(const QStringList& texts, int& index)
 
 bool CFormWidgetPrompter::runDialog(CPropertyDlg& dlg)
 {
-    CPropertyDialog dialog(dlg, m_parent);
+    CPropertyDialog dialog(dlg, m_prompter, m_parent);
     return dialog.exec() == QDialog::Accepted;
 }
 

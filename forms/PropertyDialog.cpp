@@ -1,5 +1,7 @@
 #include "forms/PropertyDialog.h"
 
+#include "link/Prompter.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -9,13 +11,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-CPropertyDialog::CPropertyDialog(CPropertyDlg& model, QWidget* parent) : QDialog(parent), m_model(model)
+CPropertyDialog::CPropertyDialog(CPropertyDlg& model, CPrompter& prompter, QWidget* parent)
+    : QDialog(parent), m_prompter(prompter), m_model(model)
 {
     setWindowTitle(m_model.caption());
     build();
@@ -223,7 +225,7 @@ void CPropertyDialog::accept()
 {
     QString message;
     if (!m_model.accept(message)) {
-        QMessageBox::warning(this, windowTitle(), message);
+        m_prompter.messageBox(message, windowTitle(), CPrompter::Warning);
         if (QWidget* w = widget(m_model.failedControl())) {
             w->setFocus();
             if (auto* edit = qobject_cast<QLineEdit*>(w))

@@ -6,6 +6,7 @@
 
 #include <map>
 
+class CPrompter;
 class QWidget;
 
 // The window of any item property dialog: one widget per control of its CPropertyDlg, in the model's
@@ -17,7 +18,7 @@ class CPropertyDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit CPropertyDialog(CPropertyDlg& model, QWidget* parent = nullptr);
+    CPropertyDialog(CPropertyDlg& model, CPrompter& prompter, QWidget* parent = nullptr);
 
     // The widget that shows a control.
     QWidget* widget(int id) const;
@@ -26,6 +27,7 @@ public Q_SLOTS:
     void accept() override;
 
 private:
+    CPrompter& m_prompter;
     void build();
     void showModel();
 

@@ -1,6 +1,6 @@
 #include "forms/PropertyDlg.h"
 
-#include "app/Prompter.h"
+#include "link/Prompter.h"
 #include "display/FontRecord.h"
 #include "forms/FormPrompter.h"
 #include "forms/FormValue.h"

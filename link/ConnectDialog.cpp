@@ -1,16 +1,16 @@
 #include "link/ConnectDialog.h"
 
+#include "link/Prompter.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -23,8 +23,8 @@ const int kParityValues[] = {1, 2, 0}; // "ODD", "EVEN", "NONE"
 } // namespace
 
 CConnectDialog::CConnectDialog(CConnectDlg& model, std::function<void(CConnectDlg&)> protocolSelections,
-                               QWidget* parent)
-    : QDialog(parent), m_model(model), m_protocolSelections(std::move(protocolSelections))
+                               CPrompter& prompter, QWidget* parent)
+    : QDialog(parent), m_prompter(prompter), m_model(model), m_protocolSelections(std::move(protocolSelections))
 {
     setWindowTitle(QStringLiteral("Connection Details"));
     auto* top = new QFormLayout;
@@ -100,8 +100,8 @@ CConnectDialog::CConnectDialog(CConnectDlg& model, std::function<void(CConnectDl
         auto* browse = new QPushButton(QStringLiteral("..."));
         browse->setMaximumWidth(32);
         connect(browse, &QPushButton::clicked, this, [this, edit, label] {
-            const QString file = QFileDialog::getOpenFileName(
-                this, label, edit->text(), QStringLiteral("PEM files (*.pem *.crt *.key);;All files (*)"));
+            const QString file = m_prompter.openFileName(
+                label, QStringLiteral("PEM files (*.pem *.crt *.key);;All files (*)"), edit->text());
             if (!file.isEmpty())
                 edit->setText(file);
         });
@@ -228,7 +228,7 @@ void CConnectDialog::accept()
     QString message;
     CConnectDlg::Field field = CConnectDlg::Field::None;
     if (!takeFields(message, field)) {
-        QMessageBox::warning(this, windowTitle(), message);
+        m_prompter.messageBox(message, windowTitle(), CPrompter::Warning);
         // Back to the field at fault, its text selected for typing over.
         QLineEdit* focus = field == CConnectDlg::Field::RtsOnDelay    ? m_rtsOn
                            : field == CConnectDlg::Field::RtsOffDelay ? m_rtsOff

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class CPrompter;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -22,7 +23,7 @@ class CConnectDialog : public QDialog
 public:
     // `protocolSelections` runs the protocol dialog for the current values (and updates them).
     CConnectDialog(CConnectDlg& model, std::function<void(CConnectDlg&)> protocolSelections,
-                   QWidget* parent = nullptr);
+                   CPrompter& prompter, QWidget* parent = nullptr);
 
     // Copies the widgets into the model; false with the range message when a number is out of range.
     bool takeFields(QString& message, CConnectDlg::Field& field);
@@ -31,6 +32,7 @@ public Q_SLOTS:
     void accept() override;
 
 private:
+    CPrompter& m_prompter;
     void showFields();
     void updateVisibility();
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "link/DisplayFormats.h"
 #include "mbmaster/mbmaster.h"
 
+#include <QString>
 #include <QtGlobal>
 
 // The words the whole core speaks: completion codes, point types, display formats, update hints,
@@ -14,17 +16,32 @@ namespace Completion {
 enum Code : qint32
 {
     Success = MB_OK,
-    Overrun = MB_ERR_OVERRUN,                  // an identical request of the same owner is still queued
-    Timeout = MB_ERR_TIMEOUT,                  // the slave did not answer in time
+    NoSuchRequest = 256, // automation: no request has the handle
+    Overrun = MB_ERR_OVERRUN, // an identical request of the same owner is still queued
+    InvalidAddress = MB_ERR_INVALID_ADDRESS,
+    InvalidSlave = MB_ERR_INVALID_SLAVE,
+    InvalidLength = MB_ERR_INVALID_LENGTH,
+    InvalidPointType = MB_ERR_INVALID_POINT_TYPE,
+    OutOfMemory = MB_ERR_OUT_OF_MEMORY,
+    Timeout = MB_ERR_TIMEOUT, // the slave did not answer in time
+    InvalidProtocol = MB_ERR_INVALID_PROTOCOL,
+    ChecksumError = MB_ERR_CHECKSUM,
     NotConnected = MB_ERR_NOT_CONNECTED,       // no open connection of the record's name
     InvalidResponse = MB_ERR_INVALID_RESPONSE, // the answer belongs to another request
-    Uninitialized = MB_ERR_UNINITIALIZED,      // no answer yet
+    WriteFailure = MB_ERR_WRITE_FAILURE,
+    ServerNotAvailable = MB_ERR_SERVER_NOT_AVAILABLE,
+    Uninitialized = MB_ERR_UNINITIALIZED, // no answer yet
 };
 // Codes from the slave itself.
 constexpr bool isException(qint32 code)
 {
     return code >= 1 && code <= 255;
 }
+// The status text of a code, as the status line, message boxes, capture files, the print-out and the
+// automation results show it; every exception code shares one text. Unknown codes give "".
+QString text(qint32 code);
+// The code's name for machine-readable output: "timeout", "exception", ...; "" for an unknown code.
+QString name(qint32 code);
 } // namespace Completion
 
 // The point type of a scan definition, which is also the Modbus read function that polls it.
@@ -64,53 +81,6 @@ constexpr bool isRead(int functionCode)
 }
 } // namespace FunctionCode
 
-// How a scan window shows register values. The codes are stored in documents and settings.
-namespace DisplayFormat {
-enum Code : qint32
-{
-    Binary = 0,
-    Hex = 1,
-    UnsignedDecimal = 2,
-    FloatLsrf = 3, // single float, least significant register first
-    FloatMsrf = 4,
-    DoubleLsrf = 5,
-    DoubleMsrf = 6,
-    Integer = 7, // signed 16-bit
-    LongLsrf = 8,
-    LongMsrf = 9,
-    UnsignedLongLsrf = 10,
-    UnsignedLongMsrf = 11,
-};
-constexpr int Count = 12;
-constexpr bool isValid(int code)
-{
-    return code >= Binary && code <= UnsignedLongMsrf;
-}
-// Byte lists (traffic, script frames) are shown in decimal for the two decimal formats, else in hex.
-constexpr bool showsBytesInHex(int code)
-{
-    return code != UnsignedDecimal && code != Integer;
-}
-// The formats that a 32-bit register link (Daniel/Enron/Omni) offers: one register, one value.
-constexpr bool isSingleRegister(int code)
-{
-    return code == Hex || code == UnsignedDecimal || code == Integer;
-}
-// Formats that combine two registers into one value, and which of the two comes first.
-constexpr bool isTwoRegister(int code)
-{
-    return code == FloatLsrf || code == FloatMsrf || code == LongLsrf || code == LongMsrf ||
-           code == UnsignedLongLsrf || code == UnsignedLongMsrf;
-}
-constexpr bool isFourRegister(int code)
-{
-    return code == DoubleLsrf || code == DoubleMsrf;
-}
-constexpr bool isLeastSignificantFirst(int code)
-{
-    return code == FloatLsrf || code == DoubleLsrf || code == LongLsrf || code == UnsignedLongLsrf;
-}
-} // namespace DisplayFormat
 
 // What changed in a scan document, as told to its views.
 namespace UpdateHint {

@@ -1,5 +1,7 @@
 #include "link/ProtoDialog.h"
 
+#include "link/Prompter.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -7,11 +9,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-CProtoDialog::CProtoDialog(CProtoDlg& model, QWidget* parent) : QDialog(parent), m_model(model)
+CProtoDialog::CProtoDialog(CProtoDlg& model, CPrompter& prompter, QWidget* parent)
+    : QDialog(parent), m_prompter(prompter), m_model(model)
 {
     setWindowTitle(QStringLiteral("Modbus Protocol Selections"));
     auto* group = new QButtonGroup(this);
@@ -79,7 +81,7 @@ void CProtoDialog::accept()
     QString message;
     CProtoDlg::Field field = CProtoDlg::Field::None;
     if (!edited.validate(message, &field)) {
-        QMessageBox::warning(this, windowTitle(), message);
+        m_prompter.messageBox(message, windowTitle(), CPrompter::Warning);
         QLineEdit* focus = field == CProtoDlg::Field::PollDelay ? m_delay : m_timeout;
         focus->setFocus();
         focus->selectAll();

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class CPrompter;
 class QCheckBox;
 class QLineEdit;
 class QRadioButton;
@@ -14,12 +15,13 @@ class CProtoDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit CProtoDialog(CProtoDlg& model, QWidget* parent = nullptr);
+    CProtoDialog(CProtoDlg& model, CPrompter& prompter, QWidget* parent = nullptr);
 
 public Q_SLOTS:
     void accept() override;
 
 private:
+    CPrompter& m_prompter;
     CProtoDlg& m_model;
     QRadioButton* m_radios[4];
     QLineEdit* m_timeout;

@@ -22,11 +22,11 @@ public:
     enum Result : qint16
     {
         Done = Completion::Success,
-        NoSuchRequest = 256,                 // no poll request has the handle (or a float read of bits)
-        OutOfRange = MB_ERR_INVALID_ADDRESS, // index or reference out of range
-        InvalidSlave = MB_ERR_INVALID_SLAVE,
-        InvalidLength = MB_ERR_INVALID_LENGTH,
-        NotWritable = MB_ERR_WRITE_FAILURE, // the request cannot be written to, or the write queue is full
+        NoSuchRequest = Completion::NoSuchRequest, // no poll request has the handle (or a float read of bits)
+        OutOfRange = Completion::InvalidAddress, // index or reference out of range
+        InvalidSlave = Completion::InvalidSlave,
+        InvalidLength = Completion::InvalidLength,
+        NotWritable = Completion::WriteFailure, // the request cannot be written to, or the write queue is full
     };
 
     static constexpr int MaxLength = 2000;       // points of one poll request

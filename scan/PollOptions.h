@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/CommandLine.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,15 +10,13 @@ class CPollOptions
 {
 public:
     // Parses the arguments after the command name. Returns false with a one-line reason in `error`.
-    // `--help` sets `help` and ends parsing successfully.
+    // `--help` and `--version` set `help` and `version` and end parsing successfully.
     static bool parse(const QStringList& args, CPollOptions& out, QString& error);
-    // Display format by code ("0" … "11") or name ("float-msrf", …); -1 when unknown.
-    static int formatCode(const QString& text);
-    // The name of a display format code as --format takes it; the number for an unknown code.
-    static QString formatName(int code);
-    static const char* usage();
+    static CCommandLine commandLine();
+    static QString usage();
 
     bool help = false;
+    bool version = false;
     QString connection;
     int slave = 1;
     int pointType = 0; // required: 1 coils, 2 inputs, 3 holding registers, 4 input registers

@@ -1,6 +1,6 @@
 #include "script/LoopControlDialog.h"
 
-#include "app/Prompter.h"
+#include "link/Prompter.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

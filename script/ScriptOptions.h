@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/CommandLine.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,9 +13,11 @@ class CScriptOptions
 public:
     // Parses the arguments after the command name; false with a one-line reason in `error`.
     static bool parse(const QStringList& args, CScriptOptions& out, QString& error);
-    static const char* usage();
+    static CCommandLine commandLine();
+    static QString usage();
 
     bool help = false;
+    bool version = false;
     QString scriptPath;
     QString connection;
     int displayFormat = 2; // unsigned decimal, as for a new document: decimal byte lists

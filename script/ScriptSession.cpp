@@ -1,6 +1,6 @@
 #include "script/ScriptSession.h"
 
-#include "app/Prompter.h"
+#include "link/Prompter.h"
 #include "link/ConnectionList.h"
 #include "link/DisconnectDlg.h"
 #include "link/ModbusTypes.h"

@@ -3,7 +3,8 @@
 #include <QtGlobal>
 
 // The two frame checksums of serial Modbus: the CRC of binary (RTU) frames and the LRC of ASCII
-// frames. Shared by everything that builds raw frames by hand (the user command, test scripts).
+// frames, as the library computes them. Shared by everything that builds raw frames by hand (the user
+// command, test scripts).
 class CChecksum
 {
 public:

@@ -1,6 +1,6 @@
 #include "write/MultiDialog.h"
 
-#include "app/Prompter.h"
+#include "link/Prompter.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

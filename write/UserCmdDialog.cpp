@@ -1,6 +1,6 @@
 #include "write/UserCmdDialog.h"
 
-#include "app/Prompter.h"
+#include "link/Prompter.h"
 #include "write/WriteCommands.h"
 
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #include "write/ValueListDialog.h"
 
-#include "app/Prompter.h"
+#include "link/Prompter.h"
 #include "write/WriteCommands.h"
 
 #include <QButtonGroup>

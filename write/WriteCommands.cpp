@@ -1,6 +1,6 @@
 #include "write/WriteCommands.h"
 
-#include "app/Prompter.h"
+#include "link/Prompter.h"
 #include "display/StatusText.h"
 #include "link/Connect.h"
 #include "link/ConnectionList.h"

@@ -1,7 +1,6 @@
 #include "write/WriteOptions.h"
 
 #include "link/ModbusTypes.h"
-#include "scan/PollOptions.h"
 #include "write/WritePointDlg.h"
 
 #include <bit>
@@ -61,7 +60,7 @@ bool encodeValue(const QString& text, int format, std::vector<quint16>& words, Q
     const bool lowFirst = DisplayFormat::isLeastSignificantFirst(format);
     const auto bad = [&](const char* what) {
         error = QStringLiteral("value \"%1\" does not fit format %2 (%3)")
-                    .arg(text, CPollOptions::formatName(format), QLatin1String(what));
+                    .arg(text, DisplayFormat::name(format), QLatin1String(what));
         return false;
     };
     switch (format) {
@@ -166,7 +165,7 @@ bool encodeLongRegister(const QString& text, CWritePoint::Register kind, int for
     } else {
         error = QStringLiteral("a 32-bit integer register takes the formats unsigned, integer, hex, long or "
                                "ulong, not %1")
-                    .arg(CPollOptions::formatName(format));
+                    .arg(DisplayFormat::name(format));
         return false;
     }
     if (!bits) {
@@ -181,184 +180,155 @@ bool encodeLongRegister(const QString& text, CWritePoint::Register kind, int for
 
 } // namespace
 
-const char* CWriteOptions::usage()
+CCommandLine CWriteOptions::commandLine()
 {
-    return "Usage: quorvel64 write CONNECTION --type coil --address A [options] V...\n"
-           "       quorvel64 write CONNECTION --type register --address A [--format F] [options] V...\n"
-           "       quorvel64 write CONNECTION --mask ADDRESS AND OR [options]\n"
-           "       quorvel64 write CONNECTION --raw HEX [options]\n"
-           "\n"
-           "Writes to a Modbus slave the way a scan window does and waits for the answer.\n"
-           "\n"
-           "  --type coil        one value (0 or 1) writes a single coil (function 5), several values\n"
-           "                     write consecutive coils (15)\n"
-           "  --type register    values in display format F; one 16-bit value writes a single register\n"
-           "                     (6), several values or a 32/64-bit format write consecutive registers\n"
-           "                     (16) in that format's register order; on a Daniel/Enron/Omni link a\n"
-           "                     32-bit register (from 5001) takes one value per register\n"
-           "  --mask ADDRESS AND OR\n"
-           "                     mask write register (22); masks in decimal or 0x-hex\n"
-           "  --raw HEX          a user-defined command as typed: slave, function and data bytes in hex\n"
-           "                     (\"01 06 00 00 00 2A\" or \"01060000002A\"); the checksum is added on\n"
-           "                     RTU and ASCII lines; the answer's bytes are printed in hex\n"
-           "\n"
-           "CONNECTION: as for `quorvel64 poll` (tcp://HOST[:PORT], telnet://HOST[:PORT], rtu:DEVICE,\n"
-           "ascii:DEVICE, enron-rtu:DEVICE, enron-ascii:DEVICE, with ?baud=...&timeout=MS).\n"
-           "\n"
-           "Options:\n"
-           "  --slave N          slave address, 1 to 255 (default 1)\n"
-           "  --address A        first point, 1 to 65536 (1 is the first coil or register)\n"
-           "  --format CODE      display format of register values, by code or name (default 2,\n"
-           "                     unsigned): 0 binary, 1 hex, 2 unsigned, 7 integer, 9 long-msrf,\n"
-           "                     8 long-lsrf, 11 ulong-msrf, 10 ulong-lsrf, 4 float-msrf, 3 float-lsrf,\n"
-           "                     6 double-msrf, 5 double-lsrf\n"
-           "  --force-multiple   send single writes as multiple writes (5 as 15, 6 as 16)\n"
-           "  --poll-delay MS    the library's delay before each request, 0 to 10000 ms\n"
-           "  --help             show this text\n"
-           "\n"
-           "Exit status: 0 when the write succeeded, 1 when the slave refused it or it failed (the status\n"
-           "text is printed), 2 for a bad command line or a value that does not fit its format, 3 when\n"
-           "the connection cannot be made.\n";
+    CCommandLine line(
+        QStringLiteral("write"),
+        {QStringLiteral("CONNECTION --type coil --address A [options] V..."),
+         QStringLiteral("CONNECTION --type register --address A [--format F] [options] V..."),
+         QStringLiteral("CONNECTION --mask ADDRESS AND OR [options]"),
+         QStringLiteral("CONNECTION --raw HEX [options]")},
+        QStringLiteral("Writes to a Modbus slave the way a scan window does and waits for the answer."));
+    line.describeConnections();
+    line.addOption(QStringLiteral("type"), QStringLiteral("coil|register"),
+                   QStringLiteral("coil: one value (0 or 1) writes a single coil (function 5), several\n"
+                                  "values write consecutive coils (15)\n"
+                                  "register: values in display format F; one 16-bit value writes a\n"
+                                  "single register (6), several values or a 32/64-bit format write\n"
+                                  "consecutive registers (16) in that format's register order; on a\n"
+                                  "Daniel/Enron/Omni link a 32-bit register (from 5001) takes one value\n"
+                                  "per register"));
+    line.addOption(QStringLiteral("mask"), QStringLiteral("ADDRESS AND OR"),
+                   QStringLiteral("mask write register (22); masks in decimal or 0x-hex"));
+    line.addOption(QStringLiteral("raw"), QStringLiteral("HEX"),
+                   QStringLiteral("a user-defined command as typed: slave, function and data bytes in hex\n"
+                                  "(\"01 06 00 00 00 2A\" or \"01060000002A\"); the checksum is added on\n"
+                                  "RTU and ASCII lines; the answer's bytes are printed in hex"));
+    line.addOption(QStringLiteral("slave"), QStringLiteral("N"), QStringLiteral("slave address, 1 to 255 (default 1)"));
+    line.addOption(QStringLiteral("address"), QStringLiteral("A"),
+                   QStringLiteral("first point, 1 to 65536 (1 is the first coil or register)"));
+    line.addOption(QStringLiteral("format"), QStringLiteral("CODE"),
+                   QStringLiteral("display format of register values, by code or name (default 2,\n"
+                                  "unsigned): ") +
+                       DisplayFormat::helpList());
+    line.addSwitch(QStringLiteral("force-multiple"),
+                   QStringLiteral("send single writes as multiple writes (5 as 15, 6 as 16)"));
+    line.addOption(QStringLiteral("poll-delay"), QStringLiteral("MS"),
+                   QStringLiteral("the library's delay before each request, 0 to 10000 ms"));
+    line.setEpilogue(
+        QStringLiteral("Exit status: 0 when the write succeeded, 1 when the slave refused it or it failed (the status\n"
+                       "text is printed), 2 for a bad command line or a value that does not fit its format, 3 when\n"
+                       "the connection cannot be made."));
+    return line;
+}
+
+QString CWriteOptions::usage()
+{
+    return commandLine().helpText();
 }
 
 bool CWriteOptions::parse(const QStringList& args, CWriteOptions& out, QString& error)
 {
+    CCommandLine line = commandLine();
+    if (!line.parse(args, error))
+        return false;
     CWriteOptions o;
-    bool haveAddress = false;
-    bool haveFormat = false;
+    if (line.helpAsked() || line.versionAsked()) {
+        o.help = line.helpAsked();
+        o.version = line.versionAsked();
+        out = o;
+        return true;
+    }
+    // The connection first, then the values (which may be negative numbers), or the masks.
+    QStringList positional = line.positional();
+    if (!positional.isEmpty())
+        o.connection = positional.takeFirst();
+    o.values = positional;
+    o.forceMultiple = line.isSet(QStringLiteral("force-multiple"));
+
     int actions = 0;
-    for (int k = 0; k < args.size(); ++k) {
-        QString arg = args[k];
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            out = CWriteOptions();
-            out.help = true;
-            return true;
-        }
-        if (!arg.startsWith(QLatin1String("--"))) {
-            // The connection first, then the values (which may be negative numbers).
-            if (o.connection.isEmpty())
-                o.connection = arg;
-            else
-                o.values << arg;
-            continue;
-        }
-        QString value;
-        bool hasValue = false;
-        const int eq = int(arg.indexOf(QLatin1Char('=')));
-        if (eq >= 0) {
-            value = arg.mid(eq + 1);
-            arg = arg.left(eq);
-            hasValue = true;
-        }
-        if (arg == QLatin1String("--force-multiple")) {
-            if (hasValue) {
-                error = QStringLiteral("--force-multiple takes no value");
-                return false;
-            }
-            o.forceMultiple = true;
-            continue;
-        }
-        if (arg == QLatin1String("--mask")) {
-            // Three values: ADDRESS AND OR.
-            QStringList parts;
-            if (hasValue)
-                parts << value;
-            while (parts.size() < 3 && k + 1 < args.size())
-                parts << args[++k];
-            if (parts.size() < 3) {
-                error = QStringLiteral("--mask needs ADDRESS AND OR");
-                return false;
-            }
-            const std::optional<qint64> a = decimal(parts[0]);
-            if (!a || *a < 1 || *a > 65536) {
-                error = QStringLiteral("--mask address must be 1 to 65536, not \"%1\"").arg(parts[0]);
-                return false;
-            }
-            const std::optional<qint64> andMask = decimalOrHex(parts[1]);
-            const std::optional<qint64> orMask = decimalOrHex(parts[2]);
-            if (!andMask || *andMask < 0 || *andMask > 0xFFFF || !orMask || *orMask < 0 || *orMask > 0xFFFF) {
-                error = QStringLiteral("--mask AND and OR must be 0 to 65535 (or 0x0000 to 0xFFFF)");
-                return false;
-            }
-            o.action = Action::Mask;
-            ++actions;
-            o.address = int(*a);
-            o.andMask = static_cast<quint16>(*andMask);
-            o.orMask = static_cast<quint16>(*orMask);
-            continue;
-        }
-        static const QStringList withValue = {
-            QStringLiteral("--slave"),  QStringLiteral("--type"), QStringLiteral("--address"),
-            QStringLiteral("--format"), QStringLiteral("--raw"),  QStringLiteral("--poll-delay"),
-        };
-        if (!withValue.contains(arg)) {
-            error = QStringLiteral("unknown option \"%1\"").arg(arg);
+    if (line.isSet(QStringLiteral("mask"))) {
+        // Three values: ADDRESS AND OR.
+        if (o.values.size() < 2) {
+            error = QStringLiteral("--mask needs ADDRESS AND OR");
             return false;
         }
-        if (!hasValue) {
-            if (k + 1 >= args.size()) {
-                error = QStringLiteral("%1 needs a value").arg(arg);
-                return false;
-            }
-            value = args[++k];
-        }
-        const auto needNumber = [&](qint64 low, qint64 high, const char* what, int& target) {
-            const std::optional<qint64> n = decimal(value);
-            if (n && *n >= low && *n <= high) {
-                target = int(*n);
-                return true;
-            }
-            error = QStringLiteral("%1 must be %2, not \"%3\"").arg(arg, QLatin1String(what), value);
+        const QString maskAddress = line.value(QStringLiteral("mask"));
+        const std::optional<qint64> a = decimal(maskAddress);
+        if (!a || *a < 1 || *a > 65536) {
+            error = QStringLiteral("--mask address must be 1 to 65536, not \"%1\"").arg(maskAddress);
             return false;
-        };
-        if (arg == QLatin1String("--slave")) {
-            if (!needNumber(1, 255, "1 to 255", o.slave))
-                return false;
-        } else if (arg == QLatin1String("--address")) {
-            if (!needNumber(1, 65536, "1 to 65536", o.address))
-                return false;
-            haveAddress = true;
-        } else if (arg == QLatin1String("--poll-delay")) {
-            if (!needNumber(0, 10000, "0 to 10000 ms", o.pollDelayMs))
-                return false;
-        } else if (arg == QLatin1String("--type")) {
-            if (value == QLatin1String("coil") || value == QLatin1String("coils")) {
-                o.action = Action::Coils;
-            } else if (value == QLatin1String("register") || value == QLatin1String("registers")) {
-                o.action = Action::Registers;
-            } else {
-                error = QStringLiteral("--type must be coil or register, not \"%1\"").arg(value);
-                return false;
-            }
-            ++actions;
-        } else if (arg == QLatin1String("--format")) {
-            o.displayFormat = CPollOptions::formatCode(value);
-            if (o.displayFormat < 0) {
-                error = QStringLiteral("unknown display format \"%1\"").arg(value);
-                return false;
-            }
-            haveFormat = true;
-        } else if (arg == QLatin1String("--raw")) {
-            // Hex digit pairs; blanks, commas and colons between bytes are ignored.
-            QString digits;
-            for (const QChar c : std::as_const(value)) {
-                if (c != QLatin1Char(' ') && c != QLatin1Char(',') && c != QLatin1Char(':'))
-                    digits += c;
-            }
-            bool valid = digits.size() % 2 == 0 && digits.size() >= 4 && digits.size() <= 2 * 514;
-            for (const QChar c : std::as_const(digits))
-                valid = valid && isxdigit(c.toLatin1());
-            if (!valid) {
-                error =
-                    QStringLiteral("--raw needs 2 to 514 bytes as hex digit pairs (slave, function, data), "
+        }
+        const std::optional<qint64> andMask = decimalOrHex(o.values.takeFirst());
+        const std::optional<qint64> orMask = decimalOrHex(o.values.takeFirst());
+        if (!andMask || *andMask < 0 || *andMask > 0xFFFF || !orMask || *orMask < 0 || *orMask > 0xFFFF) {
+            error = QStringLiteral("--mask AND and OR must be 0 to 65535 (or 0x0000 to 0xFFFF)");
+            return false;
+        }
+        o.action = Action::Mask;
+        ++actions;
+        o.address = int(*a);
+        o.andMask = static_cast<quint16>(*andMask);
+        o.orMask = static_cast<quint16>(*orMask);
+    }
+    qint64 n = 0;
+    if (line.isSet(QStringLiteral("slave"))) {
+        if (!line.number(QStringLiteral("slave"), 1, 255, QStringLiteral("1 to 255"), n, error))
+            return false;
+        o.slave = int(n);
+    }
+    const bool haveAddress = line.isSet(QStringLiteral("address"));
+    if (haveAddress) {
+        if (!line.number(QStringLiteral("address"), 1, 65536, QStringLiteral("1 to 65536"), n, error))
+            return false;
+        o.address = int(n);
+    }
+    if (line.isSet(QStringLiteral("poll-delay"))) {
+        if (!line.number(QStringLiteral("poll-delay"), 0, 10000, QStringLiteral("0 to 10000 ms"), n, error))
+            return false;
+        o.pollDelayMs = int(n);
+    }
+    if (line.isSet(QStringLiteral("type"))) {
+        const QString value = line.value(QStringLiteral("type"));
+        if (value == QLatin1String("coil") || value == QLatin1String("coils")) {
+            o.action = Action::Coils;
+        } else if (value == QLatin1String("register") || value == QLatin1String("registers")) {
+            o.action = Action::Registers;
+        } else {
+            error = QStringLiteral("--type must be coil or register, not \"%1\"").arg(value);
+            return false;
+        }
+        ++actions;
+    }
+    const bool haveFormat = line.isSet(QStringLiteral("format"));
+    if (haveFormat) {
+        const QString value = line.value(QStringLiteral("format"));
+        o.displayFormat = DisplayFormat::fromName(value);
+        if (o.displayFormat < 0) {
+            error = QStringLiteral("unknown display format \"%1\"").arg(value);
+            return false;
+        }
+    }
+    if (line.isSet(QStringLiteral("raw"))) {
+        // Hex digit pairs; blanks, commas and colons between bytes are ignored.
+        const QString value = line.value(QStringLiteral("raw"));
+        QString digits;
+        for (const QChar c : value) {
+            if (c != QLatin1Char(' ') && c != QLatin1Char(',') && c != QLatin1Char(':'))
+                digits += c;
+        }
+        bool valid = digits.size() % 2 == 0 && digits.size() >= 4 && digits.size() <= 2 * 514;
+        for (const QChar c : std::as_const(digits))
+            valid = valid && isxdigit(c.toLatin1());
+        if (!valid) {
+            error = QStringLiteral("--raw needs 2 to 514 bytes as hex digit pairs (slave, function, data), "
                                    "not \"%1\"")
                         .arg(value.left(40));
-                return false;
-            }
-            o.raw = QByteArray::fromHex(digits.toLatin1());
-            o.action = Action::Raw;
-            ++actions;
+            return false;
         }
+        o.raw = QByteArray::fromHex(digits.toLatin1());
+        o.action = Action::Raw;
+        ++actions;
     }
     if (o.connection.isEmpty()) {
         error = QStringLiteral("no connection given (try --help)");
@@ -452,7 +422,7 @@ bool CWriteOptions::buildRequest(int protocol, CWriteRequest& out, QString& erro
             (DisplayFormat::isTwoRegister(displayFormat) || DisplayFormat::isFourRegister(displayFormat))) {
             error = QStringLiteral("format %1 spans several registers; the 16-bit registers of a 32-bit "
                                    "register link (up to 5000) take 16-bit formats")
-                        .arg(CPollOptions::formatName(displayFormat));
+                        .arg(DisplayFormat::name(displayFormat));
             return false;
         }
         for (const QString& v : values) {

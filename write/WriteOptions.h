@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/CommandLine.h"
 #include "write/WriteRequest.h"
 
 #include <QByteArray>
@@ -21,13 +22,15 @@ public:
 
     // Parses the arguments after the command name; false with a one-line reason. `--help` sets `help`.
     static bool parse(const QStringList& args, CWriteOptions& out, QString& error);
-    static const char* usage();
+    static CCommandLine commandLine();
+    static QString usage();
 
     // The request of a coil, register or mask write on a link of that protocol (Protocol::None for
     // modbus/TCP): every value is checked against its format before anything is sent.
     bool buildRequest(int protocol, CWriteRequest& out, QString& error) const;
 
     bool help = false;
+    bool version = false;
     QString connection;
     Action action = Action::None;
     int slave = 1;

@@ -1,6 +1,6 @@
 #include "write/WritePointDialog.h"
 
-#include "app/Prompter.h"
+#include "link/Prompter.h"
 #include "write/BitBoxes.h"
 
 #include <QDialogButtonBox>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/DisplayFormats.h"
+
 #include <QtGlobal>
 
 #include <array>
@@ -16,20 +18,3 @@ struct CWriteRequest
     quint16 quantity = 0;
     std::vector<quint16> words;
 };
-
-// Splitting values into registers and joining them again in a display format's register order. The
-// words are at increasing addresses; with the least significant register first the lowest address holds
-// the lowest 16 bits.
-namespace RegisterWords {
-
-std::array<quint16, 2> split32(quint32 value, bool leastSignificantFirst);
-quint32 join32(const quint16* words, bool leastSignificantFirst);
-std::array<quint16, 4> split64(quint64 value, bool leastSignificantFirst);
-quint64 join64(const quint16* words, bool leastSignificantFirst);
-// A 32-bit register of a Daniel/Enron/Omni link as two data words: low word first.
-inline std::array<quint16, 2> longRegister(quint32 value)
-{
-    return split32(value, true);
-}
-
-} // namespace RegisterWords

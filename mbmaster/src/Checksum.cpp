@@ -1,4 +1,4 @@
-#include "Checksum.h"
+#include "mbmaster/Checksum.h"
 
 #include <array>
 

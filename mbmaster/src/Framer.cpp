@@ -1,6 +1,6 @@
 #include "Framer.h"
 
-#include "Checksum.h"
+#include "mbmaster/Checksum.h"
 
 #include <algorithm>
 

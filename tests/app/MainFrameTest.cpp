@@ -365,7 +365,7 @@ TEST_F(Frame, ConnectionDetailsShowTheTlsFilesOnlyForTls)
 {
     CConnectDlg model;
     frame.connectionCommands().prepareConnectDialog(model);
-    CConnectDialog dialog(model, {});
+    CConnectDialog dialog(model, {}, prompter);
     dialog.show();
     auto* choice = dialog.findChild<QComboBox*>();
     ASSERT_NE(choice, nullptr);

@@ -48,14 +48,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
 }
 
 // Answers the warning a dialog shows on a refused OK, as a user would, once it is up.
-void dismissWarningSoon()
-{
-    QTimer::singleShot(0, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            box->accept();
-    });
-}
-
 class NewUser : public ::testing::Test
 {
 protected:
@@ -209,14 +201,15 @@ TEST_F(NewUser, ConnectionDetailsPutsTheFocusOnTheFieldAtFault)
         model.buildChoices(lib);
         model.selection = c.serial ? model.lineDeviceCount() + 2 : 0;
         model.rtsControl = 65535; // "Manual"
-        CConnectDialog dialog(model, nullptr);
+        CConnectDialog dialog(model, nullptr, prompter);
         dialog.show();
         auto* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(c.field));
         ASSERT_NE(edit, nullptr) << c.field;
         edit->setText(QString::fromLatin1(c.text));
         dialog.findChild<QLineEdit*>(QStringLiteral("alias"))->setFocus();
-        dismissWarningSoon();
+        const qsizetype shown = prompter.messages.size();
         dialog.accept();
+        EXPECT_EQ(prompter.messages.size(), shown + 1) << c.field << " is refused with a message";
         EXPECT_EQ(dialog.result(), QDialog::Rejected) << c.field << " stays open";
         EXPECT_EQ(dialog.focusWidget(), edit) << c.field << " " << c.text;
         EXPECT_EQ(edit->selectedText(), QString::fromLatin1(c.text));
@@ -254,19 +247,20 @@ TEST_F(NewUser, APollDelayThatIsNoNumberIsRefused)
     for (const char* text : {"abc", "-5", ""}) {
         CProtoDlg model;
         model.pollDelayMs = 250;
-        CProtoDialog dialog(model);
+        CProtoDialog dialog(model, prompter);
         dialog.show();
         auto* delay = dialog.findChild<QLineEdit*>(QStringLiteral("pollDelay"));
         ASSERT_NE(delay, nullptr);
         delay->setText(QString::fromLatin1(text));
-        dismissWarningSoon();
+        const qsizetype shown = prompter.messages.size();
         dialog.accept();
+        EXPECT_EQ(prompter.messages.size(), shown + 1) << text << " is refused with a message";
         EXPECT_EQ(dialog.result(), QDialog::Rejected) << text;
         EXPECT_EQ(dialog.focusWidget(), delay) << text;
         EXPECT_EQ(model.pollDelayMs, 250) << text;
     }
     CProtoDlg model;
-    CProtoDialog dialog(model);
+    CProtoDialog dialog(model, prompter);
     dialog.findChild<QLineEdit*>(QStringLiteral("pollDelay"))->setText(QStringLiteral(" 40 "));
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);

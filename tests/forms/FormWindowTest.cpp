@@ -213,7 +213,7 @@ TEST_F(FormWindowTest, PropertyDialogShowsAndFeedsItsModel)
     CMMI_TxtItem item;
     item.text = QStringLiteral("Tank");
     CTxtPropDlg model(context, item);
-    CPropertyDialog dialog(model);
+    CPropertyDialog dialog(model, prompter);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Simple Text Properties"));
     auto* edit = qobject_cast<QLineEdit*>(dialog.widget(CPropertyDlg::DisplayStringId));
     auto* transparent = qobject_cast<QCheckBox*>(dialog.widget(CPropertyDlg::TransparentId));

@@ -2,7 +2,7 @@
 // links that drop, closing in the middle, traffic bounds. Runs on an Engine of its own.
 #include "Connection.h"
 
-#include "Checksum.h"
+#include "mbmaster/Checksum.h"
 #include "Engine.h"
 #include "LibraryHarness.h"
 #include "SerialTransport.h"

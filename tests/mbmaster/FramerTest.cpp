@@ -2,7 +2,7 @@
 // 32-bit registers, and a table of bad input.
 #include "Framer.h"
 
-#include "Checksum.h"
+#include "mbmaster/Checksum.h"
 #include "Pdu.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #include "scan/PollOptions.h"
 
+#include "link/DisplayFormats.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -54,7 +56,7 @@ TEST(PollOptions, HelpWinsOverEverythingElse)
     QString error;
     ASSERT_TRUE(CPollOptions::parse(split("--help"), o, error));
     EXPECT_TRUE(o.help);
-    EXPECT_NE(std::string(CPollOptions::usage()).find("--poll-delay"), std::string::npos);
+    EXPECT_TRUE(CPollOptions::usage().contains(QStringLiteral("--poll-delay")));
 }
 
 TEST(PollOptions, BadCommandLinesGiveOneLineErrors)
@@ -98,7 +100,7 @@ TEST(PollOptions, FormatsByCodeAndName)
         {"double-msrf", 6}, {"double-lsrf", 5}, {"-1", -1},        {"", -1},
     };
     for (const auto& [text, code] : cases)
-        EXPECT_EQ(CPollOptions::formatCode(QString::fromLatin1(text)), code) << text;
+        EXPECT_EQ(DisplayFormat::fromName(QString::fromLatin1(text)), code) << text;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Prompter.h"
+#include "link/Prompter.h"
 #include "display/FontRecord.h"
 
 #include <QStringList>
