@@ -33,46 +33,10 @@ int twinBefore(int format)
     }
 }
 
-int registerCount(int format)
-{
-    if (DisplayFormat::isFourRegister(format))
-        return 4;
-    return DisplayFormat::isTwoRegister(format) ? 2 : 1;
-}
-
-// The registers from `index` on, most significant first, as one unsigned number.
-quint64 bits(const CModbusMsg& r, int index, int count, bool lowFirst)
-{
-    quint64 v = 0;
-    for (int k = 0; k < count; ++k) {
-        const int i = lowFirst ? index + count - 1 - k : index + k;
-        v = (v << 16) | r.data[size_t(i)];
-    }
-    return v;
-}
-
 // What the format reads at `index`.
 double numberAt(const CModbusMsg& r, int index, int format)
 {
-    const bool lowFirst = DisplayFormat::isLeastSignificantFirst(format);
-    const quint64 v = bits(r, index, registerCount(format), lowFirst);
-    switch (format) {
-    case DisplayFormat::UnsignedDecimal:
-        return double(quint16(v));
-    case DisplayFormat::Integer:
-        return double(qint16(quint16(v)));
-    case DisplayFormat::LongMsrf:
-    case DisplayFormat::LongLsrf:
-        return double(qint32(quint32(v)));
-    case DisplayFormat::UnsignedLongMsrf:
-    case DisplayFormat::UnsignedLongLsrf:
-        return double(quint32(v));
-    case DisplayFormat::FloatMsrf:
-    case DisplayFormat::FloatLsrf:
-        return double(std::bit_cast<float>(quint32(v)));
-    default:
-        return std::bit_cast<double>(v);
-    }
+    return DisplayFormat::number(format, DisplayFormat::join(format, &r.data[size_t(index)]));
 }
 
 bool matches(double found, double wanted, double tolerance, int format)
@@ -95,8 +59,8 @@ QString textAt(const CModbusMsg& r, int index, int format)
     from.functionCode = r.functionCode;
     const int start = (r.address == 0 ? 65536 : int(r.address)) + index;
     from.address = static_cast<quint16>(start & 0xFFFF);
-    from.quantity = static_cast<quint16>(registerCount(format));
-    for (int k = 0; k < registerCount(format); ++k)
+    from.quantity = static_cast<quint16>(DisplayFormat::registers(format));
+    for (int k = 0; k < DisplayFormat::registers(format); ++k)
         from.data[size_t(k)] = r.data[size_t(index + k)];
     return ValueFormat::valueText(from, 0, format, Protocol::None).trimmed();
 }
@@ -130,7 +94,7 @@ QList<CValueFinder::Match> CValueFinder::find(const CModbusMsg& block, double va
     for (int index = 0; index < count; ++index) {
         int matchedFormat = -1;
         for (int format : kFormats) {
-            if (index + registerCount(format) > count)
+            if (index + DisplayFormat::registers(format) > count)
                 continue;
             const bool twinMatched = matchedFormat != -1 && twinBefore(format) == matchedFormat;
             matchedFormat = -1;

@@ -23,20 +23,17 @@ quint16 word(const CModbusMsg& r, qint64 index)
     return index >= 0 && index < CModbusMsg::DataWords ? r.data[index] : 0;
 }
 
-// 32 bits from words first and first+1.
+// 32 bits from words first and first+1, in a format's register order.
 quint32 pair(const CModbusMsg& r, qint64 first, bool firstIsLow)
 {
-    const quint32 a = word(r, first);
-    const quint32 b = word(r, first + 1);
-    return firstIsLow ? (b << 16) | a : (a << 16) | b;
+    const quint16 words[] = {word(r, first), word(r, first + 1)};
+    return RegisterWords::join32(words, firstIsLow);
 }
 
 quint64 quad(const CModbusMsg& r, qint64 first, bool firstIsLowest)
 {
-    quint64 v = 0;
-    for (int k = 0; k < 4; ++k)
-        v = (v << 16) | word(r, first + (firstIsLowest ? 3 - k : k));
-    return v;
+    const quint16 words[] = {word(r, first), word(r, first + 1), word(r, first + 2), word(r, first + 3)};
+    return RegisterWords::join64(words, firstIsLowest);
 }
 
 bool outOfDisplayRange(double f)

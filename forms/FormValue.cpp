@@ -53,19 +53,15 @@ QString number(double v, qint32 decimalPlaces)
 
 qint32 long32(const CModbusMsg& m, bool firstWordHigh)
 {
-    const quint32 w0 = m.data[0];
-    const quint32 w1 = m.data[1];
-    return qint32(firstWordHigh ? (w0 << 16) | w1 : (w1 << 16) | w0);
+    return qint32(DisplayFormat::join(firstWordHigh ? DisplayFormat::LongMsrf : DisplayFormat::LongLsrf, m.data.data()));
 }
+
 
 } // namespace
 
 float CFormValue::scaled(const CModbusMsg& answer) const
 {
     const quint16 w0 = answer.data[0];
-    const quint64 w1 = answer.data[1];
-    const quint64 w2 = answer.data[2];
-    const quint64 w3 = answer.data[3];
     const float span = highRange - lowRange;
     switch (displayFormat) {
     case FormFormat::Scaled4095:
@@ -77,13 +73,13 @@ float CFormValue::scaled(const CModbusMsg& answer) const
             return highRange;
         return float(w0) / 9999.0f * span + lowRange;
     case FormFormat::Float:
-        return floatOf(quint32(w0) | quint32(w1 << 16));
+        return floatOf(quint32(DisplayFormat::join(DisplayFormat::FloatLsrf, answer.data.data())));
     case FormFormat::FloatSwapped:
-        return floatOf(quint32(quint32(w0) << 16) | quint32(w1));
+        return floatOf(quint32(DisplayFormat::join(DisplayFormat::FloatMsrf, answer.data.data())));
     case FormFormat::Double:
-        return float(doubleOf(quint64(w0) | (w1 << 16) | (w2 << 32) | (w3 << 48)));
+        return float(doubleOf(DisplayFormat::join(DisplayFormat::DoubleLsrf, answer.data.data())));
     case FormFormat::DoubleSwapped:
-        return float(doubleOf((quint64(w0) << 48) | (w1 << 32) | (w2 << 16) | w3));
+        return float(doubleOf(DisplayFormat::join(DisplayFormat::DoubleMsrf, answer.data.data())));
     case FormFormat::Signed:
         return float(qint16(w0));
     case FormFormat::UserUnsigned:
@@ -191,22 +187,22 @@ bool CFormValue::fillWrite(CModbusMsg& request, double x) const
         const float f = float(x);
         quint32 bits = 0;
         std::memcpy(&bits, &f, sizeof bits);
-        const bool swapped = displayFormat == FormFormat::FloatSwapped;
         request.functionCode = FunctionCode::WriteMultipleRegisters;
         request.quantity = 2;
-        request.data[0] = quint16(swapped ? bits >> 16 : bits);
-        request.data[1] = quint16(swapped ? bits : bits >> 16);
+        DisplayFormat::split(displayFormat == FormFormat::FloatSwapped ? DisplayFormat::FloatMsrf
+                                                                       : DisplayFormat::FloatLsrf,
+                             bits, request.data.data());
         return true;
     }
     case FormFormat::Double:
     case FormFormat::DoubleSwapped: {
         quint64 bits = 0;
         std::memcpy(&bits, &x, sizeof bits);
-        const bool swapped = displayFormat == FormFormat::DoubleSwapped;
         request.functionCode = FunctionCode::WriteMultipleRegisters;
         request.quantity = 4;
-        for (int i = 0; i < 4; ++i)
-            request.data[i] = quint16(bits >> (16 * (swapped ? 3 - i : i)));
+        DisplayFormat::split(displayFormat == FormFormat::DoubleSwapped ? DisplayFormat::DoubleMsrf
+                                                                        : DisplayFormat::DoubleLsrf,
+                             bits, request.data.data());
         return true;
     }
     case FormFormat::UserUnsigned:
@@ -226,11 +222,10 @@ bool CFormValue::fillWrite(CModbusMsg& request, double x) const
         const qint64 wide = truncated(x);
         const quint32 n = quint32(qint32(std::clamp<qint64>(wide, std::numeric_limits<qint32>::min(),
                                                             std::numeric_limits<qint32>::max())));
-        const bool firstHigh = displayFormat == FormFormat::Long;
         request.functionCode = FunctionCode::WriteMultipleRegisters;
         request.quantity = 2;
-        request.data[0] = quint16(firstHigh ? n >> 16 : n);
-        request.data[1] = quint16(firstHigh ? n : n >> 16);
+        DisplayFormat::split(displayFormat == FormFormat::Long ? DisplayFormat::LongMsrf : DisplayFormat::LongLsrf, n,
+                             request.data.data());
         return true;
     }
     default: // unsigned, hexadecimal, signed: the low 16 bits of the whole number

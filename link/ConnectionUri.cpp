@@ -1,5 +1,7 @@
 #include "link/ConnectionUri.h"
 
+#include "link/LinkKinds.h"
+
 #include <QStringList>
 #include <QUrl>
 
@@ -131,38 +133,32 @@ bool CConnectionUri::parse(const QString& text, CConnectionUri& out, QString& er
         body = body.left(q);
     }
 
-    struct SerialScheme
-    {
-        const char* prefix;
-        int protocol;
-    };
-    static const SerialScheme serialSchemes[] = {
-        {"rtu:", MB_PROTOCOL_RTU},
-        {"ascii:", MB_PROTOCOL_ASCII},
-        {"enron-rtu:", MB_PROTOCOL_DANIELS_RTU},
-        {"enron-ascii:", MB_PROTOCOL_DANIELS_ASCII},
-    };
-
-    struct NetworkScheme
-    {
-        const char* prefix;
-        Network kind;
-        int defaultPort;
-    };
-    static const NetworkScheme networkSchemes[] = {
-        {"tcp://", Network::Tcp, 502},        {"telnet://", Network::Telnet, 502},
-        {"rtu+tcp://", Network::RtuTcp, 502}, {"ascii+tcp://", Network::AsciiTcp, 502},
-        {"tls://", Network::Tls, 802},
-    };
+    // The scheme the text starts with: no prefix begins another, so at most one matches.
+    const LinkScheme* scheme = nullptr;
+    for (const LinkScheme& candidate : LinkKinds::schemes()) {
+        if (body.startsWith(QLatin1String(candidate.prefix)))
+            scheme = &candidate;
+    }
     Network network = Network::None;
     QString hostPort;
     int port = 502;
-    for (const NetworkScheme& scheme : networkSchemes) {
-        if (body.startsWith(QLatin1String(scheme.prefix))) {
-            network = scheme.kind;
-            hostPort = body.mid(qsizetype(qstrlen(scheme.prefix)));
-            port = scheme.defaultPort;
+    if (scheme && LinkKinds::traits(scheme->kind).network) {
+        switch (scheme->kind) {
+        case LinkKind::ModbusTcp:
+            network = Network::Tcp;
+            break;
+        case LinkKind::Telnet:
+            network = Network::Telnet;
+            break;
+        case LinkKind::Tls:
+            network = Network::Tls;
+            break;
+        default:
+            network = scheme->protocol == MB_PROTOCOL_ASCII ? Network::AsciiTcp : Network::RtuTcp;
+            break;
         }
+        hostPort = body.mid(qsizetype(qstrlen(scheme->prefix)));
+        port = LinkKinds::traits(scheme->kind).defaultPort;
     }
     if (network != Network::None) {
         const bool tcp = network == Network::Tcp;
@@ -233,18 +229,15 @@ bool CConnectionUri::parse(const QString& text, CConnectionUri& out, QString& er
         return true;
     }
 
-    for (const SerialScheme& scheme : serialSchemes) {
-        const QLatin1String prefix(scheme.prefix);
-        if (!body.startsWith(prefix))
-            continue;
-        uri.devicePath = body.mid(prefix.size());
+    if (scheme && scheme->kind == LinkKind::Serial) {
+        uri.devicePath = body.mid(qsizetype(qstrlen(scheme->prefix)));
         if (uri.devicePath.isEmpty()) {
             error = QStringLiteral("missing device path in \"%1\"").arg(text);
             return false;
         }
         s.name = uri.devicePath;
-        s.protocol = scheme.protocol;
-        s.link.protocol = static_cast<quint16>(scheme.protocol);
+        s.protocol = scheme->protocol;
+        s.link.protocol = static_cast<quint16>(scheme->protocol);
         s.link.timeoutMs = static_cast<quint32>(s.timeoutMs);
         if (!applyOptions(query, true, false, false, uri, error))
             return false;
@@ -252,9 +245,6 @@ bool CConnectionUri::parse(const QString& text, CConnectionUri& out, QString& er
         return true;
     }
 
-    error = QStringLiteral("unknown connection \"%1\" (use tcp://, telnet://, rtu+tcp://, ascii+tcp://, "
-                           "tls://, rtu:, ascii:, "
-                           "enron-rtu: or enron-ascii:)")
-                .arg(text);
+    error = QStringLiteral("unknown connection \"%1\" (use %2)").arg(text, LinkKinds::schemeList());
     return false;
 }

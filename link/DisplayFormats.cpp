@@ -1,5 +1,8 @@
 #include "link/DisplayFormats.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace DisplayFormat {
 
 int fromName(const QString& text)
@@ -46,6 +49,46 @@ QString helpList()
         column += int(item.size());
     }
     return text;
+}
+
+quint64 join(int code, const quint16* words)
+{
+    const Info& f = info(code);
+    if (f.registers == 4)
+        return RegisterWords::join64(words, f.lowFirst);
+    if (f.registers == 2)
+        return RegisterWords::join32(words, f.lowFirst);
+    return words[0];
+}
+
+double number(int code, quint64 bits)
+{
+    const Info& f = info(code);
+    switch (f.value) {
+    case Value::Float:
+        return f.registers == 4 ? std::bit_cast<double>(bits) : double(std::bit_cast<float>(quint32(bits)));
+    case Value::Signed:
+        return f.registers == 4 ? double(qint64(bits)) : f.registers == 2 ? double(qint32(quint32(bits)))
+                                                                         : double(qint16(quint16(bits)));
+    case Value::Unsigned:
+    case Value::Bits:
+        break;
+    }
+    return f.registers == 4 ? double(bits) : f.registers == 2 ? double(quint32(bits)) : double(quint16(bits));
+}
+
+void split(int code, quint64 bits, quint16* words)
+{
+    const Info& f = info(code);
+    if (f.registers == 4) {
+        const auto w = RegisterWords::split64(bits, f.lowFirst);
+        std::copy(w.begin(), w.end(), words);
+    } else if (f.registers == 2) {
+        const auto w = RegisterWords::split32(quint32(bits), f.lowFirst);
+        std::copy(w.begin(), w.end(), words);
+    } else {
+        words[0] = quint16(bits);
+    }
 }
 
 } // namespace DisplayFormat

@@ -109,6 +109,15 @@ QString name(int code);
 QString title(int code);
 // "0 binary, 1 hex, ..." for --help.
 QString helpList();
+
+// The one pair of conversions between registers and values. `words` holds registers(code) registers
+// at increasing addresses; join() puts them together in the format's register order, number() reads
+// the bits as the format's value (integers, or IEEE floats of 32 or 64 bits).
+quint64 join(int code, const quint16* words);
+double number(int code, quint64 bits);
+// The other way: the bits of a value split into the format's registers, `words` being registers(code)
+// long.
+void split(int code, quint64 bits, quint16* words);
 } // namespace DisplayFormat
 
 // Splitting values into registers and joining them again in a display format's register order: the one

@@ -130,21 +130,16 @@ void CModbusMsg::load(CArchive& ar, int version)
 
 namespace {
 
+// The registers from `first` on joined in a format's register order; callers check that they are in
+// the array.
 quint32 pair32(const std::array<quint16, CModbusMsg::DataWords>& d, qint64 first, bool firstIsLow)
 {
-    const quint32 a = d[first];
-    const quint32 b = d[first + 1];
-    return firstIsLow ? (b << 16) | a : (a << 16) | b;
+    return RegisterWords::join32(&d[std::size_t(first)], firstIsLow);
 }
 
 quint64 quad64(const std::array<quint16, CModbusMsg::DataWords>& d, qint64 first, bool firstIsLowest)
 {
-    quint64 v = 0;
-    for (int k = 0; k < 4; ++k) {
-        const quint64 w = d[first + (firstIsLowest ? 3 - k : k)];
-        v = (v << 16) | w;
-    }
-    return v;
+    return RegisterWords::join64(&d[std::size_t(first)], firstIsLowest);
 }
 
 } // namespace

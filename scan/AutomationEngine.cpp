@@ -183,10 +183,8 @@ qint16 CAutomationEngine::readFloatWords(qint16 handle, qint16 index, float& val
         return NoSuchRequest;
     if (index < 0 || index + 1 >= poll->quantity)
         return OutOfRange;
-    const quint32 first = poll->data[static_cast<size_t>(index)];
-    const quint32 second = poll->data[static_cast<size_t>(index) + 1];
-    const quint32 bits = mostSignificantFirst ? (first << 16 | second) : (second << 16 | first);
-    value = std::bit_cast<float>(bits);
+    const int format = mostSignificantFirst ? DisplayFormat::FloatMsrf : DisplayFormat::FloatLsrf;
+    value = float(DisplayFormat::number(format, DisplayFormat::join(format, &poll->data[size_t(index)])));
     return static_cast<qint16>(poll->completionCode);
 }
 
@@ -235,15 +233,12 @@ qint16 CAutomationEngine::queueFloatWrite(qint16 handle, qint16 index, float val
     auto write = newRecord();
     if (!write)
         return NotWritable;
-    const auto bits = std::bit_cast<quint32>(value);
-    const auto high = static_cast<quint16>(bits >> 16);
-    const auto low = static_cast<quint16>(bits & 0xFFFF);
     write->slave = poll->slave;
     write->functionCode = FunctionCode::WriteMultipleRegisters;
     write->address = static_cast<quint16>(poll->address + index);
     write->quantity = 2;
-    write->data[0] = mostSignificantFirst ? high : low;
-    write->data[1] = mostSignificantFirst ? low : high;
+    DisplayFormat::split(mostSignificantFirst ? DisplayFormat::FloatMsrf : DisplayFormat::FloatLsrf,
+                         std::bit_cast<quint32>(value), write->data.data());
     m_writes.push_back(std::move(write));
     return Done;
 }
