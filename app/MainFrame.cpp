@@ -59,12 +59,6 @@
 
 namespace {
 
-struct CommandText
-{
-    int id;
-    const char* text;
-    const char* prompt; // status bar prompt and tool tip; may be empty
-};
 
 const std::map<int, int> kFormatOfCommand = {
     {CMainFrame::FormatBinary, DisplayFormat::Binary},
@@ -149,109 +143,305 @@ QAction* CMainFrame::action(int id) const
     return it == m_actions.end() ? nullptr : it->second;
 }
 
+// What a command's state and action look at: the active window and what it shows.
+struct CMainFrame::Scope
+{
+    CChildFrame* frame = nullptr;
+    CQuorvel64Doc* doc = nullptr;
+    bool scan = false; // a scan window
+    bool form = false; // a custom form
+    CCustomView* formView = nullptr;
+    bool editing = false; // a form open for editing
+    CQuorvel64View* dataView = nullptr;
+};
+
+CMainFrame::Scope CMainFrame::scope() const
+{
+    Scope s;
+    s.frame = activeChildFrame();
+    s.doc = s.frame ? &s.frame->document() : nullptr;
+    s.scan = s.doc && !s.doc->isCustomForm();
+    s.form = s.doc && s.doc->isCustomForm();
+    s.formView = s.frame ? s.frame->formView() : nullptr;
+    s.editing = s.formView && s.formView->screen().canEdit();
+    s.dataView = s.frame ? s.frame->dataView() : nullptr;
+    return s;
+}
+
+// Every command of the menus and bars in one row: its text, status prompt, shortcut, when it is enabled
+// and checked, and what it does. Layout (which menu, which bar) is buildMenus' and buildBars' alone.
+struct CMainFrame::CommandRow
+{
+    using Rule = std::function<bool(const CMainFrame&, const Scope&)>;
+    int id;
+    const char* text;
+    const char* prompt = nullptr; // status bar prompt and tool tip
+    std::function<void(CMainFrame&, const Scope&)> run;
+    Rule enabled;                 // empty: always
+    Rule checked;                 // empty: not a checkable command
+    QList<QKeySequence> shortcuts{};
+};
+
+const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
+{
+    using F = CMainFrame;
+    const auto always = CommandRow::Rule();
+    const auto withDocument = [](const F&, const Scope& s) { return s.doc != nullptr; };
+    const auto scanWindow = [](const F&, const Scope& s) { return s.scan; };
+    const auto editingWithItem = [](const F&, const Scope& s) {
+        return s.editing && s.formView->screen().currentIndex() >= 0;
+    };
+    const auto canWrite = [](const F&, const Scope& s) {
+        return s.scan && s.frame->writeCommands().canRunCommands();
+    };
+    const auto openAs = [](int kind) {
+        return [kind](F& f, const Scope&) {
+            f.m_host.setNextDocumentKind(kind);
+            const QString path =
+                f.m_prompter.openFileName(QStringLiteral("Open"), QStringLiteral("All Files (*)"), QString());
+            if (!path.isEmpty())
+                f.openDocument(path);
+        };
+    };
+    const auto newAs = [](int kind) {
+        return [kind](F& f, const Scope&) {
+            f.m_host.setNextDocumentKind(kind);
+            f.newDocument();
+        };
+    };
+    const auto colour = [](int id) {
+        return [id](F& f, const Scope& s) {
+            const CDisplayOptions& display = s.doc->display();
+            quint32 value = id == ColourBackground   ? display.backgroundColour
+                            : id == ColourForeground ? display.foregroundColour
+                                                     : display.statusColour;
+            if (!f.m_prompter.chooseColour(value))
+                return;
+            if (id == ColourBackground)
+                s.doc->setBackgroundColour(value);
+            else if (id == ColourForeground)
+                s.doc->setForegroundColour(value);
+            else
+                s.doc->setStatusColour(value);
+        };
+    };
+    const auto print = [](bool preview) {
+        return [preview](F& f, const Scope& s) {
+            if (s.formView) {
+                if (preview)
+                    s.formView->printPreview();
+                else
+                    s.formView->print();
+            } else if (s.dataView) {
+                const int rows = s.dataView->layout().rowsPerColumn;
+                if (preview)
+                    f.m_printer->preview(*s.doc, rows, &f);
+                else
+                    f.m_printer->print(*s.doc, rows, &f);
+            }
+        };
+    };
+    // The bars by what holds them: the tool bar, the status bar, the display bar.
+    const auto bar = [](QWidget* (*of)(const F&)) {
+        return std::pair<std::function<void(F&, const Scope&)>, CommandRow::Rule>(
+            [of](F& f, const Scope&) { of(f)->setVisible(of(f)->isHidden()); },
+            [of](const F& f, const Scope&) { return !of(f)->isHidden(); });
+    };
+    const auto [toggleMainBar, mainBarShown] = bar([](const F& f) -> QWidget* { return f.m_mainBar; });
+    const auto [toggleDisplayBar, displayBarShown] = bar([](const F& f) -> QWidget* { return f.m_displayBar; });
+    const auto [toggleStatusBar, statusBarShown] = bar([](const F& f) -> QWidget* { return f.statusBar(); });
+
+    static const std::vector<CommandRow> table = [&] {
+        std::vector<CommandRow> t = {
+            {New, "&New", nullptr, newAs(CDocumentHost::ScanWindow), always, {}, {QKeySequence::New}},
+            {CustomFormCreate, "&Create", nullptr, newAs(CDocumentHost::CustomForm)},
+            {CustomFormOpen, "&Open", nullptr, openAs(CDocumentHost::CustomForm)},
+            {Open, "&Open...", nullptr, openAs(CDocumentHost::ScanWindow), always, {}, {QKeySequence::Open}},
+            {OpenNoDocument, "&Open...", nullptr, openAs(CDocumentHost::ScanWindow)},
+            {Lock, "&Lock", nullptr, [](F&, const Scope& s) { if (s.formView) s.formView->lock(); },
+             [](const F&, const Scope& s) { return s.form && !s.doc->formLocked(); }},
+            {Unlock, "&UnLock", nullptr, [](F&, const Scope& s) { if (s.formView) s.formView->unlock(); },
+             [](const F&, const Scope& s) { return s.form && s.doc->formLocked(); }},
+            {FileClose, "&Close", nullptr,
+             [](F&, const Scope& s) {
+                 if (auto* w = qobject_cast<QMdiSubWindow*>(s.frame->parentWidget()))
+                     w->close();
+             },
+             withDocument},
+            {EditUndo, "&Undo", "Undo the last change of the form",
+             [](F&, const Scope& s) { if (s.formView) s.formView->undo(); },
+             [](const F&, const Scope& s) { return s.editing && s.formView->screen().canUndo(); }, {},
+             {QKeySequence::Undo, QKeySequence(Qt::ALT | Qt::Key_Backspace)}},
+            {EditDelete, "&Delete", "Delete the selected item",
+             [](F&, const Scope& s) { if (s.formView) s.formView->deleteItem(); }, editingWithItem},
+            {ItemProperties, "&Properties...", "Edit the selected item's properties",
+             [](F&, const Scope& s) { if (s.formView) s.formView->itemProperties(); }, editingWithItem},
+            {FileSave, "&Save", nullptr,
+             [](F& f, const Scope& s) { if (s.frame->save(false)) f.addRecentFile(s.frame->path()); },
+             withDocument, {}, {QKeySequence::Save}},
+            {FileSaveAs, "Save &As...", nullptr,
+             [](F& f, const Scope& s) { if (s.frame->save(true)) f.addRecentFile(s.frame->path()); },
+             withDocument},
+            {Print, "&Print...", nullptr, print(false),
+             [](const F&, const Scope& s) { return s.doc && (s.form || !s.doc->display().showTraffic); }, {},
+             {QKeySequence::Print}},
+            {PrintPreview, "Print Pre&view", nullptr, print(true),
+             [](const F&, const Scope& s) { return s.doc && (s.form || !s.doc->display().showTraffic); }},
+            {PrintSetup, "P&rint Setup...", nullptr, [](F& f, const Scope&) { f.m_printer->setup(&f); }},
+            {Exit, "E&xit", nullptr, [](F& f, const Scope&) { f.close(); }},
+            {Connect, "&Connect", nullptr, [](F& f, const Scope&) { f.runConnect(); }},
+            {Disconnect, "&Disconnect", nullptr, [](F& f, const Scope&) { f.runDisconnect(); }},
+            {AutoStartEnable, "&Enable", nullptr, [](F& f, const Scope&) { f.m_config->enable(); },
+             [](const F& f, const Scope&) { return !f.m_config->autoStartEnabled(); }},
+            {AutoStartDisable, "&Disable", nullptr, [](F& f, const Scope&) { f.m_config->disable(); },
+             [](const F& f, const Scope&) { return f.m_config->autoStartEnabled(); }},
+            {SaveConfig, "&Save Config", nullptr, [](F& f, const Scope&) { f.m_config->saveConfig(); },
+             [](const F& f, const Scope&) { return f.m_config->canSaveConfig(); }},
+            {RestoreNow, "&Restore Now", nullptr, [](F& f, const Scope&) { f.m_config->restoreNow(); }},
+            {QuickConnect, "&QuickConnect", nullptr, [](F& f, const Scope&) { f.m_connections->quickConnect(); },
+             [](const F& f, const Scope&) { return f.m_connections->canQuickConnect(); }},
+            {ViewDefinition, "&View Definition", nullptr,
+             [](F& f, const Scope& s) { f.runViewDefinition(*s.frame); }, withDocument},
+            {ShowData, "Show &Data", nullptr, [](F&, const Scope& s) { s.doc->setShowTraffic(false); }, scanWindow,
+             [](const F&, const Scope& s) { return s.scan && !s.doc->display().showTraffic; }},
+            {ShowTraffic, "Show &Traffic", nullptr, [](F&, const Scope& s) { s.doc->setShowTraffic(true); },
+             scanWindow, [](const F&, const Scope& s) { return s.scan && s.doc->display().showTraffic; }},
+            {HexAddresses, "Hex &Addresses", nullptr, [](F&, const Scope& s) { s.doc->toggleHexAddresses(); },
+             scanWindow, [](const F&, const Scope& s) { return s.scan && s.doc->display().hexAddresses; }},
+            {ForceCoils, "Force &Coils", nullptr,
+             [](F&, const Scope& s) { s.frame->writeCommands().forceCoils(); }, canWrite},
+            {PresetRegs, "Preset &Regs", nullptr,
+             [](F&, const Scope& s) { s.frame->writeCommands().presetRegisters(); }, canWrite},
+            {MaskWrite, "&Mask Write", nullptr, [](F&, const Scope& s) { s.frame->writeCommands().maskWrite(); },
+             canWrite},
+            {UserMsg, "&User Msg", nullptr, [](F&, const Scope& s) { s.frame->writeCommands().userMessage(); },
+             canWrite},
+            {RunScript, "Run &Script", nullptr,
+             [](F& f, const Scope& s) {
+                 if (s.dataView && s.scan)
+                     CScriptDialog::runScript(*s.dataView, f.m_prompter, &f);
+             },
+             scanWindow},
+            {Chart, "C&hart", "Chart the selected points", [](F& f, const Scope& s) { f.runChart(*s.frame); },
+             [](const F&, const Scope& s) {
+                 return s.scan && s.dataView && !s.doc->display().showTraffic && !s.dataView->selection().isEmpty();
+             }},
+            {FindValue, "Find &Value...", nullptr,
+             [](F& f, const Scope& s) {
+                 if (!s.dataView || !s.scan)
+                     return;
+                 // Stays open beside the window, so that each result can be looked at in turn.
+                 auto* dialog = new CFindValueDialog(*s.doc, *s.dataView, f.m_prompter, &f);
+                 dialog->setAttribute(Qt::WA_DeleteOnClose);
+                 dialog->show();
+             },
+             [](const F&, const Scope& s) {
+                 return s.scan && s.dataView && !PointType::isBit(s.doc->definition().functionCode);
+             }},
+            {TextCapture, "&Text Capture", nullptr,
+             [](F& f, const Scope& s) {
+                 if (s.dataView)
+                     f.m_displayCommands->startCapture(s.dataView->cycle());
+             },
+             [](const F&, const Scope& s) {
+                 return s.doc && CDisplayCommands::canStartCapture(*s.doc, s.dataView != nullptr);
+             },
+             [](const F&, const Scope& s) { return s.doc && s.doc->capture().on; }},
+            {CaptureOff, "Capture O&ff", nullptr,
+             [](F&, const Scope& s) {
+                 if (s.dataView)
+                     CDisplayCommands::stopCapture(s.dataView->cycle());
+             },
+             [](const F&, const Scope& s) {
+                 return s.doc && CDisplayCommands::canStopCapture(*s.doc, s.dataView != nullptr);
+             }},
+            {ResetCounters, "&Reset Ctrs", nullptr, [](F& f, const Scope&) { f.m_host.resetAllCounters(); }},
+            {Toolbar, "&Toolbar", nullptr, toggleMainBar, always, mainBarShown},
+            {StatusBar, "&Status Bar", nullptr, toggleStatusBar, always, statusBarShown},
+            {DisplayBar, "&Display Bar", nullptr, toggleDisplayBar, always, displayBarShown},
+            {ExportTraffic, "E&xport Traffic Data", nullptr,
+             [](F& f, const Scope& s) { f.m_displayCommands->exportTraffic(*s.doc); }, withDocument},
+            {ColourBackground, "&Background", nullptr, colour(ColourBackground), withDocument},
+            {ColourForeground, "&Foreground", nullptr, colour(ColourForeground), withDocument},
+            {ColourStatus, "&Status", nullptr, colour(ColourStatus), withDocument},
+            {Font, "&Font", nullptr,
+             [](F& f, const Scope& s) {
+                 CFontRecord font = s.doc->display().font;
+                 if (f.m_prompter.chooseFont(font))
+                     s.doc->setDisplayFont(font);
+             },
+             withDocument},
+            {Cascade, "&Cascade", nullptr, [](F& f, const Scope&) { f.m_mdi->cascadeSubWindows(); }},
+            {Tile, "&Tile", nullptr, [](F& f, const Scope&) { f.m_mdi->tileSubWindows(); }},
+            {ArrangeIcons, "&Arrange Icons", nullptr, [](F& f, const Scope&) { f.arrangeIcons(); }},
+            {HelpTopics, "&Help Topics", nullptr, [](F& f, const Scope&) { f.showHelp(); }, always, {},
+             {QKeySequence::HelpContents}},
+            {About, "&About Quorvel64...", nullptr, [](F& f, const Scope&) { f.showAbout(); }},
+            // F6 / Shift+F6 move between the panes of the active window; in no menu.
+            {NextPane, "Next Pane", nullptr, [](F& f, const Scope&) { f.focusOtherPane(); }, always, {},
+             {QKeySequence(Qt::Key_F6)}},
+            {PreviousPane, "Previous Pane", nullptr, [](F& f, const Scope&) { f.focusOtherPane(); }, always, {},
+             {QKeySequence(QKeyCombination(Qt::SHIFT, Qt::Key_F6))}},
+        };
+        // The display formats: one command each, enabled and checked as the window's format allows.
+        static const struct
+        {
+            int id;
+            const char* text;
+            const char* prompt;
+        } formats[] = {
+            {FormatBinary, "&Binary", "Binary"},
+            {FormatHex, "He&x", "Hex"},
+            {FormatUnsigned, "Unsigned De&cimal", "Unsigned"},
+            {FormatInteger, "&Integer", "Integer"},
+            {FormatLongMsrf, "&Most Significant Register First", nullptr},
+            {FormatLongLsrf, "&Least Significant Register First", nullptr},
+            {FormatULongMsrf, "&Most Significant Register First", nullptr},
+            {FormatULongLsrf, "&Least Significant Register First", nullptr},
+            {FormatFloatMsrf, "&Most Significant Register First", "Float(MSRF)"},
+            {FormatFloatLsrf, "&Least Significant Register First", "Float(LSRF)"},
+            {FormatDoubleMsrf, "&Most Significant Register First", "Double(MSRF)"},
+            {FormatDoubleLsrf, "&Least Significant Register First", "Double(LSRF)"},
+        };
+        for (const auto& f : formats) {
+            const int format = kFormatOfCommand.at(f.id);
+            t.push_back({f.id, f.text, f.prompt, [format](F&, const Scope& s) { s.doc->setDisplayFormat(format); },
+                         [format](const F&, const Scope& s) { return s.doc && s.doc->isFormatEnabled(format); },
+                         [format](const F&, const Scope& s) { return s.doc && s.doc->isFormatChecked(format); }});
+        }
+        return t;
+    }();
+    return table;
+}
+
+const CMainFrame::CommandRow* CMainFrame::command(int id)
+{
+    for (const CommandRow& c : commands()) {
+        if (c.id == id)
+            return &c;
+    }
+    return nullptr;
+}
+
 void CMainFrame::buildActions()
 {
-    static const CommandText texts[] = {
-        {New, "&New", nullptr},
-        {CustomFormCreate, "&Create", nullptr},
-        {CustomFormOpen, "&Open", nullptr},
-        {Open, "&Open...", nullptr},
-        {OpenNoDocument, "&Open...", nullptr},
-        {Lock, "&Lock", nullptr},
-        {Unlock, "&UnLock", nullptr},
-        {FileClose, "&Close", nullptr},
-        {EditUndo, "&Undo", "Undo the last change of the form"},
-        {EditDelete, "&Delete", "Delete the selected item"},
-        {ItemProperties, "&Properties...", "Edit the selected item's properties"},
-        {FileSave, "&Save", nullptr},
-        {FileSaveAs, "Save &As...", nullptr},
-        {Print, "&Print...", nullptr},
-        {PrintPreview, "Print Pre&view", nullptr},
-        {PrintSetup, "P&rint Setup...", nullptr},
-        {Exit, "E&xit", nullptr},
-        {Connect, "&Connect", nullptr},
-        {Disconnect, "&Disconnect", nullptr},
-        {AutoStartEnable, "&Enable", nullptr},
-        {AutoStartDisable, "&Disable", nullptr},
-        {SaveConfig, "&Save Config", nullptr},
-        {RestoreNow, "&Restore Now", nullptr},
-        {QuickConnect, "&QuickConnect", nullptr},
-        {ViewDefinition, "&View Definition", nullptr},
-        {ShowData, "Show &Data", nullptr},
-        {ShowTraffic, "Show &Traffic", nullptr},
-        {FormatBinary, "&Binary", "Binary"},
-        {FormatHex, "He&x", "Hex"},
-        {FormatUnsigned, "Unsigned De&cimal", "Unsigned"},
-        {FormatInteger, "&Integer", "Integer"},
-        {FormatLongMsrf, "&Most Significant Register First", nullptr},
-        {FormatLongLsrf, "&Least Significant Register First", nullptr},
-        {FormatULongMsrf, "&Most Significant Register First", nullptr},
-        {FormatULongLsrf, "&Least Significant Register First", nullptr},
-        {FormatFloatMsrf, "&Most Significant Register First", "Float(MSRF)"},
-        {FormatFloatLsrf, "&Least Significant Register First", "Float(LSRF)"},
-        {FormatDoubleMsrf, "&Most Significant Register First", "Double(MSRF)"},
-        {FormatDoubleLsrf, "&Least Significant Register First", "Double(LSRF)"},
-        {HexAddresses, "Hex &Addresses", nullptr},
-        {ForceCoils, "Force &Coils", nullptr},
-        {PresetRegs, "Preset &Regs", nullptr},
-        {MaskWrite, "&Mask Write", nullptr},
-        {UserMsg, "&User Msg", nullptr},
-        {RunScript, "Run &Script", nullptr},
-        {Chart, "C&hart", "Chart the selected points"},
-        {FindValue, "Find &Value...", nullptr},
-        {TextCapture, "&Text Capture", nullptr},
-        {CaptureOff, "Capture O&ff", nullptr},
-        {ResetCounters, "&Reset Ctrs", nullptr},
-        {Toolbar, "&Toolbar", nullptr},
-        {StatusBar, "&Status Bar", nullptr},
-        {DisplayBar, "&Display Bar", nullptr},
-        {ExportTraffic, "E&xport Traffic Data", nullptr},
-        {ColourBackground, "&Background", nullptr},
-        {ColourForeground, "&Foreground", nullptr},
-        {ColourStatus, "&Status", nullptr},
-        {Font, "&Font", nullptr},
-        {Cascade, "&Cascade", nullptr},
-        {Tile, "&Tile", nullptr},
-        {ArrangeIcons, "&Arrange Icons", nullptr},
-        {HelpTopics, "&Help Topics", nullptr},
-        {About, "&About Quorvel64...", nullptr},
-    };
-    for (const CommandText& t : texts) {
-        auto* a = new QAction(QString::fromLatin1(t.text), this);
-        a->setData(t.id);
-        if (t.prompt) {
-            a->setStatusTip(QString::fromLatin1(t.prompt));
-            a->setToolTip(QString::fromLatin1(t.prompt));
+    for (const CommandRow& c : commands()) {
+        auto* a = new QAction(QString::fromLatin1(c.text), this);
+        a->setData(c.id);
+        if (c.prompt) {
+            a->setStatusTip(QString::fromLatin1(c.prompt));
+            a->setToolTip(QString::fromLatin1(c.prompt));
         }
-        connect(a, &QAction::triggered, this, [this, id = t.id] { execute(id); });
-        m_actions[t.id] = a;
+        a->setCheckable(bool(c.checked));
+        if (!c.shortcuts.isEmpty())
+            a->setShortcuts(c.shortcuts);
+        connect(a, &QAction::triggered, this, [this, id = c.id] { execute(id); });
+        m_actions[c.id] = a;
     }
-    for (int id : {ShowData, ShowTraffic, HexAddresses, TextCapture, Toolbar, StatusBar, DisplayBar})
-        action(id)->setCheckable(true);
-    for (const auto& [id, format] : kFormatOfCommand)
-        action(id)->setCheckable(true);
-    action(New)->setShortcut(QKeySequence::New);
-    action(Open)->setShortcut(QKeySequence::Open);
-    action(FileSave)->setShortcut(QKeySequence::Save);
-    action(EditUndo)->setShortcuts({QKeySequence::Undo, QKeySequence(Qt::ALT | Qt::Key_Backspace)});
-    action(Print)->setShortcut(QKeySequence::Print);
-    action(HelpTopics)->setShortcut(QKeySequence::HelpContents);
-    // F6 / Shift+F6 move between the panes of the active window.
-    const struct
-    {
-        int id;
-        QKeyCombination key;
-        const char* text;
-    } panes[] = {{NextPane, QKeyCombination(Qt::Key_F6), "Next Pane"},
-                 {PreviousPane, QKeyCombination(Qt::SHIFT, Qt::Key_F6), "Previous Pane"}};
-    for (const auto& pane : panes) {
-        auto* a = new QAction(QString::fromLatin1(pane.text), this);
-        a->setData(pane.id);
-        a->setShortcut(QKeySequence(pane.key));
-        a->setShortcutContext(Qt::WindowShortcut);
-        connect(a, &QAction::triggered, this, [this, id = pane.id] { execute(id); });
-        addAction(a);
-        m_actions[pane.id] = a;
+    // The pane keys work wherever the focus is in the window, without a menu.
+    for (int id : {NextPane, PreviousPane}) {
+        action(id)->setShortcutContext(Qt::WindowShortcut);
+        addAction(action(id));
     }
 }
 
@@ -602,230 +792,13 @@ CChildFrame* CMainFrame::openDocument(const QString& path)
 void CMainFrame::execute(int id)
 {
     QAction* a = action(id);
-    if (a && !a->isEnabled())
+    const CommandRow* c = command(id);
+    if (!c || (a && !a->isEnabled()))
         return;
-    switch (id) {
-    case New:
-        m_host.setNextDocumentKind(CDocumentHost::ScanWindow);
-        newDocument();
-        break;
-    case Open:
-    case OpenNoDocument: {
-        m_host.setNextDocumentKind(CDocumentHost::ScanWindow);
-        const QString path =
-            m_prompter.openFileName(QStringLiteral("Open"), QStringLiteral("All Files (*)"), QString());
-        if (!path.isEmpty())
-            openDocument(path);
-        break;
-    }
-    case CustomFormCreate:
-        m_host.setNextDocumentKind(CDocumentHost::CustomForm);
-        newDocument();
-        break;
-    case CustomFormOpen: {
-        m_host.setNextDocumentKind(CDocumentHost::CustomForm);
-        const QString path =
-            m_prompter.openFileName(QStringLiteral("Open"), QStringLiteral("All Files (*)"), QString());
-        if (!path.isEmpty())
-            openDocument(path);
-        break;
-    }
-    case Connect:
-        runConnect();
-        break;
-    case QuickConnect:
-        m_connections->quickConnect();
-        break;
-    case Disconnect:
-        runDisconnect();
-        break;
-    case AutoStartEnable:
-        m_config->enable();
-        break;
-    case AutoStartDisable:
-        m_config->disable();
-        break;
-    case SaveConfig:
-        m_config->saveConfig();
-        break;
-    case RestoreNow:
-        m_config->restoreNow();
-        break;
-    case ResetCounters:
-        m_host.resetAllCounters();
-        break;
-    case PrintSetup:
-        m_printer->setup(this);
-        break;
-    case Toolbar:
-        m_mainBar->setVisible(m_mainBar->isHidden());
-        break;
-    case StatusBar:
-        statusBar()->setVisible(statusBar()->isHidden());
-        break;
-    case DisplayBar:
-        m_displayBar->setVisible(m_displayBar->isHidden());
-        break;
-    case Cascade:
-        m_mdi->cascadeSubWindows();
-        break;
-    case Tile:
-        m_mdi->tileSubWindows();
-        break;
-    case ArrangeIcons:
-        arrangeIcons();
-        break;
-    case NextPane:
-    case PreviousPane:
-        focusOtherPane();
-        break;
-    case HelpTopics:
-        showHelp();
-        break;
-    case Exit:
-        close();
-        break;
-    case About:
-        showAbout();
-        break;
-    default:
-        if (CChildFrame* frame = activeChildFrame())
-            runDocumentCommand(id, *frame);
-        break;
-    }
+    const Scope s = scope();
+    if (!c->enabled || c->enabled(*this, s))
+        c->run(*this, s);
     updateCommandStates();
-}
-
-void CMainFrame::runDocumentCommand(int id, CChildFrame& frame)
-{
-    CQuorvel64Doc& doc = frame.document();
-    const auto format = kFormatOfCommand.find(id);
-    if (format != kFormatOfCommand.end()) {
-        doc.setDisplayFormat(format->second);
-        return;
-    }
-    switch (id) {
-    case ViewDefinition:
-        runViewDefinition(frame);
-        break;
-    case ShowData:
-        doc.setShowTraffic(false);
-        break;
-    case ShowTraffic:
-        doc.setShowTraffic(true);
-        break;
-    case HexAddresses:
-        doc.toggleHexAddresses();
-        break;
-    case ColourBackground:
-    case ColourForeground:
-    case ColourStatus: {
-        const CDisplayOptions& display = doc.display();
-        quint32 colour = id == ColourBackground   ? display.backgroundColour
-                         : id == ColourForeground ? display.foregroundColour
-                                                  : display.statusColour;
-        if (!m_prompter.chooseColour(colour))
-            break;
-        if (id == ColourBackground)
-            doc.setBackgroundColour(colour);
-        else if (id == ColourForeground)
-            doc.setForegroundColour(colour);
-        else
-            doc.setStatusColour(colour);
-        break;
-    }
-    case Font: {
-        CFontRecord font = doc.display().font;
-        if (m_prompter.chooseFont(font))
-            doc.setDisplayFont(font);
-        break;
-    }
-    case EditUndo:
-        if (CCustomView* form = frame.formView())
-            form->undo();
-        break;
-    case EditDelete:
-        if (CCustomView* form = frame.formView())
-            form->deleteItem();
-        break;
-    case ItemProperties:
-        if (CCustomView* form = frame.formView())
-            form->itemProperties();
-        break;
-    case Lock:
-    case Unlock:
-        if (CCustomView* form = frame.formView()) {
-            if (id == Lock)
-                form->lock();
-            else
-                form->unlock();
-        }
-        break;
-    case FileSave:
-    case FileSaveAs:
-        if (frame.save(id == FileSaveAs))
-            addRecentFile(frame.path());
-        break;
-    case ForceCoils:
-        frame.writeCommands().forceCoils();
-        break;
-    case PresetRegs:
-        frame.writeCommands().presetRegisters();
-        break;
-    case MaskWrite:
-        frame.writeCommands().maskWrite();
-        break;
-    case UserMsg:
-        frame.writeCommands().userMessage();
-        break;
-    case RunScript:
-        if (frame.dataView() && !doc.isCustomForm())
-            CScriptDialog::runScript(*frame.dataView(), m_prompter, this);
-        break;
-    case FindValue:
-        if (frame.dataView() && !doc.isCustomForm()) {
-            // Stays open beside the window, so that each result can be looked at in turn.
-            auto* dialog = new CFindValueDialog(doc, *frame.dataView(), m_prompter, this);
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            dialog->show();
-        }
-        break;
-    case FileClose:
-        if (QMdiSubWindow* w = qobject_cast<QMdiSubWindow*>(frame.parentWidget()))
-            w->close();
-        break;
-    case Print:
-    case PrintPreview:
-        if (CCustomView* form = frame.formView()) {
-            if (id == Print)
-                form->print();
-            else
-                form->printPreview();
-        } else if (CQuorvel64View* view = frame.dataView()) {
-            const int rows = view->layout().rowsPerColumn;
-            if (id == Print)
-                m_printer->print(doc, rows, this);
-            else
-                m_printer->preview(doc, rows, this);
-        }
-        break;
-    case ExportTraffic:
-        m_displayCommands->exportTraffic(doc);
-        break;
-    case Chart:
-        runChart(frame);
-        break;
-    case TextCapture:
-        if (CQuorvel64View* view = frame.dataView())
-            m_displayCommands->startCapture(view->cycle());
-        break;
-    case CaptureOff:
-        if (CQuorvel64View* view = frame.dataView())
-            CDisplayCommands::stopCapture(view->cycle());
-        break;
-    default:
-        break;
-    }
 }
 
 void CMainFrame::runConnect()
@@ -971,58 +944,18 @@ void CMainFrame::updateCommandStates()
     m_panes[1]->setText(QStringLiteral("Polls: %1").arg(m_host.totalPolls()));
     m_panes[2]->setText(QStringLiteral("Resps: %1").arg(m_host.totalResponses()));
 
-    action(QuickConnect)->setEnabled(m_connections->canQuickConnect());
-    action(AutoStartEnable)->setEnabled(!m_config->autoStartEnabled());
-    action(AutoStartDisable)->setEnabled(m_config->autoStartEnabled());
-    action(SaveConfig)->setEnabled(m_config->canSaveConfig());
-    action(Toolbar)->setChecked(!m_mainBar->isHidden());
-    action(StatusBar)->setChecked(!statusBar()->isHidden());
-    action(DisplayBar)->setChecked(!m_displayBar->isHidden());
-
-    CChildFrame* frame = activeChildFrame();
-    const CQuorvel64Doc* doc = frame ? &frame->document() : nullptr;
-    const bool scan = doc && !doc->isCustomForm();
+    const Scope s = scope();
     // The title names the active document, as a multiple-document window does.
     const QString title =
-        frame ? QStringLiteral("Quorvel64 - %1").arg(frame->windowTitle()) : QStringLiteral("Quorvel64");
+        s.frame ? QStringLiteral("Quorvel64 - %1").arg(s.frame->windowTitle()) : QStringLiteral("Quorvel64");
     if (windowTitle() != title)
         setWindowTitle(title);
-    for (const auto& [id, format] : kFormatOfCommand) {
-        action(id)->setEnabled(doc && doc->isFormatEnabled(format));
-        action(id)->setChecked(doc && doc->isFormatChecked(format));
+    for (const CommandRow& c : commands()) {
+        QAction* a = action(c.id);
+        a->setEnabled(!c.enabled || c.enabled(*this, s));
+        if (c.checked)
+            a->setChecked(c.checked(*this, s));
     }
-    for (int id : {ViewDefinition, FileClose, FileSave, FileSaveAs, ColourBackground, ColourForeground,
-                   ColourStatus, Font})
-        action(id)->setEnabled(doc != nullptr);
-    for (int id : {ForceCoils, PresetRegs, MaskWrite, UserMsg})
-        action(id)->setEnabled(scan && frame->writeCommands().canRunCommands());
-    action(ShowData)->setEnabled(scan);
-    action(ShowTraffic)->setEnabled(scan);
-    action(HexAddresses)->setEnabled(scan);
-    action(RunScript)->setEnabled(scan);
-    action(Chart)->setEnabled(scan && frame->dataView() && !doc->display().showTraffic &&
-                              !frame->dataView()->selection().isEmpty());
-    action(FindValue)->setEnabled(scan && frame->dataView() &&
-                                  !PointType::isBit(doc->definition().functionCode));
-    action(ShowData)->setChecked(scan && !doc->display().showTraffic);
-    action(ShowTraffic)->setChecked(scan && doc->display().showTraffic);
-    action(HexAddresses)->setChecked(scan && doc->display().hexAddresses);
-
-    const bool form = doc && doc->isCustomForm();
-    action(Lock)->setEnabled(form && !doc->formLocked());
-    action(Unlock)->setEnabled(form && doc->formLocked());
-    CCustomView* formView = frame ? frame->formView() : nullptr;
-    const bool editing = formView && formView->screen().canEdit();
-    action(EditUndo)->setEnabled(editing && formView->screen().canUndo());
-    action(EditDelete)->setEnabled(editing && formView->screen().currentIndex() >= 0);
-    action(ItemProperties)->setEnabled(editing && formView->screen().currentIndex() >= 0);
-    const bool dataView = frame && frame->dataView();
-    action(Print)->setEnabled(doc && (form || !doc->display().showTraffic));
-    action(PrintPreview)->setEnabled(action(Print)->isEnabled());
-    action(ExportTraffic)->setEnabled(doc != nullptr);
-    action(TextCapture)->setEnabled(doc && CDisplayCommands::canStartCapture(*doc, dataView));
-    action(TextCapture)->setChecked(doc && doc->capture().on);
-    action(CaptureOff)->setEnabled(doc && CDisplayCommands::canStopCapture(*doc, dataView));
 }
 
 void CMainFrame::timerEvent(QTimerEvent* event)

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 #include <map>
+#include <vector>
 #include <memory>
 
 class CAutomationTimer;
@@ -151,7 +152,11 @@ private:
     void runViewDefinition(CChildFrame& frame);
     // Charts the data view's selected points, in the window's chart (opened when there is none).
     void runChart(CChildFrame& frame);
-    void runDocumentCommand(int id, CChildFrame& frame);
+    struct Scope;
+    struct CommandRow;
+    Scope scope() const;
+    static const std::vector<CommandRow>& commands();
+    static const CommandRow* command(int id);
     void showAbout();
     void rebuildRecentMenu();
     void rebuildWindowMenu();
