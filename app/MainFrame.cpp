@@ -698,6 +698,7 @@ void CMainFrame::execute(int id)
 
 void CMainFrame::runDocumentCommand(int id, CChildFrame& frame)
 {
+    const CChildFrame::Busy busy(frame);
     CQuorvel64Doc& doc = frame.document();
     const auto format = kFormatOfCommand.find(id);
     if (format != kFormatOfCommand.end()) {
@@ -797,16 +798,18 @@ void CMainFrame::runDocumentCommand(int id, CChildFrame& frame)
     case Print:
     case PrintPreview:
         if (CCustomView* form = frame.formView()) {
-            if (id == Print)
-                form->print();
-            else
+            QString failure;
+            if (id == PrintPreview)
                 form->printPreview();
+            else if (!form->print(failure))
+                m_prompter.messageBox(failure, QStringLiteral("Print"), CPrompter::Warning, CPrompter::Ok);
         } else if (CQuorvel64View* view = frame.dataView()) {
             const int rows = view->layout().rowsPerColumn;
-            if (id == Print)
-                m_printer->print(doc, rows, this);
-            else
+            if (id == PrintPreview)
                 m_printer->preview(doc, rows, this);
+            else if (m_printer->print(doc, rows, this) == CScanPrinter::Outcome::Failed)
+                m_prompter.messageBox(CScanPrinter::failureText(m_printer->printer()),
+                                      QStringLiteral("Print"), CPrompter::Warning, CPrompter::Ok);
         }
         break;
     case ExportTraffic:
