@@ -145,9 +145,11 @@ bool CAutomationService::release(CQuorvel64Doc& doc)
         if (&frame->document() != &doc)
             continue;
         doc.setModified(false); // its window closes without asking
-        if (auto* window = qobject_cast<QMdiSubWindow*>(frame->parentWidget()))
+        if (auto* window = qobject_cast<QMdiSubWindow*>(frame->parentWidget())) {
             closeWhenIdle(window, frame, m_quitWhenReleased && last);
-        return true;
+            return true;
+        }
+        break;
     }
     if (m_quitWhenReleased && last) {
         // After the reply has gone out.

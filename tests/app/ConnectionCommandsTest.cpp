@@ -299,7 +299,7 @@ TEST_F(Commands, ANameInUseIsRefused)
 {
     CConnectDlg first = dialog();
     first.selection = 0; // modbus/TCP
-    first.address = QStringLiteral("10.0.0.9");
+    first.address = QStringLiteral("plc.example");
     first.alias = QStringLiteral("MySlave");
     QString message;
     CConnectDlg::Field field = CConnectDlg::Field::None;
@@ -315,14 +315,14 @@ TEST_F(Commands, ANameInUseIsRefused)
         const char* name;
     };
     const Case cases[] = {
-        {"the same alias, another server", 0, "10.0.0.10", "MySlave", "MySlave"},
+        {"the same alias, another server", 0, "plc2.example", "MySlave", "MySlave"},
         {"a serial port under that alias", -1, "", "MySlave", "MySlave"},
-        {"the server's address as its name", 1, "10.0.0.9", "", "10.0.0.9"},
+        {"the server's address as its name", 1, "plc.example", "", "plc.example"},
     };
     ASSERT_TRUE(commands.connectWith([&] {
         CConnectDlg plain = dialog();
         plain.selection = 0;
-        plain.address = QStringLiteral("10.0.0.9");
+        plain.address = QStringLiteral("plc.example");
         return plain;
     }()));
     for (const Case& c : cases) {
@@ -342,7 +342,7 @@ TEST_F(Commands, ANameInUseIsRefused)
         EXPECT_EQ(list.count(), 2);
     }
     EXPECT_EQ(list.connections()[0]->name(), QStringLiteral("MySlave"));
-    EXPECT_EQ(list.connections()[1]->name(), QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(list.connections()[1]->name(), QStringLiteral("plc.example"));
 
     // The headless and automation connections are refused in words of their own.
     CConnectionSettings twin = list.connections()[0]->settings();

@@ -413,9 +413,10 @@ TEST_F(WriteCommandsTest, ReturnSendsOnlyWhatPassesItsCheck)
         }
         EXPECT_EQ(open, c.staysOpen);
         EXPECT_EQ(sent.toStdString(), c.sent);
-        if (c.staysOpen && c.sent[0] == '\0')
+        if (c.staysOpen && c.sent[0] == '\0') {
             EXPECT_EQ(prompter.messages.size(), 1)
                 << prompter.messages.join(QLatin1String(" | ")).toStdString();
+        }
         // The window waits for nothing before the next row.
         if (commands.writer().isWriteOut() || commands.writer().isCommandOut())
             answer(c.longRegisters ? enron : line, Completion::Success);
