@@ -1,7 +1,7 @@
 #include "app/AutoStartDialog.h"
 
 #include "app/AutoStartDlg.h"
-#include "app/Prompter.h"
+#include "link/Prompter.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
