@@ -1,6 +1,7 @@
 #include "app/AutoStartDialog.h"
 
 #include "app/AutoStartDlg.h"
+#include "link/Prompter.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -38,5 +39,11 @@ CAutoStartDialog::CAutoStartDialog(CAutoStartDlg& model, CPrompter& prompter, QW
 void CAutoStartDialog::accept()
 {
     m_model.path = m_path->text();
+    QString message;
+    if (!m_model.validate(message)) {
+        m_prompter.messageBox(message, windowTitle(), CPrompter::Warning, CPrompter::Ok);
+        m_path->setFocus();
+        return;
+    }
     QDialog::accept();
 }

@@ -8,3 +8,11 @@ void CAutoStartDlg::browse(CPrompter& prompter)
     if (!chosen.isEmpty())
         path = chosen;
 }
+
+bool CAutoStartDlg::validate(QString& message) const
+{
+    if (!path.trimmed().isEmpty())
+        return true;
+    message = emptyPathMessage();
+    return false;
+}

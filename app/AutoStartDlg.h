@@ -14,6 +14,13 @@ public:
     static QString fileFilter() { return QStringLiteral("Configuration Files (*.tst);;All Files (*)"); }
 
     void browse(CPrompter& prompter);
+    // OK: any path is taken as typed, but not an empty one, which would restore nothing at start-up.
+    // False with the message to show.
+    bool validate(QString& message) const;
+    static QString emptyPathMessage()
+    {
+        return QStringLiteral("Enter the path of the configuration file to load at start-up.");
+    }
 
     QString path;
 };

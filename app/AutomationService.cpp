@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
+#include <QDialog>
 #include <QMdiSubWindow>
 #include <QTimer>
 
@@ -25,6 +26,9 @@ const QString kConnectFailed = QStringLiteral("Quorvel64.Error.ConnectionFailed"
 
 // How long Connect waits for a TCP or Telnet link to be established.
 constexpr int kConnectWaitMs = 10000;
+
+// How often a released window whose dialogs are still returning looks again.
+constexpr int kReleaseRetryMs = 50;
 
 } // namespace
 
@@ -91,10 +95,31 @@ bool CAutomationService::isClientDocument(const CQuorvel64Doc& doc) const
 
 QDBusObjectPath CAutomationService::CreateDocument()
 {
+    // A client connects and then creates its documents: they take the connection it named, also one
+    // that was open already, rather than whichever connection was opened last.
+    const bool named = !m_connected.isEmpty() && m_commands.connector().connections().find(m_connected);
+    return createDocument(named ? m_connected : QString());
+}
+
+QDBusObjectPath CAutomationService::CreateDocumentOn(const QString& connection, const QDBusMessage& message)
+{
+    if (!m_commands.connector().connections().find(connection)) {
+        message.setDelayedReply(true);
+        m_bus.send(message.createErrorReply(
+            QDBusError::InvalidArgs, QStringLiteral("no connection named \"%1\" is open").arg(connection)));
+        return {};
+    }
+    return createDocument(connection);
+}
+
+QDBusObjectPath CAutomationService::createDocument(const QString& connection)
+{
     // A scan window, whatever kind the menus chose last.
     m_host.setNextDocumentKind(CDocumentHost::ScanWindow);
     CChildFrame* frame = m_frame.newDocument();
     CQuorvel64Doc& doc = frame->document();
+    if (!connection.isEmpty())
+        doc.setConnectionName(connection);
     m_clientDocuments.insert(doc.ownerId());
     connect(frame, &QObject::destroyed, this, [this, id = doc.ownerId()] { m_clientDocuments.erase(id); });
     return QDBusObjectPath(CDocumentBusObject::pathOf(doc));
@@ -120,8 +145,10 @@ bool CAutomationService::release(CQuorvel64Doc& doc)
         if (&frame->document() != &doc)
             continue;
         doc.setModified(false); // its window closes without asking
-        if (auto* window = qobject_cast<QMdiSubWindow*>(frame->parentWidget()))
-            window->close();
+        if (auto* window = qobject_cast<QMdiSubWindow*>(frame->parentWidget())) {
+            closeWhenIdle(window, frame, m_quitWhenReleased && last);
+            return true;
+        }
         break;
     }
     if (m_quitWhenReleased && last) {
@@ -129,6 +156,29 @@ bool CAutomationService::release(CQuorvel64Doc& doc)
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     }
     return true;
+}
+
+void CAutomationService::closeWhenIdle(QPointer<QMdiSubWindow> window, QPointer<CChildFrame> frame, bool quit)
+{
+    if (!window || !frame)
+        return;
+    // A dialog of the window (a write dialog the person at the screen has open) is cancelled. Code of
+    // the window that waits for it is still on the stack until it returns: the window goes after that.
+    const QList<QDialog*> dialogs = window->findChildren<QDialog*>();
+    for (QDialog* dialog : dialogs) {
+        if (dialog->isVisible())
+            dialog->reject();
+    }
+    if (frame->isBusy()) {
+        QTimer::singleShot(kReleaseRetryMs, this,
+                           [this, window, frame, quit] { closeWhenIdle(window, frame, quit); });
+        return;
+    }
+    window->close();
+    if (quit) {
+        // After the reply has gone out.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    }
 }
 
 QString CAutomationService::Connect(const QString& connection, const QDBusMessage& message)
@@ -176,6 +226,7 @@ void CAutomationService::openConnection(const PendingConnect& request)
     };
     for (int n = 1; const CConnect* open = list.find(name); ++n) {
         if (open->isOpen() && sameLink(*open)) {
+            m_connected = name;
             m_bus.send(request.message.createReply(QVariant(name)));
             return;
         }
@@ -190,5 +241,6 @@ void CAutomationService::openConnection(const PendingConnect& request)
         return;
     }
     m_commands.setConnectionCaption(name);
+    m_connected = name;
     m_bus.send(request.message.createReply(QVariant(name)));
 }

@@ -5,6 +5,7 @@
 #include <QDBusObjectPath>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <deque>
@@ -12,11 +13,13 @@
 #include <set>
 
 class CAutomationTimer;
+class CChildFrame;
 class CConnectionCommands;
 class CDocumentBusObject;
 class CDocumentHost;
 class CMainFrame;
 class CQuorvel64Doc;
+class QMdiSubWindow;
 
 // The application on the D-Bus session bus: the service Quorvel64.Application with the object
 // /Quorvel64 (interface Quorvel64.Application) that creates and lists documents and opens connections,
@@ -28,6 +31,10 @@ class CAutomationService : public QObject
     Q_CLASSINFO("D-Bus Interface", "Quorvel64.Application")
     Q_CLASSINFO("D-Bus Introspection", "  <interface name=\"Quorvel64.Application\">\n"
                                        "    <method name=\"CreateDocument\">\n"
+                                       "      <arg name=\"document\" type=\"o\" direction=\"out\"/>\n"
+                                       "    </method>\n"
+                                       "    <method name=\"CreateDocumentOn\">\n"
+                                       "      <arg name=\"connection\" type=\"s\" direction=\"in\"/>\n"
                                        "      <arg name=\"document\" type=\"o\" direction=\"out\"/>\n"
                                        "    </method>\n"
                                        "    <method name=\"ListDocuments\">\n"
@@ -65,11 +72,16 @@ public:
     CQuorvel64Doc* documentById(qint32 ownerId) const;
     bool isClientDocument(const CQuorvel64Doc& doc) const;
     // Closes the window of a document that a client created, without asking; false for documents of
-    // the user.
+    // the user. A dialog open on the window is cancelled first, and the window goes once it has
+    // returned.
     bool release(CQuorvel64Doc& doc);
 
 public Q_SLOTS:
+    // A new scan window on the connection that the last Connect named (the newest connection before
+    // any Connect).
     QDBusObjectPath CreateDocument();
+    // A new scan window on the open connection of that name (as Connect returned it).
+    QDBusObjectPath CreateDocumentOn(const QString& connection, const QDBusMessage& message);
     QList<QDBusObjectPath> ListDocuments();
     QString Connect(const QString& connection, const QDBusMessage& message);
 
@@ -83,6 +95,10 @@ private:
     // its own, during which further calls are served and further Connect calls wait their turn.
     void openPendingConnections();
     void openConnection(const PendingConnect& request);
+    // Closes a released window once no modal dialog runs; then ends the application with `quit`.
+    void closeWhenIdle(QPointer<QMdiSubWindow> window, QPointer<CChildFrame> frame, bool quit);
+    // A client's new scan window; on `connection` when it is not empty.
+    QDBusObjectPath createDocument(const QString& connection);
 
     CMainFrame& m_frame;
     CDocumentHost& m_host;
@@ -95,4 +111,5 @@ private:
     std::deque<PendingConnect> m_pendingConnects;
     bool m_connecting = false;
     bool m_quitWhenReleased = false;
+    QString m_connected; // the connection the last Connect named
 };

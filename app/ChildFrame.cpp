@@ -52,6 +52,11 @@ CChildFrame::CChildFrame(std::unique_ptr<CQuorvel64Doc> doc, CPrompter& prompter
     resize(openingSize());
 }
 
+bool CChildFrame::isBusy() const
+{
+    return m_busy > 0 || (m_writes && m_writes->isRunningDialog());
+}
+
 QSize CChildFrame::openingSize() const
 {
     if (!m_splitter)

@@ -46,6 +46,25 @@ public:
     // Asks "Save changes to %1?" for a modified document; false when the user cancels.
     bool queryClose();
 
+    // Code of the window is on the stack, possibly waiting for a dialog: a window that goes must wait.
+    bool isBusy() const;
+    // Marks the window busy while a command of it runs (and copes with the window going meanwhile).
+    class Busy
+    {
+    public:
+        explicit Busy(CChildFrame& frame) : m_frame(&frame) { ++frame.m_busy; }
+        ~Busy()
+        {
+            if (m_frame)
+                --m_frame->m_busy;
+        }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+    private:
+        QPointer<CChildFrame> m_frame;
+    };
+
 Q_SIGNALS:
     // The data view's menu asked to chart the selected points.
     void chartRequested();
@@ -64,5 +83,6 @@ private:
     QPointer<CChartWindow> m_chart;
     QString m_path;
     bool m_split = false;
+    int m_busy = 0;                           // commands of the window on the stack
     std::unique_ptr<CWriteCommands> m_writes; // the data view's writes; goes before the document
 };

@@ -44,6 +44,17 @@ void CConfigCommands::setAutoStart(bool enabled, const QString& path)
     m_path = path;
 }
 
+QString CConfigCommands::startupConfiguration() const
+{
+    if (!m_enabled)
+        return QString();
+    if (m_path.trimmed().isEmpty())
+        m_prompter.messageBox(QStringLiteral("Auto-start is enabled but names no configuration file, so "
+                                             "nothing was restored. Choose one with Auto-Start > Enable."),
+                              QStringLiteral("Auto-Start"), CPrompter::Warning, CPrompter::Ok);
+    return m_path;
+}
+
 void CConfigCommands::enable()
 {
     CAutoStartDlg dlg;

@@ -28,6 +28,9 @@ public:
     bool autoStartEnabled() const { return m_enabled; }
     const QString& autoStartPath() const { return m_path; }
     void setAutoStart(bool enabled, const QString& path);
+    // The configuration that start-up restores: the auto-start path while auto-start is enabled. An
+    // enabled auto-start without a path is told to the user, since nothing is restored.
+    QString startupConfiguration() const;
 
     // Enable: the dialog pre-filled with the current path; on OK its path is taken as typed and
     // auto-start is on.

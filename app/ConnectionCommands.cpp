@@ -93,10 +93,13 @@ void CConnectionCommands::prepareConnectDialog(CConnectDlg& dlg)
         dlg.buildChoices(m_list.library());
         dlg.selection = std::clamp(dlg.selection, 0, int(dlg.choices().size()) - 1);
         dlg.forceMultipleWrites = m_list.forceMultipleWrites() ? 1 : 0;
-        return;
+    } else {
+        dlg.buildChoices(m_list.library());
+        dlg.prefill(m_last, m_list.forceMultipleWrites());
     }
-    dlg.buildChoices(m_list.library());
-    dlg.prefill(m_last, m_list.forceMultipleWrites());
+    dlg.namesInUse.clear();
+    for (const auto& c : m_list.connections())
+        dlg.namesInUse << c->name();
 }
 
 CProtoDlg CConnectionCommands::protocolDialogFor(const CConnectDlg& dlg) const
@@ -159,6 +162,11 @@ CConnect* CConnectionCommands::open(const CConnectionSettings& settings, const Q
     case Failure::InvalidName:
         m_prompter.messageBox(QStringLiteral("Invalid Machine Name"));
         break;
+    case Failure::NameInUse:
+        m_prompter.messageBox(
+            QStringLiteral("A connection named \"%1\" is open already. Enter another alias.")
+                .arg(settings.name));
+        break;
     default:
         m_prompter.messageBox(failedText);
         break;
@@ -173,7 +181,7 @@ bool CConnectionCommands::connectTcpOrTelnet(const CConnectDlg& dlg, bool telnet
     s.link.timeoutMs = static_cast<quint32>(dlg.timeoutMs);
     // modbus/TCP over IPv4 always speaks RTU framing's protocol number; the others carry the one chosen.
     s.link.protocol = static_cast<quint16>(!telnet && !dlg.ipv6 ? Protocol::Rtu : dlg.protocol);
-    s.name = dlg.alias.isEmpty() ? dlg.address : dlg.alias;
+    s.name = dlg.connectionName();
     s.hostAddress = dlg.ipv6 ? dlg.address.left(200) : dlg.address;
     s.isTcp = telnet ? 0 : 1;
     s.isTelnet = telnet ? 1 : 0;
@@ -204,7 +212,7 @@ bool CConnectionCommands::connectLaterLink(const CConnectDlg& dlg)
     // TLS carries modbus/TCP frames; the raw link the serial framing chosen in Protocol Selections.
     s.link.protocol = static_cast<quint16>(tls ? int(Protocol::Rtu) : dlg.protocol);
     s.setLinkKind(tls ? CConnectionSettings::LinkKind::Tls : CConnectionSettings::LinkKind::RawTcp);
-    s.name = dlg.alias.isEmpty() ? dlg.address : dlg.alias;
+    s.name = dlg.connectionName();
     s.hostAddress = dlg.address.left(200);
     s.isModem = 0;
     s.ipv6 = 1; // connected by text

@@ -86,6 +86,9 @@ const char kInterfaceXml[] = R"(  <interface name="Quorvel64.Document">
     </method>
     <method name="Release">
     </method>
+    <signal name="WriteDropped">
+      <arg name="handle" type="n"/>
+    </signal>
   </interface>
 )";
 
@@ -152,6 +155,17 @@ bool CDocumentBusObject::handleMessage(const QDBusMessage& message, const QDBusC
         connection.send(message.createReply(values));
         return true;
     };
+    // The standard methods may come without their interface's name, which D-Bus allows: Introspect goes
+    // to the bus library as with its name; the peer methods are answered here.
+    if (interface.isEmpty() && message.signature().isEmpty()) {
+        const QString member = message.member();
+        if (member == QLatin1String("Introspect"))
+            return false;
+        if (member == QLatin1String("Ping"))
+            return reply({});
+        if (member == QLatin1String("GetMachineId"))
+            return reply({QString::fromLatin1(QDBusConnection::localMachineId())});
+    }
     const auto fail = [&](QDBusError::ErrorType type, const QString& text) {
         connection.send(message.createErrorReply(type, text));
         return true;
@@ -189,6 +203,16 @@ bool CDocumentBusObject::handleMessage(const QDBusMessage& message, const QDBusC
         QStringLiteral("%1: the value is beyond the range of a single-precision float");
 
     CAutomationEngine& engine = doc->automation();
+    if (method.startsWith(QLatin1String("Write"))) {
+        // The write methods answer at once; a write dropped later (no open connection at the next
+        // tick) is told to the clients as a signal of the document.
+        engine.setWriteDroppedHandler([bus = connection, path = message.path()](qint16 handle) {
+            QDBusMessage signal =
+                QDBusMessage::createSignal(path, InterfaceName, QStringLiteral("WriteDropped"));
+            signal << QVariant::fromValue(handle);
+            QDBusConnection(bus).send(signal);
+        });
+    }
     if (method == QLatin1String("CreatePollRequest"))
         return reply({i2(engine.createPollRequest(n(0), args.at(1).toInt(), n(2)))});
     if (method == QLatin1String("CreatePollRequest2"))

@@ -57,6 +57,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 
@@ -225,19 +227,22 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
                 s.doc->setStatusColour(value);
         };
     };
+    // A print job that fails says so; a cancelled one says nothing.
     const auto print = [](bool preview) {
         return [preview](F& f, const Scope& s) {
             if (s.formView) {
+                QString failure;
                 if (preview)
                     s.formView->printPreview();
-                else
-                    s.formView->print();
+                else if (!s.formView->print(failure))
+                    f.m_prompter.messageBox(failure, QStringLiteral("Print"), CPrompter::Warning, CPrompter::Ok);
             } else if (s.dataView) {
                 const int rows = s.dataView->layout().rowsPerColumn;
                 if (preview)
                     f.m_printer->preview(*s.doc, rows, &f);
-                else
-                    f.m_printer->print(*s.doc, rows, &f);
+                else if (f.m_printer->print(*s.doc, rows, &f) == CScanPrinter::Outcome::Failed)
+                    f.m_prompter.messageBox(CScanPrinter::failureText(f.m_printer->printer()),
+                                            QStringLiteral("Print"), CPrompter::Warning, CPrompter::Ok);
             }
         };
     };
@@ -796,8 +801,14 @@ void CMainFrame::execute(int id)
     if (!c || (a && !a->isEnabled()))
         return;
     const Scope s = scope();
-    if (!c->enabled || c->enabled(*this, s))
-        c->run(*this, s);
+    {
+        // The active window is busy while its command runs: a release over D-Bus waits for it.
+        std::optional<CChildFrame::Busy> busy;
+        if (s.frame)
+            busy.emplace(*s.frame);
+        if (!c->enabled || c->enabled(*this, s))
+            c->run(*this, s);
+    }
     updateCommandStates();
 }
 

@@ -217,9 +217,8 @@ bool CQuorvel64App::start(const QStringList& arguments, int& exitCode)
     // application otherwise is made only when no configuration was restored (a restore would close
     // it again at once).
     CConfigCommands& config = m_frame->configCommands();
-    const QString configuration =
-        !restore.isEmpty() ? restore : (config.autoStartEnabled() ? config.autoStartPath() : QString());
-    const bool restored = !configuration.isEmpty() && config.restore(configuration);
+    const QString configuration = !restore.isEmpty() ? restore : config.startupConfiguration();
+    const bool restored = !configuration.trimmed().isEmpty() && config.restore(configuration);
     if (file.isEmpty() && !demo && !restored)
         m_frame->newDocument();
     exitCode = 0;

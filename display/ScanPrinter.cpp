@@ -30,11 +30,22 @@ bool CScanPrinter::setup(QWidget* parent)
     return runDialog(QStringLiteral("Print Setup"), parent);
 }
 
-bool CScanPrinter::print(const CQuorvel64Doc& doc, int rowsPerColumn, QWidget* parent)
+CScanPrinter::Outcome CScanPrinter::print(const CQuorvel64Doc& doc, int rowsPerColumn, QWidget* parent)
 {
     if (!runDialog(QStringLiteral("Print"), parent))
-        return false;
-    return printPage(doc, rowsPerColumn, *m_printer);
+        return Outcome::Cancelled;
+    return printPage(doc, rowsPerColumn, *m_printer) ? Outcome::Printed : Outcome::Failed;
+}
+
+QString CScanPrinter::failureText(const QPrinter& printer)
+{
+    if (!printer.outputFileName().isEmpty())
+        return QStringLiteral("The page was not printed: %1 cannot be written.")
+            .arg(printer.outputFileName());
+    const QString name = printer.printerName();
+    return name.isEmpty()
+               ? QStringLiteral("The page was not printed: no printer is available.")
+               : QStringLiteral("The page was not printed: the printer %1 reported an error.").arg(name);
 }
 
 void CScanPrinter::preview(const CQuorvel64Doc& doc, int rowsPerColumn, QWidget* parent)
@@ -57,7 +68,7 @@ bool CScanPrinter::printPage(const CQuorvel64Doc& doc, int rowsPerColumn, QPrint
     const CClock& clock = CClock::current();
     const CScanPrintout page(doc, rowsPerColumn, metrics, clock.localTime(clock.now()).date());
     page.draw(painter);
-    return painter.end();
+    return painter.end() && printer.printerState() != QPrinter::Error;
 }
 
 QFont CScanPrinter::pageFont()

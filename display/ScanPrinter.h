@@ -28,13 +28,22 @@ public:
     // Print Setup: the print dialog chooses printer, paper and orientation for later jobs; nothing
     // is printed.
     bool setup(QWidget* parent);
+    enum class Outcome
+    {
+        Printed,
+        Cancelled, // in the print dialog
+        Failed,    // the printer or file could not be written: failureText() says so
+    };
     // Print: the print dialog, then one page. `rowsPerColumn` is the data view's of its last drawing.
-    bool print(const CQuorvel64Doc& doc, int rowsPerColumn, QWidget* parent);
+    Outcome print(const CQuorvel64Doc& doc, int rowsPerColumn, QWidget* parent);
     // Print Preview: the page as it will print, with a button that prints it.
     void preview(const CQuorvel64Doc& doc, int rowsPerColumn, QWidget* parent);
 
-    // The page on any printer (a PDF file too); false when the printer cannot be opened.
+    // The page on any printer (a PDF file too); false when the printer cannot be opened or reports an
+    // error.
     static bool printPage(const CQuorvel64Doc& doc, int rowsPerColumn, QPrinter& printer);
+    // What the user is told of a job that failed on that printer.
+    static QString failureText(const QPrinter& printer);
     // The font of the page: the platform's fixed-pitch font at 10 points, so that columns line up.
     static QFont pageFont();
 

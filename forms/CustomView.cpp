@@ -1,5 +1,6 @@
 #include "forms/CustomView.h"
 
+#include "display/ScanPrinter.h"
 #include "forms/ItemPaint.h"
 #include "forms/MMI_Item.h"
 #include "scan/Quorvel64Doc.h"
@@ -150,18 +151,23 @@ void CCustomView::mouseDoubleClickEvent(QMouseEvent* event)
         m_screen.doubleClick(event->position().toPoint());
 }
 
-void CCustomView::printTo(QPrinter& printer)
+bool CCustomView::printTo(QPrinter& printer)
 {
-    QPainter painter(&printer);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
     m_screen.print(painter, printer.width());
+    return painter.end() && printer.printerState() != QPrinter::Error;
 }
 
-void CCustomView::print()
+bool CCustomView::print(QString& failure)
 {
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        printTo(printer);
+    if (dialog.exec() != QDialog::Accepted || printTo(printer))
+        return true;
+    failure = CScanPrinter::failureText(printer);
+    return false;
 }
 
 void CCustomView::printPreview()

@@ -32,11 +32,12 @@ public:
     void deleteItem() { m_screen.deleteCurrent(); }
     void itemProperties() { m_screen.editCurrent(); }
     void unlock() { m_screen.unlock(); }
-    // The print dialog, then one page of the form.
-    void print();
+    // The print dialog, then one page of the form. False when the job failed (not when cancelled), with
+    // what the user is told in `failure`.
+    bool print(QString& failure);
     void printPreview();
-    // One page of the form on the printer.
-    void printTo(QPrinter& printer);
+    // One page of the form on the printer; false when the printer cannot be opened or reports an error.
+    bool printTo(QPrinter& printer);
 
     // Room for every item, within sensible window sizes.
     QSize sizeHint() const override;

@@ -6,6 +6,7 @@
 #include "write/ValueListDialog.h"
 #include "write/WriteCommands.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLabel>
@@ -36,13 +37,23 @@ bool CFormWidgetPrompter::enterValue(CFormValueDlg& dlg)
 
 bool CFormWidgetPrompter::chooseEntry(const QStringList& texts, int& index)
 {
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(m_parent, QStringLiteral("Write Modbus Variable"),
-                                                 QStringLiteral("Select New Value"), texts, 0, false, &ok);
-    if (!ok)
+    // The entry is chosen by its place in the list: two entries may show the same text.
+    QDialog dialog(m_parent);
+    dialog.setWindowTitle(QStringLiteral("Write Modbus Variable"));
+    auto* entries = new QComboBox;
+    entries->addItems(texts);
+    entries->setCurrentIndex(0);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Select New Value")));
+    layout->addWidget(entries);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted || entries->currentIndex() < 0)
         return false;
-    index = int(texts.indexOf(chosen));
-    return index >= 0;
+    index = entries->currentIndex();
+    return true;
 }
 
 bool CFormWidgetPrompter::enterPassword(const QString& title, QString& password)

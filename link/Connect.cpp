@@ -92,6 +92,14 @@ std::unique_ptr<CModbusMsg> CConnect::takeHead()
     return head;
 }
 
+void CConnect::dropRecordsOf(qint32 ownerId)
+{
+    const auto first = m_busy && !m_queue.empty() ? std::next(m_queue.begin()) : m_queue.begin();
+    m_queue.erase(std::remove_if(first, m_queue.end(),
+                                 [ownerId](const Entry& e) { return e.record->ownerId == ownerId; }),
+                  m_queue.end());
+}
+
 bool CConnect::hasDuplicateOf(const CModbusMsg& record) const
 {
     return std::any_of(m_queue.begin(), m_queue.end(),

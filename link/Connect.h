@@ -47,6 +47,9 @@ public:
     quint64 append(std::unique_ptr<CModbusMsg> record);
     // Compares with every queued record, the outstanding head included.
     bool hasDuplicateOf(const CModbusMsg& record) const;
+    // Lets the queued records of an owner that goes away go without sending them. The head stays while
+    // the library works on it; its completion then finds no owner.
+    void dropRecordsOf(qint32 ownerId);
 
     // Hands the head to the library; records the library refuses at once complete in the same call.
     void submitHead();

@@ -236,6 +236,7 @@ void CConnectDialog::accept()
                            : field == CConnectDlg::Field::TlsCaFile   ? m_tlsCa
                            : field == CConnectDlg::Field::TlsCertFile ? m_tlsCert
                            : field == CConnectDlg::Field::TlsKeyFile  ? m_tlsKey
+                           : field == CConnectDlg::Field::Alias       ? m_alias
                                                                       : m_port;
         focus->setFocus();
         focus->selectAll();

@@ -212,9 +212,28 @@ bool CConnectDlg::validate(QString& message, Field* field) const
         if (!tlsKeyFile.isEmpty() && tlsCertFile.isEmpty())
             return refuse(Field::TlsCertFile, QStringLiteral("A client key needs its client certificate."));
     }
+    const QString name = connectionName();
+    if (!name.isEmpty() && namesInUse.contains(name))
+        return refuse(
+            Field::Alias,
+            QStringLiteral("A connection named \"%1\" is open already. Enter another alias.").arg(name));
     if (field)
         *field = Field::None;
     return true;
+}
+
+QString CConnectDlg::connectionName() const
+{
+    if (!alias.isEmpty())
+        return choice() == Choice::Modem ? QString() : alias;
+    switch (choice()) {
+    case Choice::Serial:
+        return QStringLiteral("COMM%1").arg(comPort());
+    case Choice::Modem:
+        return QString();
+    default:
+        return address;
+    }
 }
 
 MbSerialSettings CConnectDlg::serialSettings() const

@@ -65,12 +65,16 @@ public:
         Address,
         TlsCaFile,
         TlsCertFile,
-        TlsKeyFile
+        TlsKeyFile,
+        Alias
     };
     // Range checks of OK; false with the message to show and the field at fault.
     bool validate(QString& message, Field* field = nullptr) const;
     // The dialog's serial fields as a serial settings block.
     MbSerialSettings serialSettings() const;
+    // The name the connection gets: the alias, else the address of a network link, else "COMMn" of a
+    // serial port. Empty for a modem call, which is named when it connects.
+    QString connectionName() const;
 
     int selection = 0;
     QString address;
@@ -96,6 +100,9 @@ public:
     QString tlsCaFile;
     QString tlsCertFile;
     QString tlsKeyFile;
+    // Names of the open connections: OK refuses a connection of the same name, since every request
+    // finds its connection by name.
+    QStringList namesInUse;
 
 private:
     QStringList m_choices;

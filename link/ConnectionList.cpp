@@ -102,7 +102,12 @@ void CConnectionList::addOwner(CRequestOwner* owner)
 
 void CConnectionList::removeOwner(CRequestOwner* owner)
 {
+    if (!owner || std::find(m_owners.begin(), m_owners.end(), owner) == m_owners.end())
+        return;
     std::erase(m_owners, owner);
+    // Its requests would only be sent for nobody, ahead of everyone else's.
+    for (const auto& c : m_connections)
+        c->dropRecordsOf(owner->ownerId());
 }
 
 CRequestOwner* CConnectionList::findOwner(qint32 ownerId) const

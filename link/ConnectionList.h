@@ -50,6 +50,8 @@ public:
     void setForceMultipleWrites(bool on) { m_forceMultiple = on; }
 
     void addOwner(CRequestOwner* owner);
+    // The owner goes: its records still queued on any connection go too (the one a connection is
+    // working on excepted).
     void removeOwner(CRequestOwner* owner);
     CRequestOwner* findOwner(qint32 ownerId) const;
     // Hands a completed record to its owner; without one the record is let go.

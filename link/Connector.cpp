@@ -99,6 +99,11 @@ CConnect* CConnector::open(CConnectionSettings settings, Failure* failure)
     settings.link.window = m_window;
     settings.link.message = MB_MSG_CONNECTION_EVENT;
     settings.clearStaleLinkMark();
+    if (m_list.find(settings.name)) {
+        if (failure)
+            *failure = Failure::NameInUse;
+        return nullptr;
+    }
     Failure why = Failure::None;
     const MbHandle handle = startConnect(settings, why);
     if (handle == -1) {
@@ -162,17 +167,22 @@ CConnect* CConnector::openAndWait(const CConnectionUri& uri, QString& error, int
         }
         settings.portNumber = port;
         m_list.library().setComPortPath(port, uri.devicePath.toLocal8Bit().constData());
-        CConnect* connection = open(settings);
+        Failure failure = Failure::None;
+        CConnect* connection = open(settings, &failure);
         if (!connection)
-            error = QStringLiteral("cannot open serial device %1").arg(uri.devicePath);
+            error = failure == Failure::NameInUse
+                        ? nameInUseText(settings.name)
+                        : QStringLiteral("cannot open serial device %1").arg(uri.devicePath);
         return connection;
     }
 
     const QString where = addressText(settings);
     m_awaitedResult = 0;
-    CConnect* connection = open(settings);
+    Failure failure = Failure::None;
+    CConnect* connection = open(settings, &failure);
     if (!connection) {
-        error = QStringLiteral("cannot connect to %1").arg(where);
+        error = failure == Failure::NameInUse ? nameInUseText(settings.name)
+                                              : QStringLiteral("cannot connect to %1").arg(where);
         return nullptr;
     }
     const MbHandle handle = connection->handle();
@@ -202,6 +212,11 @@ CConnect* CConnector::openAndWait(const CConnectionUri& uri, QString& error, int
                 ? QStringLiteral("cannot connect to %1: %2").arg(where, why)
                 : QStringLiteral("cannot connect to %1: no answer within %2 ms").arg(where).arg(waitMs);
     return nullptr;
+}
+
+QString CConnector::nameInUseText(const QString& name)
+{
+    return QStringLiteral("a connection named \"%1\" is open already").arg(name);
 }
 
 bool CConnector::closeByName(const QString& name)

@@ -28,6 +28,7 @@ public:
         InvalidAddress, // the host name did not resolve
         InvalidName,    // it resolved, but to no IPv4 address
         Refused,        // the library refused the connect call (or the serial port did not open)
+        NameInUse,      // a connection of that name is open: requests find their connection by name
     };
     // Text → IPv4 address in network order: a dotted address directly, else getaddrinfo.
     using Resolver = std::function<Failure(const QString& text, quint32& address)>;
@@ -43,11 +44,14 @@ public:
     static Failure resolveHost(const QString& text, quint32& address);
     // "host:port", "[v6 address]:port" of a TCP or Telnet connection.
     static QString addressText(const CConnectionSettings& settings);
+    // Why a connection of that name was refused.
+    static QString nameInUseText(const QString& name);
 
-    // Starts the connect call the settings describe and appends the connection to the list. The link
-    // record is addressed to this connector. A serial connection is usable at once (connectionUsable);
-    // a TCP or Telnet one when the library reports it established. An IPv4 host is resolved first; the
-    // host is the host address, or the name when there is none.
+    // Starts the connect call the settings describe and appends the connection to the list; refused
+    // when the list holds a connection of the same name. The link record is addressed to this connector. A
+    // serial connection is usable at once (connectionUsable); a TCP or Telnet one when the library reports it
+    // established. An IPv4 host is resolved first; the host is the host address, or the name when there is
+    // none.
     CConnect* open(CConnectionSettings settings, Failure* failure = nullptr);
 
     // For the headless commands: opens the connection a URI names and waits (running the event loop)

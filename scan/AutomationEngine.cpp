@@ -264,9 +264,17 @@ void CAutomationEngine::connectionLost()
     // Closing a connection lets its queued records go without completing them: nothing would ever
     // release the engine otherwise.
     if (m_busy && !m_doc.isConnectionOpen()) {
+        if (m_outstandingIsWrite)
+            writeDropped(m_outstandingHandle);
         m_busy = false;
         m_outstandingHandle = 0;
     }
+}
+
+void CAutomationEngine::writeDropped(quint16 handle) const
+{
+    if (m_writeDropped)
+        m_writeDropped(static_cast<qint16>(handle));
 }
 
 void CAutomationEngine::requestReturned(std::unique_ptr<CModbusMsg> record)
@@ -293,7 +301,10 @@ std::unique_ptr<CModbusMsg> CAutomationEngine::nextToStart()
     if (!m_doc.isConnectionOpen()) {
         for (const auto& poll : m_polls)
             poll->completionCode = Completion::NotConnected;
-        m_writes.clear();
+        std::deque<std::unique_ptr<CModbusMsg>> dropped;
+        dropped.swap(m_writes);
+        for (const auto& write : dropped)
+            writeDropped(write->automationHandle);
         return nullptr;
     }
     if (!m_writes.empty()) {
@@ -365,6 +376,8 @@ void CAutomationEngine::run(std::unique_ptr<CModbusMsg> completed)
         if (!taken) {
             // Not taken: the copy (or the write taken from the queue) is dropped and the engine rests
             // until the next tick.
+            if (m_outstandingIsWrite)
+                writeDropped(next->automationHandle);
             next.reset();
             m_busy = false;
             m_outstandingHandle = 0;

@@ -4,6 +4,7 @@
 #include "link/RequestIssuer.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -66,6 +67,13 @@ public:
     void startStep();
     // The document lost its connection: a request that was outstanding on it will not come back.
     void connectionLost();
+    // Told the handle of every queued write that is dropped without being answered: no open connection
+    // at a start step, refused by the connection, or outstanding on a connection that closed. Its
+    // method had answered 0 long before, so this is the only word the client gets of it.
+    void setWriteDroppedHandler(std::function<void(qint16 handle)> handler)
+    {
+        m_writeDropped = std::move(handler);
+    }
     bool isBusy() const { return m_busy; }
 
     // CRequestIssuer: a completed automation request.
@@ -109,4 +117,7 @@ private:
     bool m_outstandingIsWrite = false; // it was taken from the write queue
     bool m_submitting = false;         // inside the document's submit call
     std::unique_ptr<CModbusMsg> m_returnedDuringSubmit;
+    std::function<void(qint16)> m_writeDropped;
+
+    void writeDropped(quint16 handle) const;
 };

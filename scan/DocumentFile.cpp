@@ -31,7 +31,7 @@ int CDocumentFile::versionNumber(const QString& versionString)
 CDocumentFile CDocumentFile::fromDocument(const CQuorvel64Doc& doc, const Views* views)
 {
     CDocumentFile f;
-    f.connectionName = doc.connectionName();
+    f.connectionName = doc.boundConnectionName();
     f.formLocked = doc.formLocked() ? 1 : 0;
     f.formPassword = doc.formPassword();
     std::optional<CWindowPlacement> frame = views ? views->framePlacement() : std::nullopt;

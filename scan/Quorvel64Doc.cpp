@@ -55,6 +55,7 @@ void CQuorvel64Doc::onNewDocument(const QString& title)
     m_baseTitle = title;
     if (CConnectionList* list = m_host.connections(); list && list->count() > 0)
         m_connectionName = list->connections().back()->name();
+    m_boundName = m_connectionName;
     rebuildTitle();
 }
 
@@ -88,14 +89,16 @@ void CQuorvel64Doc::rebuildTitle()
 void CQuorvel64Doc::setConnectionName(const QString& name)
 {
     m_connectionName = name;
+    m_boundName = name;
     rebuildTitle();
 }
 
 void CQuorvel64Doc::adoptConnection(const QString& name)
 {
-    if (!m_connectionName.isEmpty())
+    if (!m_connectionName.isEmpty() || (!m_boundName.isEmpty() && m_boundName != name))
         return;
     m_connectionName = name;
+    m_boundName = name;
     rebuildTitle();
 }
 

@@ -69,12 +69,20 @@ public:
     const QString& baseTitle() const { return m_baseTitle; }
     void setBaseTitle(const QString& base);
     const QString& connectionName() const { return m_connectionName; }
+    // The connection the document belongs to: its connection, or the one it lost. Kept in its file.
+    const QString& boundConnectionName() const { return m_boundName; }
     void setConnectionName(const QString& name);
     // A stored connection name (file): the title is rebuilt by whoever names the document.
-    void restoreConnectionName(const QString& name) { m_connectionName = name; }
-    // Takes the name when the document has no connection.
+    void restoreConnectionName(const QString& name)
+    {
+        m_connectionName = name;
+        m_boundName = name;
+    }
+    // A connection of that name has become usable: the document takes it when it has no connection and
+    // either never had one or lost one of that name. A document never moves to another device by itself.
     void adoptConnection(const QString& name);
-    // When the document used that connection: not connected, no connection.
+    // When the document used that connection: not connected, no connection until one of that name is
+    // usable again.
     void loseConnection(const QString& name);
     // The definition's code becomes "not connected" and the views hear of it as of new data.
     void markNotConnected();
@@ -197,6 +205,7 @@ private:
     QString m_title;
     QString m_baseTitle;
     QString m_connectionName;
+    QString m_boundName;
     bool m_modified = false;
     std::vector<CDocumentView*> m_views;
     std::map<quint16, CRequestIssuer*> m_issuers;

@@ -52,6 +52,12 @@ bool CLoopControl::accept(QString& message)
         message = rangeMessage(0, MaxDelayMs);
         return false;
     }
+    // Without a file the errors would be logged nowhere, without a word.
+    if (logErrors && logPath.trimmed().isEmpty()) {
+        m_invalid = Field::LogPath;
+        message = QStringLiteral("Enter the file to log errors to, or clear \"Log Errors to File?\".");
+        return false;
+    }
     // A count of 0 without "Loop Continuously?" loops without end as well.
     m_loopCount = loopContinuously ? 0 : loops;
     m_delayMs = delayBetweenSteps ? delay : 0;

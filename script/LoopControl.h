@@ -24,15 +24,16 @@ public:
     QString browseInitialName() const { return logPath.left(MaxBrowseName); }
     static QString logFileFilter();
 
-    // OK: checks the count and the milliseconds against their ranges; false with the range message.
-    // On success the results below hold what the loop runs with.
+    // OK: checks the count and the milliseconds against their ranges, and that a log that is asked for
+    // has a file; false with the message. On success the results below hold what the loop runs with.
     bool accept(QString& message);
     // The edit whose range the last accept() found broken.
     enum class Field
     {
         None,
         Count,
-        Milliseconds
+        Milliseconds,
+        LogPath
     };
     Field invalidField() const { return m_invalid; }
 

@@ -107,8 +107,9 @@ void CLoopControlDialog::accept()
     if (!m_model.accept(message)) {
         m_prompter.messageBox(message, windowTitle(), CPrompter::Warning);
         // The edit whose range failed gets the focus back.
-        QLineEdit* edit =
-            m_model.invalidField() == CLoopControl::Field::Milliseconds ? m_milliseconds : m_count;
+        QLineEdit* edit = m_model.invalidField() == CLoopControl::Field::Milliseconds ? m_milliseconds
+                          : m_model.invalidField() == CLoopControl::Field::LogPath    ? m_path
+                                                                                      : m_count;
         edit->setEnabled(true);
         edit->setFocus();
         edit->selectAll();

@@ -2,6 +2,7 @@
 
 #include "link/Prompter.h"
 #include "write/BitBoxes.h"
+#include "write/ReturnConfirms.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -28,6 +29,9 @@ CMaskWriteDialog::CMaskWriteDialog(CMaskWriteDlg& model, CPrompter& prompter, QW
     buttons->addButton(QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &CMaskWriteDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* returnKey = new CReturnConfirms([this] { accept(); }, this);
+    for (QLineEdit* edit : {m_node, m_address})
+        returnKey->watch(edit);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_and);

@@ -1,6 +1,7 @@
 #include "write/MultiDialog.h"
 
 #include "link/Prompter.h"
+#include "write/ReturnConfirms.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -21,6 +22,9 @@ CMultiDialog::CMultiDialog(CMultiDlg& model, CPrompter& prompter, QWidget* paren
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &CMultiDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* returnKey = new CReturnConfirms([this] { accept(); }, this);
+    for (QLineEdit* edit : {m_slave, m_address, m_count})
+        returnKey->watch(edit);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);

@@ -46,8 +46,11 @@ bool CScanWriter::write(const CWriteRequest& request, const QString& connectionN
     r.functionCode = request.functionCode;
     r.address = request.address;
     r.quantity = request.quantity;
+    // Exactly the request's words: the library may read more than the quantity (two words per 32-bit
+    // register), and a word left from an earlier write must not go out with this one.
     const std::size_t words = std::min<std::size_t>(request.words.size(), CModbusMsg::DataWords);
     std::copy_n(request.words.begin(), words, r.data.begin());
+    std::fill(r.data.begin() + std::ptrdiff_t(words), r.data.end(), quint16(0));
     r.transparent = 0;
     r.completionCode = Completion::Uninitialized;
 

@@ -1,6 +1,7 @@
 #include "write/UserCmdDialog.h"
 
 #include "link/Prompter.h"
+#include "write/ReturnConfirms.h"
 #include "write/WriteCommands.h"
 
 #include <QDialogButtonBox>
@@ -51,9 +52,22 @@ CUserCmdDialog::CUserCmdDialog(CUserCmdDlg& model, CWriteCommands& commands, CPr
     connect(sendButton, &QPushButton::clicked, this, &CUserCmdDialog::send);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    connect(m_slave, &QLineEdit::editingFinished, this, [this] { takeSlave(true); });
-    connect(m_function, &QLineEdit::editingFinished, this, [this] { takeFunction(true); });
-    connect(m_data, &QLineEdit::editingFinished, this, [this] { takeData(true); });
+    // Each box is taken as it loses the focus, except to the message box of a refusal.
+    connect(m_slave, &QLineEdit::editingFinished, this, [this] {
+        if (!m_refusing)
+            takeSlave(true);
+    });
+    connect(m_function, &QLineEdit::editingFinished, this, [this] {
+        if (!m_refusing)
+            takeFunction(true);
+    });
+    connect(m_data, &QLineEdit::editingFinished, this, [this] {
+        if (!m_refusing)
+            takeData(true);
+    });
+    auto* returnKey = new CReturnConfirms([this] { send(); }, this);
+    for (QLineEdit* edit : {m_slave, m_function, m_data})
+        returnKey->watch(edit);
     connect(m_decimal, &QRadioButton::clicked, this, [this] {
         m_model.setHexDisplay(false);
         showBoxes();
@@ -82,13 +96,23 @@ void CUserCmdDialog::showBoxes()
     m_responseGroup->setEnabled(m_model.responseEnabled());
 }
 
+void CUserCmdDialog::refuse(QLineEdit* edit, const QString& text, const QString& caption,
+                            CPrompter::Icon icon)
+{
+    m_refusing = true;
+    m_prompter.messageBox(text, caption, icon, CPrompter::Ok);
+    m_refusing = false;
+    edit->setFocus();
+    edit->selectAll();
+}
+
 bool CUserCmdDialog::takeSlave(bool redraw)
 {
     QString error;
     const bool ok = m_model.editSlave(m_slave->text(), error);
     if (!ok) {
-        m_prompter.messageBox(error, windowTitle(), CPrompter::Warning, CPrompter::Ok);
         m_slave->setText(m_model.slaveText());
+        refuse(m_slave, error, windowTitle(), CPrompter::Warning);
     }
     if (redraw)
         showBoxes();
@@ -100,8 +124,8 @@ bool CUserCmdDialog::takeFunction(bool redraw)
     QString error;
     const bool ok = m_model.editFunction(m_function->text(), error);
     if (!ok) {
-        m_prompter.messageBox(error, windowTitle(), CPrompter::Warning, CPrompter::Ok);
         m_function->setText(m_model.functionText());
+        refuse(m_function, error, windowTitle(), CPrompter::Warning);
     }
     if (redraw)
         showBoxes();
@@ -113,7 +137,7 @@ bool CUserCmdDialog::takeData(bool redraw)
     QString error;
     if (!m_model.editData(m_data->text(), error)) {
         // The boxes keep what was typed, so that it can be corrected.
-        m_prompter.messageBox(error, CUserCmdDlg::dataErrorCaption(), CPrompter::Critical, CPrompter::Ok);
+        refuse(m_data, error, CUserCmdDlg::dataErrorCaption(), CPrompter::Critical);
         return false;
     }
     if (redraw)
@@ -123,13 +147,11 @@ bool CUserCmdDialog::takeData(bool redraw)
 
 void CUserCmdDialog::send()
 {
-    // A "Send" from the keyboard takes what every box holds; the boxes are redrawn once all are read.
-    const bool slaveOk = takeSlave(false);
-    const bool functionOk = takeFunction(false);
-    if (!takeData(false))
+    // "Send" (Return as well) takes what every box holds; the first box refused keeps the focus and
+    // nothing is sent. The boxes are redrawn once all are read.
+    if (!takeSlave(false) || !takeFunction(false) || !takeData(false))
         return;
     showBoxes();
-    if (slaveOk && functionOk)
-        m_commands.sendUserCommand(m_model);
+    m_commands.sendUserCommand(m_model);
     showBoxes();
 }

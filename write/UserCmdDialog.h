@@ -1,10 +1,10 @@
 #pragma once
 
+#include "link/Prompter.h"
 #include "write/UserCmdDlg.h"
 
 #include <QDialog>
 
-class CPrompter;
 class CWriteCommands;
 class QGroupBox;
 class QLineEdit;
@@ -33,6 +33,8 @@ private:
     bool takeSlave(bool redraw);
     bool takeFunction(bool redraw);
     bool takeData(bool redraw);
+    // Shows a refusal; the box then has the focus again.
+    void refuse(QLineEdit* edit, const QString& text, const QString& caption, CPrompter::Icon icon);
 
     CUserCmdDlg& m_model;
     CWriteCommands& m_commands;
@@ -46,4 +48,5 @@ private:
     QGroupBox* m_showGroup;
     QRadioButton* m_decimal;
     QRadioButton* m_hex;
+    bool m_refusing = false; // a refusal's message is shown
 };

@@ -1,6 +1,7 @@
 #include "write/ValueListDialog.h"
 
 #include "link/Prompter.h"
+#include "write/ReturnConfirms.h"
 #include "write/WriteCommands.h"
 
 #include <QButtonGroup>
@@ -35,6 +36,7 @@ CValueListDialog::CValueListDialog(CValueListDlg& model, std::function<bool(CVal
     header->addWidget(new QLabel(m_model.lengthLabel()));
 
     auto* grid = new QGridLayout;
+    auto* returnKey = new CReturnConfirms([this] { accept(); }, this);
     const bool coils = m_model.kind() == CValueListDlg::Kind::Coils;
     for (int r = 0; r < CValueListDlg::Rows; ++r) {
         m_labels[r] = new QLabel;
@@ -59,10 +61,14 @@ CValueListDialog::CValueListDialog(CValueListDlg& model, std::function<bool(CVal
             m_edits[r] = new QLineEdit;
             m_edits[r]->setMaxLength(20);
             m_edits[r]->installEventFilter(this);
+            returnKey->watch(m_edits[r]);
             grid->addWidget(m_edits[r], r, 1);
             m_hexLabels[r] = new QLabel(QStringLiteral("(HEX)"));
             grid->addWidget(m_hexLabels[r], r, 2);
-            connect(m_edits[r], &QLineEdit::editingFinished, this, [this, r] { takeRow(r); });
+            connect(m_edits[r], &QLineEdit::editingFinished, this, [this, r] {
+                if (!m_refusing)
+                    takeRow(r);
+            });
         }
     }
     m_scroll = new QScrollBar(Qt::Vertical);
@@ -135,8 +141,12 @@ bool CValueListDialog::takeRow(int row)
         m_edits[row]->setText(m_model.rowText(row));
         return true;
     }
-    m_prompter.messageBox(message, caption, CPrompter::Warning, CPrompter::Ok);
+    // The entry shows its stored value again; the message box taking the focus from the edit checks
+    // nothing.
     showRows();
+    m_refusing = true;
+    m_prompter.messageBox(message, caption, CPrompter::Warning, CPrompter::Ok);
+    m_refusing = false;
     m_edits[row]->setFocus();
     m_edits[row]->selectAll();
     return false;

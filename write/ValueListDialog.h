@@ -54,4 +54,5 @@ private:
     std::array<QRadioButton*, CValueListDlg::Rows> m_on{};
     QScrollBar* m_scroll;
     int m_focusRow = -1;
+    bool m_refusing = false; // a refused entry's message is shown
 };

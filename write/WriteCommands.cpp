@@ -13,6 +13,23 @@
 #include "write/ValueListDlg.h"
 #include "write/WritePointDlg.h"
 
+namespace {
+
+// Marks a command that runs dialogs for as long as it is on the stack.
+class DialogsRunning
+{
+public:
+    explicit DialogsRunning(int& depth) : m_depth(depth) { ++m_depth; }
+    ~DialogsRunning() { --m_depth; }
+    DialogsRunning(const DialogsRunning&) = delete;
+    DialogsRunning& operator=(const DialogsRunning&) = delete;
+
+private:
+    int& m_depth;
+};
+
+} // namespace
+
 CWriteCommands::CWriteCommands(CQuorvel64Doc& doc, CPrompter& prompter, QObject* parent)
     : QObject(parent), m_doc(doc), m_prompter(prompter), m_writer(doc)
 {
@@ -51,6 +68,7 @@ bool CWriteCommands::submitWrite(const CWriteRequest& request, const QString& fa
 
 void CWriteCommands::writePoint(int index)
 {
+    const DialogsRunning running(m_dialogsRunning);
     // While a write is out the window waits: no second one is started.
     if (m_writer.isWaiting() || m_writer.isWriteOut() || !m_dialogs.point)
         return;
@@ -66,6 +84,7 @@ void CWriteCommands::writePoint(int index)
 
 void CWriteCommands::forceCoils()
 {
+    const DialogsRunning running(m_dialogsRunning);
     if (!canRunCommands() || !m_dialogs.range || !m_dialogs.list)
         return;
     CMultiDlg range;
@@ -81,6 +100,7 @@ void CWriteCommands::forceCoils()
 
 void CWriteCommands::presetRegisters()
 {
+    const DialogsRunning running(m_dialogsRunning);
     if (!canRunCommands() || !m_dialogs.range || !m_dialogs.list)
         return;
     CMultiDlg range;
@@ -117,6 +137,7 @@ QString CWriteCommands::chooseConnection()
 
 void CWriteCommands::maskWrite()
 {
+    const DialogsRunning running(m_dialogsRunning);
     if (!canRunCommands() || !m_dialogs.mask)
         return;
     const QString connection = chooseConnection();
@@ -132,6 +153,7 @@ void CWriteCommands::maskWrite()
 
 void CWriteCommands::userMessage()
 {
+    const DialogsRunning running(m_dialogsRunning);
     if (!canRunCommands() || !m_dialogs.userCommand)
         return;
     const QString connection = chooseConnection();

@@ -48,6 +48,8 @@ public:
     // The Functions menu's write commands are enabled: a scan window whose connection is open and whose
     // write record is at home.
     bool canRunCommands() const;
+    // A command is running its dialogs: the window must not go before they have returned.
+    bool isRunningDialog() const { return m_dialogsRunning > 0; }
 
     // A double-click on point `index` of the polled block.
     void writePoint(int index);
@@ -82,4 +84,5 @@ private:
     CScanWriter m_writer;
     Dialogs m_dialogs;
     CUserCmdDlg* m_openCommand = nullptr;
+    int m_dialogsRunning = 0; // commands on the stack that run dialogs
 };

@@ -2,6 +2,7 @@
 
 #include "link/Prompter.h"
 #include "write/BitBoxes.h"
+#include "write/ReturnConfirms.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -56,6 +57,9 @@ CWritePointDialog::CWritePointDialog(CWritePointDlg& model, CPrompter& prompter,
     connect(buttons, &QDialogButtonBox::accepted, this, &CWritePointDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    auto* returnKey = new CReturnConfirms([this] { accept(); }, this);
+    for (QLineEdit* edit : {m_node, m_address, m_value})
+        returnKey->watch(edit);
     if (m_value) {
         m_value->setFocus();
         m_value->selectAll();

@@ -14,11 +14,11 @@ constexpr qint64 MaxUnsigned32 = 0xFFFFFFFFLL;
 
 } // namespace
 
-CWritePoint::Register CWritePoint::registerKindAt(int protocol, qint64 blockStart)
+CWritePoint::Register CWritePoint::registerKindAt(int protocol, qint64 address)
 {
-    if (!Protocol::hasLongRegisters(protocol) || blockStart <= 5000)
+    if (!Protocol::hasLongRegisters(protocol) || address <= 5000)
         return Register::Word;
-    return blockStart <= 7000 ? Register::LongInteger : Register::LongFloat;
+    return address <= 7000 ? Register::LongInteger : Register::LongFloat;
 }
 
 std::optional<CWritePoint> CWritePoint::fromScan(const CModbusMsg& definition, int index, int displayFormat,
@@ -43,11 +43,12 @@ std::optional<CWritePoint> CWritePoint::fromScan(const CModbusMsg& definition, i
     }
 
     if (Protocol::hasLongRegisters(protocol)) {
-        // The block's start decides the kind of every register in it; no pairing.
-        p.registerKind = registerKindAt(protocol, start);
+        // No pairing. The point's own address decides the kind of register written, as it decides the
+        // width the library sends; the block's start decided how its values were read.
         p.address = start + index;
-        if (p.registerKind == Register::Word) {
-            p.words[0] = definition.data[index];
+        p.registerKind = registerKindAt(protocol, p.address);
+        if (!Protocol::isLongRegisterBlock(protocol, type, definition.address)) {
+            p.words[0] = definition.data[index]; // read as a 16-bit register
         } else {
             if (2 * index + 1 >= CModbusMsg::DataWords)
                 return std::nullopt;
@@ -77,6 +78,7 @@ std::optional<CWritePoint> CWritePoint::fromScan(const CModbusMsg& definition, i
 
 bool CWritePointDlg::open(const CWritePoint& point)
 {
+    m_protocol = point.protocol;
     node = QString::number(point.slave);
     address = QString::number(point.address);
     value.clear();
@@ -244,6 +246,23 @@ bool CWritePointDlg::validate(QString& message, Field& field, QString* caption)
     if (isCoil() && (*a < 1 || *a > 65536)) {
         message = FieldText::rangeMessage(1, 65536);
         return false;
+    }
+    if (!isCoil()) {
+        // The library sends a register from 5001 on a Daniel/Enron/Omni link as 32 bits: the address
+        // must be one of the kind of register this dialog edits, or the words sent would not be the
+        // ones typed.
+        const auto a16 = static_cast<quint16>(*a & 0xFFFF);
+        const bool wide =
+            Protocol::isLongRegisterBlock(m_protocol, FunctionCode::WriteMultipleRegisters, a16);
+        if (wide != (m_request == Request::LongRegister)) {
+            message = wide ? QStringLiteral("Register %1 is a 32-bit register on this connection; enter a "
+                                            "register up to 5000.")
+                                 .arg(*a)
+                           : QStringLiteral("Register %1 is a 16-bit register on this connection; enter a "
+                                            "register from 5001 on.")
+                                 .arg(*a);
+            return false;
+        }
     }
 
     field = Field::Value;

@@ -25,14 +25,15 @@ struct CWritePoint
     quint8 slave = 1;
     qint64 address = 1; // of the point, or of the first register of a two- or four-register value
     int displayFormat = 2;
-    int protocol = -1; // of the connection; Protocol::None without one
-    Register registerKind = Register::Word;
+    int protocol = -1;                      // of the connection; Protocol::None without one
+    Register registerKind = Register::Word; // of the point's own register
     // The current value as data words at increasing addresses, as many as the value spans; a 32-bit
     // register of a Daniel/Enron/Omni link: low word, high word.
     std::array<quint16, 4> words{};
 
-    // The register kind of a block starting at `blockStart` (1-based) on a link of that protocol.
-    static Register registerKindAt(int protocol, qint64 blockStart);
+    // The register kind at `address` (1-based) on a link of that protocol: of a block starting there, and
+    // of a single register written there.
+    static Register registerKindAt(int protocol, qint64 address);
     // Point `index` of a scan window's polled block (the definition holds the last answer); none for
     // inputs and for indices outside the block.
     static std::optional<CWritePoint> fromScan(const CModbusMsg& definition, int index, int displayFormat,
@@ -100,6 +101,7 @@ private:
     };
     QString hexText(quint64 v) const;
 
+    int m_protocol = -1; // of the point's connection; decides the width of a register address
     Kind m_kind = Kind::Unsigned;
     Request m_request = Request::Register;
     int m_count = 1;

@@ -1,9 +1,13 @@
 // The automation interface as other programs use it: the application started hidden for automation
 // (offscreen) on a private session bus of its own (dbus-run-session), driven from outside with gdbus and
 // busctl only, against a pymodbus slave whose memory is read back with mbpoll.
+#include "peers/FixtureSlave.h"
 #include "peers/PymodbusSlave.h"
 #include "peers/Subprocess.h"
 
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -65,16 +69,22 @@ public:
         return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
     }
 
-    // Runs a tool with the bus address in its environment.
-    ToolRun tool(const QString& program, const QStringList& args, int timeoutMs = 30000) const
+    // Starts a tool with the bus address in its environment; it is killed when the object goes.
+    void startTool(QProcess& p, const QString& program, const QStringList& args) const
     {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("HOME"), QString::fromStdString(m_dir.path()));
         p.setProcessEnvironment(env);
         p.start(program, args);
+    }
+
+    // Runs a tool with the bus address in its environment.
+    ToolRun tool(const QString& program, const QStringList& args, int timeoutMs = 30000) const
+    {
+        QProcess p;
+        startTool(p, program, args);
         ToolRun run;
         if (!p.waitForFinished(timeoutMs))
             return run;
@@ -431,6 +441,118 @@ TEST_F(AutomationPeerTest, ReleasingTheLastDocumentEndsAnAutomationStart)
         first(doc, "CreatePollRequest", {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")}), 1);
     EXPECT_EQ(documentCall(doc, "Release"), QStringLiteral("()"));
     EXPECT_TRUE(peers::waitUntil([&] { return !app.running(); }, 10000ms)) << app.log();
+}
+
+// Documents take the connection that Connect named last, also one that was open already; another
+// connection is chosen by name with CreateDocumentOn.
+TEST_F(AutomationPeerTest, NewDocumentsTakeTheConnectionConnectNamed)
+{
+    peers::FixtureSlave other(peers::FixtureSlave::Tcp);
+    static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
+    const auto connectTo = [&](int port) {
+        const ToolRun run =
+            app.call(QStringLiteral("/Quorvel64"), QStringLiteral("Quorvel64.Application.Connect"),
+                     {QStringLiteral("tcp://127.0.0.1:%1?timeout=1000").arg(port)});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        return quoted.match(run.out).captured(1);
+    };
+    const QString a = connectTo(slave.port());
+    const QString b = connectTo(other.port());
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    ASSERT_NE(a, b);
+    EXPECT_EQ(connectTo(slave.port()), a) << "the open connection, named again";
+
+    const QString onA = createDocument();
+    EXPECT_EQ(first(onA, "SetScanRate", {QStringLiteral("50")}), 50);
+    const int h =
+        first(onA, "CreatePollRequest", {QStringLiteral("1"), QStringLiteral("40501"), QStringLiteral("1")});
+    EXPECT_EQ(first(onA, "WriteValue", {QString::number(h), QStringLiteral("0"), QStringLiteral("4242")}), 0);
+    EXPECT_EQ(waitForSlave(4, 501, {4242}), std::vector<double>{4242})
+        << "the write reached the slave of " << a.toStdString();
+
+    const ToolRun created =
+        app.call(QStringLiteral("/Quorvel64"), QStringLiteral("Quorvel64.Application.CreateDocumentOn"), {b});
+    ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
+    const QString onB = quoted.match(created.out).captured(1);
+    ASSERT_TRUE(onB.startsWith(QStringLiteral("/Quorvel64/Document/"))) << created.out.toStdString();
+    const int hb =
+        first(onB, "CreatePollRequest", {QStringLiteral("1"), QStringLiteral("40502"), QStringLiteral("1")});
+    EXPECT_EQ(first(onB, "WriteValue", {QString::number(hb), QStringLiteral("0"), QStringLiteral("4343")}),
+              0);
+    std::vector<double> n;
+    for (int i = 0; i < 50; ++i) {
+        n = numbers(documentCall(onB, "ReadValue", {QString::number(hb), QStringLiteral("0")}));
+        if (n == std::vector<double>{0, 4343})
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(n, (std::vector<double>{0, 4343})) << "written to and read from " << b.toStdString();
+    EXPECT_EQ(slaveMemory(4, 502, 1), std::vector<double>{501})
+        << "the slave of " << a.toStdString() << " is untouched";
+
+    const ToolRun unknown =
+        app.call(QStringLiteral("/Quorvel64"), QStringLiteral("Quorvel64.Application.CreateDocumentOn"),
+                 {QStringLiteral("nowhere")});
+    EXPECT_NE(unknown.exitCode, 0);
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("no connection named"))) << unknown.err.toStdString();
+}
+
+// A write queued without a connection answers 0 as ever; when the next tick drops it, the document
+// says so with its WriteDropped signal.
+TEST_F(AutomationPeerTest, AWriteDroppedWithoutAConnectionIsSignalled)
+{
+    const QString doc = createDocument();
+    EXPECT_EQ(first(doc, "SetScanRate", {QStringLiteral("50")}), 50);
+    const int h =
+        first(doc, "CreatePollRequest", {QStringLiteral("1"), QStringLiteral("40001"), QStringLiteral("2")});
+    QProcess monitor; // killed by its destructor
+    app.startTool(monitor, QStringLiteral("gdbus"),
+                  {QStringLiteral("monitor"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                   QStringLiteral("Quorvel64.Application"), QStringLiteral("--object-path"), doc});
+    ASSERT_TRUE(monitor.waitForStarted(10000));
+    // It prints a line once it watches.
+    for (int i = 0; i < 100 && monitor.bytesAvailable() == 0; ++i)
+        monitor.waitForReadyRead(100);
+    QString seen = QString::fromUtf8(monitor.readAll());
+    EXPECT_EQ(first(doc, "WriteValue", {QString::number(h), QStringLiteral("0"), QStringLiteral("5")}), 0);
+    EXPECT_EQ(first(doc, "WriteFloat", {QString::number(h), QStringLiteral("0"), QStringLiteral("1.5")}), 0);
+    for (int i = 0; i < 100 && seen.count(QStringLiteral("WriteDropped")) < 2; ++i) {
+        monitor.waitForReadyRead(100);
+        seen += QString::fromUtf8(monitor.readAll());
+    }
+    EXPECT_TRUE(seen.contains(QStringLiteral("Quorvel64.Document.WriteDropped (int16 %1,)").arg(h + 1)))
+        << seen.toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("Quorvel64.Document.WriteDropped (int16 %1,)").arg(h + 2)))
+        << seen.toStdString();
+}
+
+// The standard methods without their interface's name, which D-Bus allows.
+TEST_F(AutomationPeerTest, DocumentsAnswerIntrospectAndPingWithoutAnInterface)
+{
+    const QString doc = createDocument();
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(app.busAddress(), QStringLiteral("no-interface client"));
+    ASSERT_TRUE(bus.isConnected()) << bus.lastError().message().toStdString();
+    const auto call = [&](const char* member) {
+        return bus.call(QDBusMessage::createMethodCall(QStringLiteral("Quorvel64.Application"), doc,
+                                                       QString(), QLatin1String(member)),
+                        QDBus::Block, 10000);
+    };
+    const QDBusMessage introspect = call("Introspect");
+    ASSERT_EQ(introspect.type(), QDBusMessage::ReplyMessage) << introspect.errorMessage().toStdString();
+    ASSERT_FALSE(introspect.arguments().isEmpty());
+    EXPECT_TRUE(introspect.arguments()[0].toString().contains(QStringLiteral("<method name=\"ReadValue\">")));
+    EXPECT_TRUE(
+        introspect.arguments()[0].toString().contains(QStringLiteral("<signal name=\"WriteDropped\">")));
+    const QDBusMessage ping = call("Ping");
+    EXPECT_EQ(ping.type(), QDBusMessage::ReplyMessage) << ping.errorMessage().toStdString();
+    const QDBusMessage machine = call("GetMachineId");
+    EXPECT_EQ(machine.type(), QDBusMessage::ReplyMessage) << machine.errorMessage().toStdString();
+    // The interface's own methods still need their arguments.
+    const QDBusMessage read = call("ReadValue");
+    EXPECT_EQ(read.type(), QDBusMessage::ErrorMessage);
+    QDBusConnection::disconnectFromBus(QStringLiteral("no-interface client"));
 }
 
 } // namespace

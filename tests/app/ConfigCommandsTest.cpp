@@ -278,6 +278,36 @@ TEST(AutoStartDialogTest, BrowseFillsThePathAndOkTakesItAsTyped)
     dialog.pathEdit()->setText(QStringLiteral("  not checked at all "));
     dialog.accept();
     EXPECT_EQ(dlg.path, QStringLiteral("  not checked at all "));
+    EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
+// Auto-start without a configuration file restores nothing: the dialog refuses an empty path, and a
+// start-up with auto-start enabled but no path says so.
+TEST_F(ConfigCommandsTest, AutoStartWithoutAPathIsNotSilent)
+{
+    CAutoStartDlg dlg;
+    CAutoStartDialog dialog(dlg, prompter);
+    dialog.show();
+    dialog.pathEdit()->setText(QStringLiteral("  "));
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages[0], CAutoStartDlg::emptyPathMessage());
+    dialog.reject();
+
+    CConfigCommands& config = frame.configCommands();
+    config.setAutoStart(false, QString());
+    EXPECT_TRUE(config.startupConfiguration().isEmpty());
+    EXPECT_EQ(prompter.messages.size(), 1) << "disabled: nothing to say";
+    config.setAutoStart(true, QStringLiteral("/plant/site.tst"));
+    EXPECT_EQ(config.startupConfiguration(), QStringLiteral("/plant/site.tst"));
+    EXPECT_EQ(prompter.messages.size(), 1);
+    config.setAutoStart(true, QString());
+    EXPECT_TRUE(config.startupConfiguration().isEmpty());
+    ASSERT_EQ(prompter.messages.size(), 2);
+    EXPECT_TRUE(prompter.messages[1].startsWith(
+        QStringLiteral("Auto-start is enabled but names no configuration file")))
+        << prompter.messages[1].toStdString();
 }
 
 } // namespace

@@ -293,6 +293,64 @@ TEST_F(Commands, SerialConnectionNamesAndCaption)
     EXPECT_EQ(commands.connectionCaption(), QStringLiteral("COMM7"));
 }
 
+// Every request finds its connection by name: a second connection of a name in use is refused by the
+// dialog's OK (the alias gets the focus) and, should it get past that, by the connector.
+TEST_F(Commands, ANameInUseIsRefused)
+{
+    CConnectDlg first = dialog();
+    first.selection = 0; // modbus/TCP
+    first.address = QStringLiteral("plc.example");
+    first.alias = QStringLiteral("MySlave");
+    QString message;
+    CConnectDlg::Field field = CConnectDlg::Field::None;
+    ASSERT_TRUE(first.validate(message, &field)) << message.toStdString();
+    ASSERT_TRUE(commands.connectWith(first));
+
+    struct Case
+    {
+        const char* what;
+        int selection; // -1: COM7
+        const char* address;
+        const char* alias;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"the same alias, another server", 0, "plc2.example", "MySlave", "MySlave"},
+        {"a serial port under that alias", -1, "", "MySlave", "MySlave"},
+        {"the server's address as its name", 1, "plc.example", "", "plc.example"},
+    };
+    ASSERT_TRUE(commands.connectWith([&] {
+        CConnectDlg plain = dialog();
+        plain.selection = 0;
+        plain.address = QStringLiteral("plc.example");
+        return plain;
+    }()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CConnectDlg dlg = dialog();
+        dlg.selection = c.selection < 0 ? dlg.lineDeviceCount() + 1 + 7 : c.selection;
+        dlg.address = QLatin1String(c.address);
+        dlg.alias = QLatin1String(c.alias);
+        EXPECT_FALSE(dlg.validate(message, &field));
+        EXPECT_EQ(field, CConnectDlg::Field::Alias);
+        const std::string expected =
+            std::string("A connection named \"") + c.name + "\" is open already. Enter another alias.";
+        EXPECT_EQ(message.toStdString(), expected);
+        prompter.messages.clear();
+        EXPECT_FALSE(commands.connectWith(dlg));
+        EXPECT_EQ(prompter.messages.value(0).toStdString(), expected);
+        EXPECT_EQ(list.count(), 2);
+    }
+    EXPECT_EQ(list.connections()[0]->name(), QStringLiteral("MySlave"));
+    EXPECT_EQ(list.connections()[1]->name(), QStringLiteral("plc.example"));
+
+    // The headless and automation connections are refused in words of their own.
+    CConnectionSettings twin = list.connections()[0]->settings();
+    CConnector::Failure failure = CConnector::Failure::None;
+    EXPECT_EQ(commands.connector().open(twin, &failure), nullptr);
+    EXPECT_EQ(failure, CConnector::Failure::NameInUse);
+}
+
 TEST_F(Commands, TcpRecordsProtocolOneOverIpv4AndTheChosenOneOverIpv6)
 {
     CQuorvel64Doc doc(host);

@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include "app/AutomationService.h"
 #include "app/ChildFrame.h"
 #include "app/ConnectionCommands.h"
 #include "display/DataView.h"
@@ -12,6 +13,7 @@
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
 #include "support/DocumentSetup.h"
+#include "write/WriteCommands.h"
 
 #include "link/FakeLibrary.h"
 #include "support/ScriptedPrompter.h"
@@ -23,11 +25,13 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -389,3 +393,38 @@ TEST_F(Frame, ConnectionDetailsShowTheTlsFilesOnlyForTls)
     EXPECT_FALSE(tlsGroup->isVisible());
     saveShot(dialog, "connection-details-raw");
 }
+
+namespace {
+
+// An automation client releases its document while the person at the screen has a write dialog open on
+// its window: the dialog is cancelled, and the window goes once the dialog has returned.
+TEST_F(Frame, ReleaseWithAWriteDialogOpenClosesTheDialogThenTheWindow)
+{
+    CAutomationService service(frame, host, frame.connectionCommands(), frame.automationTimer());
+    service.CreateDocument();
+    CChildFrame* child = frame.activeChildFrame();
+    ASSERT_NE(child, nullptr);
+    CQuorvel64Doc& doc = child->document();
+    ASSERT_TRUE(service.isClientDocument(doc));
+    DocumentSetup::define(doc, [](CModbusMsg& d) {
+        d.functionCode = PointType::HoldingRegister;
+        d.quantity = 10;
+    });
+    const QPointer<QWidget> window(child->parentWidget());
+    bool released = false;
+    QString dialogShown;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        dialogShown = dialog ? dialog->windowTitle() : QString();
+        released = service.release(doc);
+    });
+    child->writeCommands().writePoint(0); // the write dialog runs until the release cancels it
+    EXPECT_TRUE(released);
+    EXPECT_EQ(dialogShown.toStdString(), "Write Register");
+    for (int i = 0; i < 100 && window; ++i)
+        QTest::qWait(20);
+    EXPECT_TRUE(window.isNull()) << "the released window is closed";
+    EXPECT_TRUE(lib.sent.empty()) << "the cancelled dialog wrote nothing";
+}
+
+} // namespace

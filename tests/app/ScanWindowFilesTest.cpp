@@ -229,6 +229,19 @@ TEST_F(ScanWindowFiles, PrintIsGreyedWhileTrafficIsShownAndACancelledDialogPrint
     frame.execute(CMainFrame::PrintSetup);
     EXPECT_EQ(asked, 2);
     EXPECT_FALSE(QFile::exists(path("never.pdf")));
+    EXPECT_TRUE(prompter.messages.isEmpty()) << "a cancelled job is no failure";
+
+    // A job that cannot be written says so.
+    const QString unwritable = path("no such folder/page.pdf");
+    frame.scanPrinter().setPrintDialog([&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(unwritable);
+        return true;
+    });
+    frame.execute(CMainFrame::Print);
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages[0],
+              QStringLiteral("The page was not printed: %1 cannot be written.").arg(unwritable));
 }
 
 // --- text capture

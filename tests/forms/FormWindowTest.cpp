@@ -4,7 +4,9 @@
 
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
+#include "forms/FormWidgetPrompter.h"
 #include "forms/MMI_RegisterItem.h"
+#include "forms/MMI_TextEnumItem.h"
 #include "forms/MMI_TxtItem.h"
 #include "forms/PropertyDialog.h"
 #include "forms/ScriptedFormPrompter.h"
@@ -20,12 +22,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -236,3 +241,30 @@ TEST_F(FormWindowTest, PropertyDialogShowsAndFeedsItsModel)
 }
 
 } // namespace
+
+// "Select New Value" of a text enumeration whose entries share a text: the entry chosen is the one at
+// the chosen place, and its value is written.
+TEST(FormWidgetPrompterTest, EnumerationEntriesWithTheSameTextAreChosenByPlace)
+{
+    ScriptedPrompter messages;
+    CFormWidgetPrompter prompter(nullptr, messages);
+    CMMI_TextEnumItem item;
+    item.writeEnabled = 1;
+    item.entries = {{0, QStringLiteral("Off")}, {1, QStringLiteral("Fault")}, {2, QStringLiteral("Fault")}};
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* entries = dialog->findChild<QComboBox*>();
+        ASSERT_NE(entries, nullptr);
+        for (int i = 0; i < entries->count(); ++i)
+            shown << entries->itemText(i);
+        entries->setCurrentIndex(2); // the second "Fault"
+        dialog->accept();
+    });
+    const std::unique_ptr<CModbusMsg> write = item.CreateWriteRequest(prompter);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Off"), QStringLiteral("Fault"), QStringLiteral("Fault")}));
+    ASSERT_NE(write, nullptr);
+    EXPECT_EQ(write->functionCode, 6);
+    EXPECT_EQ(write->data[0], 2);
+}

@@ -63,6 +63,7 @@ public:
     // Answers fetched by response() / transparentResponse(), in order.
     std::deque<Answer> answers;
     std::vector<Sent> sent;
+    std::map<MbHandle, int> protocols; // the framing of a handle, where a test gives it
     std::vector<MbHandle> closed;
     std::vector<MbHandle> callbacksEnabled;
     int debugCalls = 0;
@@ -147,7 +148,12 @@ public:
     }
     int write(MbHandle handle, const MbRequestHeader& header, const quint16* data) override
     {
-        sent.push_back({"write", handle, header, std::vector<quint16>(data, data + header.quantity), {}});
+        // The words the library reads: two per register where the link's registers are 32 bits.
+        const auto protocol = protocols.find(handle);
+        const bool wide = protocol != protocols.end() &&
+                          MbIsLongRegisterBlock(protocol->second, header.function, header.address);
+        const int words = header.quantity * (wide ? 2 : 1);
+        sent.push_back({"write", handle, header, std::vector<quint16>(data, data + words), {}});
         return nextResult();
     }
     int writeTransparent(MbHandle handle, quint16 length, const quint8* frame) override

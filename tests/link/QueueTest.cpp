@@ -455,6 +455,38 @@ TEST_F(Queue, DispatchByOwnerIdAndDisposalWithoutOwner)
     EXPECT_EQ(second.seen[0].code, 300);
 }
 
+// Records of an owner that goes (a released or closed document) leave the queue with it: the records
+// of the owners that stay are sent next. The record the library works on stays until it completes.
+TEST_F(Queue, AnOwnerThatGoesTakesItsQueuedRecordsAlong)
+{
+    auto gone = std::make_unique<RecordingOwner>(list, 2);
+    ASSERT_EQ(submit(list, poll(1, 10, 2)), Outcome::Pending); // with the library
+    for (quint16 a = 2; a < 502; ++a)
+        ASSERT_EQ(submit(list, poll(a, 10, 2)), Outcome::Pending);
+    ASSERT_EQ(submit(list, poll(900, 10, 1)), Outcome::Pending);
+    ASSERT_EQ(connection->queueSize(), 502);
+
+    gone.reset();
+    EXPECT_EQ(connection->queueSize(), 2) << "the outstanding record and the other owner's";
+    const std::unique_ptr<CModbusMsg> outstanding(poll(1, 10, 2));
+    lib.answers.push_back(answerFor(*outstanding));
+    connection->requestDone(0, 0);
+    ASSERT_EQ(lib.sent.size(), 2u);
+    EXPECT_EQ(lib.sent.back().header.address, 900) << "the remaining owner's record goes next";
+    EXPECT_TRUE(owner.seen.empty());
+
+    // An idle connection (a link still being made) lets every record of the owner go.
+    CConnectionSettings s;
+    s.name = QStringLiteral("held");
+    CConnect* held = list.add(s, 101);
+    held->holdUntilUsable();
+    auto waiting = std::make_unique<RecordingOwner>(list, 3);
+    ASSERT_EQ(submit(list, poll(1, 10, 3, "held")), Outcome::Pending);
+    ASSERT_EQ(submit(list, poll(2, 10, 1, "held")), Outcome::Pending);
+    waiting.reset();
+    EXPECT_EQ(held->queueSize(), 1);
+}
+
 TEST_F(Queue, TransparentAnswerLandsInTheRawArea)
 {
     owner.keep = true;

@@ -370,6 +370,8 @@ TEST_F(AutomationEngineTest, RequestModifiedWhileItsReadIsOutstanding)
 
 TEST_F(AutomationEngineTest, ConnectionLostWithRequestsInFlight)
 {
+    std::vector<qint16> dropped;
+    engine().setWriteDroppedHandler([&dropped](qint16 handle) { dropped.push_back(handle); });
     const qint16 h = engine().createPollRequest(1, 40001, 1);
     ASSERT_EQ(engine().writeValue(h, 0, 9), 0);
     ASSERT_EQ(engine().writeValue(h, 0, 10), 0);
@@ -381,14 +383,16 @@ TEST_F(AutomationEngineTest, ConnectionLostWithRequestsInFlight)
     list.closeByName(QStringLiteral("line"));
     host.loseConnection(QStringLiteral("line"));
     EXPECT_FALSE(engine().isBusy());
+    EXPECT_EQ(dropped, std::vector<qint16>{2}) << "the write that was out";
     engine().startStep();
     EXPECT_EQ(engine().queuedWriteCount(), 0) << "queued writes are dropped";
+    EXPECT_EQ(dropped, (std::vector<qint16>{2, 3})) << "and the client hears of each";
     qint16 value = 0;
     EXPECT_EQ(engine().readValue(h, 0, value), 266);
 
-    // A connection again, and the engine polls at the next tick.
-    line = open(QStringLiteral("line2"));
-    EXPECT_EQ(doc->connectionName(), QStringLiteral("line2"));
+    // Its connection again, and the engine polls at the next tick.
+    line = open(QStringLiteral("line"));
+    EXPECT_EQ(doc->connectionName(), QStringLiteral("line"));
     const size_t before = library.sent.size();
     engine().startStep();
     ASSERT_EQ(library.sent.size(), before + 1);
@@ -432,11 +436,17 @@ TEST_F(AutomationEngineTest, LibraryRefusingEveryRequestAtOnceEndsTheCycleWithou
 TEST_F(AutomationEngineTest, WithoutAConnectionPollsShowNotConnectedAndWritesAreDropped)
 {
     doc->setConnectionName(QStringLiteral("nowhere"));
+    std::vector<qint16> dropped;
+    engine().setWriteDroppedHandler([&dropped](qint16 handle) { dropped.push_back(handle); });
     const qint16 h = engine().createPollRequest(1, 40001, 1);
-    ASSERT_EQ(engine().writeValue(h, 0, 1), 0);
+    ASSERT_EQ(engine().writeValue(h, 0, 1), 0) << "the result code stays as it is";
+    ASSERT_EQ(engine().writeFloat(h, -1, 1.0f), 258);
+    ASSERT_EQ(engine().writeValue(h, 0, 2), 0);
+    EXPECT_TRUE(dropped.empty()) << "nothing is dropped before the tick";
     engine().startStep();
     EXPECT_TRUE(library.sent.empty());
     EXPECT_EQ(engine().queuedWriteCount(), 0);
+    EXPECT_EQ(dropped, (std::vector<qint16>{2, 3}));
     qint16 value = 0;
     EXPECT_EQ(engine().readValue(h, 0, value), 266);
     EXPECT_FALSE(engine().isBusy());

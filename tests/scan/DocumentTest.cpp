@@ -10,6 +10,7 @@
 #include "scan/DocumentView.h"
 
 #include "link/FakeLibrary.h"
+#include "scan/DocumentFile.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,41 @@ TEST_F(DocumentTest, LosingAConnectionTouchesOnlyItsDocuments)
     EXPECT_EQ(onB.definition().completionCode, 270);
     EXPECT_TRUE(viewB.hints.empty());
     EXPECT_EQ(onB.title(), QStringLiteral("B (b)"));
+}
+
+// A document that lost its connection takes only a connection of that name again; one that never had
+// a connection takes the next one made. Its file keeps the name it belongs to.
+TEST_F(DocumentTest, ALostConnectionIsTakenBackOnlyByName)
+{
+    CQuorvel64Doc never(host);
+    never.onNewDocument(QStringLiteral("N"));
+    open(QStringLiteral("slave A"));
+    CQuorvel64Doc onA(host);
+    onA.onNewDocument(QStringLiteral("A"));
+    CQuorvel64Doc restored(host);
+    restored.restoreConnectionName(QStringLiteral("Demo slave"));
+    EXPECT_EQ(never.connectionName(), QStringLiteral("slave A"));
+
+    list.closeByName(QStringLiteral("slave A"));
+    host.loseConnection(QStringLiteral("slave A"));
+    EXPECT_EQ(onA.title(), QStringLiteral("A (Not Connected)"));
+    EXPECT_EQ(onA.boundConnectionName(), QStringLiteral("slave A"));
+    EXPECT_EQ(CDocumentFile::fromDocument(onA).connectionName, QStringLiteral("slave A"))
+        << "kept in its file";
+
+    CQuorvel64Doc fresh(host);
+    fresh.onNewDocument(QStringLiteral("F"));
+    open(QStringLiteral("RTU7"));
+    EXPECT_EQ(onA.connectionName(), QString()) << "another device is not taken";
+    EXPECT_EQ(onA.title(), QStringLiteral("A (Not Connected)"));
+    EXPECT_EQ(never.connectionName(), QString());
+    EXPECT_EQ(restored.connectionName(), QStringLiteral("Demo slave"));
+    EXPECT_EQ(fresh.connectionName(), QStringLiteral("RTU7")) << "a document that never had one";
+
+    open(QStringLiteral("slave A"));
+    EXPECT_EQ(onA.title(), QStringLiteral("A (slave A)"));
+    EXPECT_EQ(never.connectionName(), QStringLiteral("slave A"));
+    EXPECT_EQ(restored.connectionName(), QStringLiteral("Demo slave"));
 }
 
 TEST_F(DocumentTest, CustomFormTitleIsNotRebuilt)

@@ -74,4 +74,24 @@ TEST(LoopControl, OkChecksRangesAndWritesTheSettings)
     }
 }
 
+// "Log Errors to File?" checked without a file: refused, rather than logging nowhere.
+TEST(LoopControl, ALogWithoutAFileIsRefused)
+{
+    for (const char* path : {"", "   "}) {
+        CLoopControl control = CLoopControl::fromSettings(3, 0, QString());
+        control.logErrors = true;
+        control.logPath = QLatin1String(path);
+        QString message;
+        EXPECT_FALSE(control.accept(message)) << '"' << path << '"';
+        EXPECT_EQ(control.invalidField(), CLoopControl::Field::LogPath);
+        EXPECT_EQ(message.toStdString(),
+                  "Enter the file to log errors to, or clear \"Log Errors to File?\".");
+    }
+    CLoopControl unchecked = CLoopControl::fromSettings(3, 0, QString());
+    unchecked.logErrors = false;
+    QString message;
+    EXPECT_TRUE(unchecked.accept(message));
+    EXPECT_TRUE(unchecked.resultLogPath().isEmpty());
+}
+
 } // namespace

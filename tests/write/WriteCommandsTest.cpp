@@ -16,9 +16,12 @@
 #include "write/ValueListDialog.h"
 #include "write/WritePointDialog.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -263,6 +266,161 @@ TEST_F(WriteCommandsTest, UserCommandSendsTheFrameAndShowsTheAnswer)
     dlg.open(QStringLiteral("line"), Protocol::Rtu, false, DisplayFormat::Hex, 1);
     EXPECT_FALSE(commands.sendUserCommand(dlg));
     EXPECT_EQ(prompter.messages.back().toStdString(), "Custom Cmd Write Failure");
+}
+
+// Return and Enter in every write dialog: a value that fails its check keeps the dialog open and sends
+// nothing; a good one is sent as typed. Each row opens one dialog through its command, types into one
+// field (found by its label; "row 0" is the first entry of a value list) and presses the key.
+TEST_F(WriteCommandsTest, ReturnSendsOnlyWhatPassesItsCheck)
+{
+    CConnect* enron = open(QStringLiteral("enron"), Protocol::LongRtu);
+    library.protocols[enron->handle()] = Protocol::LongRtu;
+    struct Case
+    {
+        const char* dialog; // the dialog under the keys: point, range, list, mask, user
+        int format;
+        bool longRegisters; // the window polls 32-bit registers from 5001 on an Enron link
+        const char* field;
+        const char* typed;
+        Qt::Key key;
+        bool staysOpen;
+        const char* sent; // "function@address: words" or "raw: bytes"; empty when nothing goes out
+    };
+    const Case cases[] = {
+        {"point", DisplayFormat::Hex, false, "Value, (HEX):", "12G4", Qt::Key_Return, true, ""},
+        {"point", DisplayFormat::Hex, false, "Value, (HEX):", "12G4", Qt::Key_Enter, true, ""},
+        {"point", DisplayFormat::Hex, false, "Value, (HEX):", "12345", Qt::Key_Return, false, "6@100: 2345"},
+        {"point", DisplayFormat::Hex, false, "Node:", "300", Qt::Key_Return, true, ""},
+        {"point", DisplayFormat::Hex, true, "Value, (HEX):", "1FFFFFFFF", Qt::Key_Return, true, ""},
+        {"point", DisplayFormat::Hex, true, "Value, (HEX):", "12345678", Qt::Key_Return, false,
+         "16@5001: 5678 1234"},
+        {"point", DisplayFormat::UnsignedDecimal, false, "Value:", "70000", Qt::Key_Return, false,
+         "6@100: 1170"},
+        {"point", DisplayFormat::UnsignedDecimal, false, "Address:", "-1", Qt::Key_Return, true, ""},
+        {"point", DisplayFormat::Integer, false, "Value:", "4.5", Qt::Key_Return, true, ""},
+        {"point", DisplayFormat::FloatMsrf, false, "Value:", "abc", Qt::Key_Enter, true, ""},
+        {"point", DisplayFormat::FloatMsrf, false, "Value:", "1.0", Qt::Key_Return, false,
+         "16@100: 3f80 0000"},
+        {"range", DisplayFormat::UnsignedDecimal, false, "Number of Points:", "0", Qt::Key_Return, true, ""},
+        {"list", DisplayFormat::Hex, false, "row 0", "12G4", Qt::Key_Return, true, ""},
+        {"list", DisplayFormat::UnsignedDecimal, false, "row 0", "70000", Qt::Key_Return, true, ""},
+        {"list", DisplayFormat::Integer, false, "row 0", "-40000", Qt::Key_Enter, true, ""},
+        {"list", DisplayFormat::Hex, false, "row 0", "00ff", Qt::Key_Return, false, "16@100: 00ff 0000 4049"},
+        {"mask", DisplayFormat::UnsignedDecimal, false, "Node:", "x", Qt::Key_Return, true, ""},
+        {"mask", DisplayFormat::UnsignedDecimal, false, "Address:", "7", Qt::Key_Return, false,
+         "22@7: ffff 0000"},
+        {"user", DisplayFormat::UnsignedDecimal, false, "Slave Address:", "300", Qt::Key_Return, true, ""},
+        {"user", DisplayFormat::UnsignedDecimal, false, "Function:", "3", Qt::Key_Return, true,
+         "raw: 05 03 42 e1"},
+    };
+
+    // The edit of a form row by its label.
+    const auto fieldOf = [](QDialog& dialog, const QString& label) -> QLineEdit* {
+        if (auto* list = qobject_cast<CValueListDialog*>(&dialog); list && label == QLatin1String("row 0"))
+            return list->rowEdit(0);
+        const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+        for (QLabel* l : labels) {
+            if (l->text() == label)
+                return qobject_cast<QLineEdit*>(l->buddy());
+        }
+        return nullptr;
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dialog) + " " + c.field + " \"" + c.typed + "\"");
+        library.sent.clear();
+        prompter.messages.clear();
+        doc.setConnectionName(c.longRegisters ? QStringLiteral("enron") : QStringLiteral("line"));
+        DocumentSetup::define(doc, [&c](CModbusMsg& d) { d.address = c.longRegisters ? 5001 : 100; });
+        doc.setDisplayFormat(c.format);
+
+        bool open = false;
+        bool typed = false;
+        // Shows the dialog, types into the field and presses the key; a dialog still open is cancelled.
+        const auto run = [&](QDialog& dialog, bool underTest) {
+            dialog.show();
+            QApplication::setActiveWindow(&dialog);
+            if (!underTest) {
+                dialog.accept();
+                return dialog.result() == QDialog::Accepted;
+            }
+            QLineEdit* edit = fieldOf(dialog, QLatin1String(c.field));
+            EXPECT_NE(edit, nullptr);
+            if (!edit)
+                return false;
+            edit->setFocus();
+            QCoreApplication::processEvents();
+            edit->selectAll();
+            QTest::keyClicks(edit, QLatin1String(c.typed));
+            QTest::keyClick(edit, c.key);
+            typed = true;
+            open = dialog.isVisible();
+            if (open)
+                dialog.reject();
+            return dialog.result() == QDialog::Accepted;
+        };
+        const QString which = QLatin1String(c.dialog);
+        CWriteCommands::Dialogs dialogs;
+        dialogs.point = [&](CWritePointDlg& model) {
+            CWritePointDialog dialog(model, prompter);
+            return run(dialog, true);
+        };
+        dialogs.range = [&](CMultiDlg& model) {
+            model.countText = QStringLiteral("3");
+            CMultiDialog dialog(model, prompter);
+            return run(dialog, which == QLatin1String("range"));
+        };
+        dialogs.list = [&](CValueListDlg& model) {
+            CValueListDialog dialog(model, commands, prompter);
+            return run(dialog, true);
+        };
+        dialogs.mask = [&](CMaskWriteDlg& model) {
+            CMaskWriteDialog dialog(model, prompter);
+            return run(dialog, true);
+        };
+        dialogs.userCommand = [&](CUserCmdDlg& model) {
+            CUserCmdDialog dialog(model, commands, prompter);
+            run(dialog, true);
+        };
+        // The connection of a mask write or user command: the window's.
+        dialogs.selectConnection = [](CDisconnectDlg&) { return true; };
+        commands.setDialogs(dialogs);
+
+        if (which == QLatin1String("point"))
+            commands.writePoint(0);
+        else if (which == QLatin1String("mask"))
+            commands.maskWrite();
+        else if (which == QLatin1String("user"))
+            commands.userMessage();
+        else
+            commands.presetRegisters();
+        ASSERT_TRUE(typed) << "the dialog did not open";
+
+        QString sent;
+        if (!library.sent.empty()) {
+            const FakeLibrary::Sent& s = library.sent.front();
+            QStringList parts;
+            if (s.op == "raw") {
+                for (const quint8 b : s.frame)
+                    parts << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0'));
+                sent = QStringLiteral("raw: ") + parts.join(QLatin1Char(' '));
+            } else {
+                for (const quint16 w : s.words)
+                    parts << QStringLiteral("%1").arg(w, 4, 16, QLatin1Char('0'));
+                sent = QStringLiteral("%1@%2: ").arg(s.header.function).arg(s.header.address) +
+                       parts.join(QLatin1Char(' '));
+            }
+        }
+        EXPECT_EQ(open, c.staysOpen);
+        EXPECT_EQ(sent.toStdString(), c.sent);
+        if (c.staysOpen && c.sent[0] == '\0') {
+            EXPECT_EQ(prompter.messages.size(), 1)
+                << prompter.messages.join(QLatin1String(" | ")).toStdString();
+        }
+        // The window waits for nothing before the next row.
+        if (commands.writer().isWriteOut() || commands.writer().isCommandOut())
+            answer(c.longRegisters ? enron : line, Completion::Success);
+    }
 }
 
 } // namespace

@@ -282,6 +282,57 @@ TEST(WritePointDlg, LongRegisterLinks)
     }
 }
 
+// On a Daniel/Enron/Omni link the library sends a register from 5001 on as 32 bits, whatever block it
+// was polled in: the dialog writes such a register as one 32-bit value, both words as typed, and
+// refuses an address whose width differs from the register it edits.
+TEST(WritePointDlg, LongRegisterWidthFollowsTheWrittenAddress)
+{
+    // A block from 4995 reads 16-bit registers; point 7 is register 5002.
+    const CModbusMsg straddling = block(PointType::HoldingRegister, 4995, 10, {0, 0, 0, 0, 0, 0, 0, 9, 8});
+    CWritePointDlg dlg = openAt(straddling, 7, DisplayFormat::UnsignedDecimal, Protocol::LongRtu);
+    EXPECT_EQ(dlg.kind(), Kind::UnsignedLong);
+    EXPECT_EQ(dlg.address.toStdString(), "5002");
+    EXPECT_EQ(dlg.value.toStdString(), "9");
+    dlg.value = QStringLiteral("7");
+    CWriteRequest r = confirm(dlg);
+    EXPECT_EQ(r.functionCode, 16);
+    EXPECT_EQ(r.address, 5002);
+    EXPECT_EQ(r.quantity, 1);
+    EXPECT_EQ(words(r), (std::vector<quint16>{7, 0}));
+
+    // Point 5 (register 5000) of the same block stays a 16-bit register.
+    dlg = openAt(straddling, 5, DisplayFormat::UnsignedDecimal, Protocol::LongRtu);
+    EXPECT_EQ(dlg.kind(), Kind::Unsigned);
+
+    struct Case
+    {
+        quint16 start;
+        const char* address; // typed over the one shown
+        const char* message;
+    };
+    const Case cases[] = {
+        {100, "5002", "Register 5002 is a 32-bit register on this connection; enter a register up to 5000."},
+        {100, "70537",
+         "Register 70537 is a 32-bit register on this connection; enter a register up to 5000."},
+        {5001, "100", "Register 100 is a 16-bit register on this connection; enter a register from 5001 on."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        CWritePointDlg edited = openAt(block(PointType::HoldingRegister, c.start, 4, {}), 0,
+                                       DisplayFormat::Hex, Protocol::LongRtu);
+        edited.address = QLatin1String(c.address);
+        QString message;
+        Field field = Field::None;
+        EXPECT_FALSE(edited.validate(message, field));
+        EXPECT_EQ(field, Field::Address);
+        EXPECT_EQ(message.toStdString(), c.message);
+    }
+    // Without such a link any register is 16 bits.
+    CWritePointDlg standard = openAt(block(PointType::HoldingRegister, 100, 4, {}), 0, DisplayFormat::Hex);
+    standard.address = QStringLiteral("5002");
+    EXPECT_EQ(confirm(standard).functionCode, 6);
+}
+
 TEST(WritePointDlg, ChecksInOrderWithTheirTexts)
 {
     struct Case

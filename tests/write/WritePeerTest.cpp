@@ -4,10 +4,17 @@
 #include "app/HeadlessSession.h"
 #include "link/Connect.h"
 #include "link/ConnectionUri.h"
+#include "peers/FixtureSlave.h"
 #include "peers/PtyPair.h"
 #include "peers/PymodbusSlave.h"
 #include "scan/Quorvel64Doc.h"
+#include "support/DocumentSetup.h"
+#include "support/ScriptedPrompter.h"
+#include "write/MultiDlg.h"
 #include "write/ScanWriter.h"
+#include "write/ValueListDlg.h"
+#include "write/WriteCommands.h"
+#include "write/WritePointDlg.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -162,4 +169,85 @@ TEST(WritePeerTest, RawFramesWithGoodAndCorruptedChecksum)
                              "25CB"));
     EXPECT_EQ(writer.lastCommandCode(), Completion::Timeout);
     EXPECT_TRUE(writer.lastResponse().isEmpty());
+}
+
+// A scan window on an Enron line (our fixture: registers from 5001 are 32 bits) polls a block from
+// 4995 and presets its first registers; then register 5002 is written from the window. The library
+// sends it as a 32-bit register, and both of its words are the ones typed: read back, it holds 7.
+TEST(WritePeerTest, EnronSingleWriteSendsTheTypedWordsOnly)
+{
+    peers::PtyPair line;
+    peers::FixtureSlave slave(peers::FixtureSlave::Rtu, line.slavePath(), {.daniel = true});
+    CConnectionUri uri;
+    QString error;
+    ASSERT_TRUE(CConnectionUri::parse(QStringLiteral("enron-rtu:%1?baud=115200&timeout=1000")
+                                          .arg(QString::fromStdString(line.masterPath())),
+                                      uri, error));
+    CHeadlessSession session(-1);
+    CConnect* connection = session.open(uri, error);
+    ASSERT_NE(connection, nullptr) << error.toStdString();
+    CQuorvel64Doc doc(session.host());
+    doc.setConnectionName(connection->name());
+    DocumentSetup::define(doc, [](CModbusMsg& d) {
+        d.slave = 1;
+        d.functionCode = PointType::HoldingRegister;
+        d.address = 4995;
+        d.quantity = 10;
+    });
+    ScriptedPrompter prompter;
+    CWriteCommands commands(doc, prompter);
+    const auto waitForWrite = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        while (commands.writer().isWaiting() && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_FALSE(commands.writer().isWaiting());
+        EXPECT_EQ(commands.writer().lastWriteCode(), Completion::Success);
+    };
+
+    CWriteCommands::Dialogs dialogs;
+    dialogs.range = [](CMultiDlg& model) {
+        model.countText = QStringLiteral("3");
+        QString message;
+        CMultiDlg::Field field = CMultiDlg::Field::None;
+        return model.validate(message, field);
+    };
+    dialogs.list = [](CValueListDlg& model) {
+        QString caption, message;
+        int row = 0;
+        for (const char* text : {"4369", "8738", "13107"}) // 0x1111 0x2222 0x3333
+            EXPECT_TRUE(model.takeRowText(row++, QLatin1String(text), caption, message));
+        return true;
+    };
+    dialogs.point = [](CWritePointDlg& model) {
+        model.value = QStringLiteral("7");
+        QString message;
+        CWritePointDlg::Field field = CWritePointDlg::Field::None;
+        return model.validate(message, field);
+    };
+    commands.setDialogs(dialogs);
+    commands.presetRegisters();
+    waitForWrite();
+    commands.writePoint(7); // register 5002
+    waitForWrite();
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(QLatin1Char('\n')).toStdString();
+
+    // Reads back through the window: register 5002 alone (32 bits, low word first), then the preset
+    // 16-bit registers.
+    const auto readBack = [&](quint16 address, quint16 quantity, int words) {
+        DocumentSetup::define(doc, [&](CModbusMsg& d) {
+            d.address = address;
+            d.quantity = quantity;
+            d.completionCode = Completion::Uninitialized;
+        });
+        EXPECT_EQ(doc.issueScanPoll(), CQuorvel64Doc::PollOutcome::Pending);
+        QElapsedTimer clock;
+        clock.start();
+        while (doc.definition().completionCode == Completion::Uninitialized && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        EXPECT_EQ(doc.definition().completionCode, Completion::Success);
+        return std::vector<quint16>(doc.definition().data.begin(), doc.definition().data.begin() + words);
+    };
+    EXPECT_EQ(readBack(5002, 1, 2), (std::vector<quint16>{7, 0}));
+    EXPECT_EQ(readBack(4995, 3, 3), (std::vector<quint16>{0x1111, 0x2222, 0x3333}));
 }
