@@ -55,7 +55,9 @@ void CQuorvel64View::rebuildFont()
 
 void CQuorvel64View::updateScrollRange()
 {
-    horizontalScrollBar()->setRange(0, m_layout.scrollMaximum(m_doc.definition().quantity));
+    // The viewport is the contents less the scroll bar while the bar is shown.
+    horizontalScrollBar()->setRange(
+        0, m_layout.scrollMaximum(m_doc.definition().quantity, contentsRect().height()));
     horizontalScrollBar()->setSingleStep(1);
     horizontalScrollBar()->setPageStep(1);
 }
@@ -316,6 +318,7 @@ void CQuorvel64View::paintEvent(QPaintEvent* event)
 void CQuorvel64View::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    ++m_layoutPasses;
     m_layout.clientWidth = viewport()->width();
     m_layout.clientHeight = viewport()->height();
     if (m_layout.topOffset == 0 && !m_doc.display().showTraffic)
