@@ -197,7 +197,11 @@ void CQuorvel64View::refresh(bool erase)
     }
     const CModbusMsg& d = m_doc.definition();
     const QString oldStatus = m_layout.cachedStatus();
-    if (m_layout.updateStatus(StatusText::text(d.completionCode))) {
+    // A good poll leaves the line free: it says there when the scan rate is not met, and why.
+    QString status = StatusText::text(d.completionCode);
+    if (status.isEmpty())
+        status = m_cycle.rateShortfallText();
+    if (m_layout.updateStatus(status)) {
         const int width = std::max(textWidth(oldStatus), textWidth(m_layout.cachedStatus()));
         surface->update(QRect(0, 0, width + 2, m_layout.lineHeight + 1));
     }
