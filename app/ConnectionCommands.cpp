@@ -108,8 +108,16 @@ CProtoDlg CConnectionCommands::protocolDialogFor(const CConnectDlg& dlg) const
     proto.protocol = dlg.protocol;
     proto.timeoutMs = dlg.timeoutMs;
     proto.forceMultipleWrites = dlg.forceMultipleWrites;
-    proto.pollDelayMs = m_list.library().pollDelay();
+    proto.pollDelayMs = dlg.pollDelayMs >= 0 ? dlg.pollDelayMs : defaultPollDelay(dlg);
     return proto;
+}
+
+int CConnectionCommands::defaultPollDelay(const CConnectDlg& dlg) const
+{
+    // modbus/TCP and TLS links send at once; the lines to serial devices wait the library's delay.
+    const CConnectDlg::Choice kind = dlg.choice();
+    const bool mbap = kind == CConnectDlg::Choice::Tcp || kind == CConnectDlg::Choice::Tls;
+    return mbap ? 0 : m_list.library().pollDelay();
 }
 
 void CConnectionCommands::applyProtocolDialog(const CProtoDlg& proto, CConnectDlg& dlg)
@@ -117,7 +125,9 @@ void CConnectionCommands::applyProtocolDialog(const CProtoDlg& proto, CConnectDl
     dlg.protocol = proto.protocol;
     dlg.timeoutMs = proto.timeoutMs;
     dlg.forceMultipleWrites = proto.forceMultipleWrites;
-    m_list.library().setPollDelay(proto.pollDelayMs);
+    // The delay of the connection being made; the default of its kind stays a default, so that it
+    // follows the kind chosen afterwards.
+    dlg.pollDelayMs = proto.pollDelayMs == defaultPollDelay(dlg) ? -1 : proto.pollDelayMs;
 }
 
 bool CConnectionCommands::connectWith(const CConnectDlg& dlg)
@@ -137,6 +147,7 @@ bool CConnectionCommands::connectWith(const CConnectDlg& dlg)
         break;
     case CConnectDlg::Choice::Modem:
         m_last.name = dlg.address;
+        m_last.pollDelayMs = dlg.pollDelayMs;
         made = dial(dlg.lineNumber(), dlg.timeoutMs, dlg.protocol) != -1;
         break;
     case CConnectDlg::Choice::Serial:
@@ -190,6 +201,7 @@ bool CConnectionCommands::connectTcpOrTelnet(const CConnectDlg& dlg, bool telnet
     s.servicePort = dlg.servicePort;
     s.protocol = s.link.protocol;
     s.timeoutMs = dlg.timeoutMs;
+    s.pollDelayMs = dlg.pollDelayMs;
     s.serial = m_last.serial;
     s.portNumber = m_last.portNumber;
     CConnect* connection = open(s, telnet ? kTelnetFailed : kTcpFailed);
@@ -219,6 +231,7 @@ bool CConnectionCommands::connectLaterLink(const CConnectDlg& dlg)
     s.servicePort = dlg.servicePort;
     s.protocol = s.link.protocol;
     s.timeoutMs = dlg.timeoutMs;
+    s.pollDelayMs = dlg.pollDelayMs;
     s.serial = m_last.serial;
     s.portNumber = m_last.portNumber;
     if (tls) {
@@ -243,6 +256,7 @@ bool CConnectionCommands::connectSerial(const CConnectDlg& dlg)
     s.portNumber = dlg.comPort();
     s.protocol = dlg.protocol;
     s.timeoutMs = dlg.timeoutMs;
+    s.pollDelayMs = dlg.pollDelayMs;
     s.serial = dlg.serialSettings();
     s.link = m_last.link;
     return openSerial(s);
@@ -339,6 +353,7 @@ qint64 CConnectionCommands::dial(int lineNumber, int timeoutMs, int protocol)
     pending.portNumber = lineNumber;
     pending.timeoutMs = timeoutMs;
     pending.protocol = protocol;
+    pending.pollDelayMs = m_last.pollDelayMs;
     m_connector.setPendingCall(pending);
     setConnectionCaption(QString::fromLatin1(number));
     m_status = std::make_unique<CConnStatus>(QString::fromLatin1(number));

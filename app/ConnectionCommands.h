@@ -50,9 +50,13 @@ public:
     // Connect: fill the dialog, let the user edit it, then connect with it. After a Connect that failed,
     // the dialog is filled as the user typed it then.
     void prepareConnectDialog(CConnectDlg& dlg);
+    // The protocol dialog shows the poll delay the connection being made will wait.
     CProtoDlg protocolDialogFor(const CConnectDlg& dlg) const;
-    // OK of the protocol dialog: the three values go back, the poll delay to the library at once.
+    // OK of the protocol dialog: the values go back into Connection Details, the poll delay as the
+    // connection's own.
     void applyProtocolDialog(const CProtoDlg& proto, CConnectDlg& dlg);
+    // The poll delay a connection of the dialog's kind waits without one of its own.
+    int defaultPollDelay(const CConnectDlg& dlg) const;
     // OK of Connection Details. True when a connection was made or a call was started.
     bool connectWith(const CConnectDlg& dlg);
 

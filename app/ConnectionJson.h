@@ -50,6 +50,9 @@ inline QJsonObject toJson(const CConnectionSettings& s)
                                                        {QStringLiteral("certFile"), s.tlsCertFile},
                                                        {QStringLiteral("keyFile"), s.tlsKeyFile}});
     }
+    // Only a delay of the link's own: the default of its kind prints nothing.
+    if (s.pollDelayMs >= 0)
+        json.insert(QStringLiteral("pollDelayMs"), s.pollDelayMs);
     return json;
 }
 } // namespace ConnectionJson

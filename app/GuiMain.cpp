@@ -1,4 +1,5 @@
 #include "app/AppIcon.h"
+#include "app/MainFrame.h"
 #include "app/Quorvel64App.h"
 #include "app/TerminationSignals.h"
 #include "link/CommandLine.h"
@@ -22,6 +23,9 @@ extern "C" Q_DECL_EXPORT int quorvel64WindowsMain(int argc, char* argv[])
         return exitCode;
     // SIGINT and SIGTERM end the application as its Exit would, without asking about changes: windows,
     // connections and the settings file are closed in order.
-    const CTerminationSignals termination([](int) { QApplication::quit(); });
+    const CTerminationSignals termination([&quorvel](int) {
+        quorvel.mainFrame().dropUnsavedChanges();
+        QApplication::quit();
+    });
     return QApplication::exec();
 }

@@ -1,11 +1,13 @@
 #include "app/HeadlessSession.h"
 
 #include "app/TerminationSignals.h"
+#include "link/Connect.h"
 #include "link/ConnectionUri.h"
 #include "link/EventRouter.h"
 
 CHeadlessSession::CHeadlessSession(int pollDelayMs, QObject* parent)
-    : QObject(parent), m_connections(m_library), m_connector(m_connections), m_host(&m_connections)
+    : QObject(parent), m_connections(m_library), m_connector(m_connections), m_host(&m_connections),
+      m_pollDelayMs(pollDelayMs)
 {
     MbSetPoster(&CEventRouter::post);
     if (pollDelayMs >= 0)
@@ -26,7 +28,11 @@ CHeadlessSession::~CHeadlessSession()
 
 CConnect* CHeadlessSession::open(const CConnectionUri& uri, QString& error, int waitMs)
 {
-    return m_connector.openAndWait(uri, error, waitMs);
+    CConnect* connection = m_connector.openAndWait(uri, error, waitMs);
+    // The delay asked for holds on links of every kind, modbus/TCP too.
+    if (connection && m_pollDelayMs >= 0)
+        connection->setPollDelay(m_pollDelayMs);
+    return connection;
 }
 
 void CHeadlessSession::onTerminationSignal(std::function<void(int signo)> handler)

@@ -22,7 +22,8 @@ class CHeadlessSession : public QObject
     Q_OBJECT
 
 public:
-    // `pollDelayMs` below 0 keeps the library's own.
+    // `pollDelayMs` below 0 keeps the library's own and each link's default; otherwise every link the
+    // session opens waits it.
     explicit CHeadlessSession(int pollDelayMs, QObject* parent = nullptr);
     ~CHeadlessSession() override;
 
@@ -47,4 +48,5 @@ private:
     CConnector m_connector;
     CDocumentHost m_host;
     std::unique_ptr<CTerminationSignals> m_signals;
+    int m_pollDelayMs;
 };

@@ -977,6 +977,13 @@ void CMainFrame::timerEvent(QTimerEvent* event)
         QMainWindow::timerEvent(event);
 }
 
+void CMainFrame::dropUnsavedChanges()
+{
+    const QList<CChildFrame*> frames = childFrames();
+    for (CChildFrame* f : frames)
+        f->document().setModified(false);
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     const QList<CChildFrame*> frames = childFrames();

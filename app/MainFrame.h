@@ -125,6 +125,9 @@ public:
     // Closes a window as Close does, asking to save changes, and at once; false when the user cancels.
     bool closeChildFrame(CChildFrame& frame);
     QList<CChildFrame*> childFrames() const;
+    // The end by a signal (SIGINT, SIGTERM): every document's changes are let go, so that closing the
+    // windows asks nothing.
+    void dropUnsavedChanges();
 
     QString statusPaneText(int pane) const;
     // The four most recently used files, newest first (profile store, "Recent File List").

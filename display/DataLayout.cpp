@@ -12,10 +12,15 @@ int CDataLayout::rows() const
     return lineHeight > 0 ? (clientHeight - topOffset) / lineHeight : 0;
 }
 
-int CDataLayout::scrollMaximum(int quantity) const
+int CDataLayout::scrollMaximum(int quantity, int heightWithoutBar) const
 {
-    const int r = rows();
-    return r > 0 ? quantity / r : 0;
+    if (lineHeight <= 0)
+        return 0;
+    const int rowsWithoutBar = (heightWithoutBar - topOffset) / lineHeight;
+    if (rowsWithoutBar <= 0 || quantity / rowsWithoutBar == 0)
+        return 0;
+    // The bar stays while there is somewhere to scroll to, even where no row fits beside it.
+    return quantity / std::max(1, rows());
 }
 
 int CDataLayout::pointAt(int x, int y, int quantity) const

@@ -18,7 +18,12 @@ public:
     // Rows with the current top offset: (client height − top offset) ÷ line height.
     int rows() const;
     // Upper end of the horizontal scroll range: quantity ÷ rows (0 when no row fits).
-    int scrollMaximum(int quantity) const;
+    int scrollMaximum(int quantity) const { return scrollMaximum(quantity, clientHeight); }
+    // The same for a view whose scroll bar takes height while it is shown: whether there is anywhere to
+    // scroll at all is decided from `heightWithoutBar`, the client height the view has with the bar
+    // hidden. Deciding it from the height left beside the bar would take the bar away again where the
+    // bar takes the last row (no rows, no range), and the bar would come and go for ever.
+    int scrollMaximum(int quantity, int heightWithoutBar) const;
 
     // Index of the point at (x, y), or NoPoint in the status line or past the last point.
     int pointAt(int x, int y, int quantity) const;

@@ -55,7 +55,9 @@ void CQuorvel64View::rebuildFont()
 
 void CQuorvel64View::updateScrollRange()
 {
-    horizontalScrollBar()->setRange(0, m_layout.scrollMaximum(m_doc.definition().quantity));
+    // The viewport is the contents less the scroll bar while the bar is shown.
+    horizontalScrollBar()->setRange(
+        0, m_layout.scrollMaximum(m_doc.definition().quantity, contentsRect().height()));
     horizontalScrollBar()->setSingleStep(1);
     horizontalScrollBar()->setPageStep(1);
 }
@@ -195,7 +197,11 @@ void CQuorvel64View::refresh(bool erase)
     }
     const CModbusMsg& d = m_doc.definition();
     const QString oldStatus = m_layout.cachedStatus();
-    if (m_layout.updateStatus(StatusText::text(d.completionCode))) {
+    // A good poll leaves the line free: it says there when the scan rate is not met, and why.
+    QString status = StatusText::text(d.completionCode);
+    if (status.isEmpty())
+        status = m_cycle.rateShortfallText();
+    if (m_layout.updateStatus(status)) {
         const int width = std::max(textWidth(oldStatus), textWidth(m_layout.cachedStatus()));
         surface->update(QRect(0, 0, width + 2, m_layout.lineHeight + 1));
     }
@@ -316,6 +322,7 @@ void CQuorvel64View::paintEvent(QPaintEvent* event)
 void CQuorvel64View::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    ++m_layoutPasses;
     m_layout.clientWidth = viewport()->width();
     m_layout.clientHeight = viewport()->height();
     if (m_layout.topOffset == 0 && !m_doc.display().showTraffic)

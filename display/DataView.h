@@ -31,6 +31,8 @@ public:
     const CDataLayout& layout() const { return m_layout; }
     // Lines handed to the paint system since the view was made (for tests of the redraw rule).
     int linesRepainted() const { return m_linesRepainted; }
+    // Layout passes (resizes of the viewport) since the view was made (for tests that the layout settles).
+    int layoutPasses() const { return m_layoutPasses; }
     CScanCycle& cycle() { return m_cycle; }
     // The points selected with the mouse (click, Ctrl-click, Shift-click), drawn inverted.
     const CPointSelection& selection() const { return m_selection; }
@@ -76,4 +78,5 @@ private:
     bool m_shown = false;
     bool m_settled = false; // shown and first laid out
     int m_linesRepainted = 0;
+    int m_layoutPasses = 0;
 };

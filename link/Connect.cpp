@@ -35,7 +35,23 @@ private:
 CConnect::CConnect(CConnectionList& list, CModbusLibrary& library, const CConnectionSettings& settings,
                    MbHandle handle)
     : m_list(list), m_library(library), m_settings(settings), m_handle(handle)
-{}
+{
+    if (m_settings.pollDelayMs >= 0 && m_handle != -1)
+        m_library.setConnectionPollDelay(m_handle, m_settings.pollDelayMs);
+}
+
+void CConnect::setPollDelay(int ms)
+{
+    m_settings.pollDelayMs = std::max(-1, ms);
+    if (m_handle != -1)
+        m_library.setConnectionPollDelay(m_handle, m_settings.pollDelayMs);
+}
+
+int CConnect::pollDelay() const
+{
+    const int now = m_handle != -1 ? m_library.connectionPollDelay(m_handle) : -1;
+    return now >= 0 ? now : m_settings.effectivePollDelay(m_library.pollDelay());
+}
 
 CConnect::~CConnect()
 {

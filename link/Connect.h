@@ -33,6 +33,10 @@ public:
     // A terminated link: the handle becomes -1 so that closing does not call the library again.
     void invalidateHandle();
     bool isOpen() const { return m_handle != -1; }
+    // The link's own poll delay, kept in its settings (below 0: the default of its kind again), and the
+    // delay the link waits now.
+    void setPollDelay(int ms);
+    int pollDelay() const;
     bool isBusy() const { return m_busy; }
     int queueSize() const { return static_cast<int>(m_queue.size()); }
     bool contains(quint64 serial) const;

@@ -97,6 +97,7 @@ void CConnectDlg::prefill(const CConnectionSettings& last, bool force)
     tlsCaFile = last.tlsCaFile;
     tlsCertFile = last.tlsCertFile;
     tlsKeyFile = last.tlsKeyFile;
+    pollDelayMs = last.pollDelayMs;
     if (last.isRawTcp() || last.isTls()) {
         selection = last.isRawTcp() ? rawTcpIndex() : tlsIndex();
         timeoutMs = int(last.link.timeoutMs);

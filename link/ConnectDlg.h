@@ -95,6 +95,8 @@ public:
     int protocol = 1;
     int timeoutMs = 2000;
     int forceMultipleWrites = 0;
+    // The connection's own poll delay in ms; -1: the default of the link's kind.
+    int pollDelayMs = -1;
     // TLS only: PEM files (empty: the system's CA store; no client certificate; the key in the
     // certificate file).
     QString tlsCaFile;

@@ -10,6 +10,9 @@ const QString kMarkerCurrent = QStringLiteral("5.00");
 const QString kMarkerHost = QStringLiteral("4.00");
 const QString kMarkerOld = QStringLiteral("1.11");
 const QString kExtrasTag = QStringLiteral("TLS files");
+const QString kPollDelayTag = QStringLiteral("Poll delays");
+// Larger poll delays are damage, not a setting (the dialog takes at most a day).
+constexpr qint32 kMaxPollDelayMs = 86'400'000;
 // More TLS records than any file holds connections is a damaged trailer.
 constexpr quint16 kMaxExtras = 0xFFFF;
 } // namespace
@@ -163,21 +166,39 @@ void CConnectionSettings::setLinkKind(LinkKind kind)
     }
 }
 
+int CConnectionSettings::defaultPollDelay(int libraryDelay) const
+{
+    return waitsLibraryPollDelay() ? libraryDelay : 0;
+}
+
 void CConnectionSettings::storeExtras(CArchive& ar, const QList<const CConnectionSettings*>& records)
 {
     QList<int> tls;
-    for (int i = 0; i < records.size() && i < kMaxExtras; ++i)
+    QList<int> delays;
+    for (int i = 0; i < records.size() && i < kMaxExtras; ++i) {
         if (records[i]->isTls())
             tls.append(i);
-    if (tls.isEmpty())
-        return;
-    ar.writeString(kExtrasTag);
-    ar.writeU16(static_cast<quint16>(tls.size()));
-    for (int i : tls) {
-        ar.writeU16(static_cast<quint16>(i));
-        ar.writeString(records[i]->tlsCaFile);
-        ar.writeString(records[i]->tlsCertFile);
-        ar.writeString(records[i]->tlsKeyFile);
+        if (records[i]->pollDelayMs >= 0)
+            delays.append(i);
+    }
+    if (!tls.isEmpty()) {
+        ar.writeString(kExtrasTag);
+        ar.writeU16(static_cast<quint16>(tls.size()));
+        for (int i : tls) {
+            ar.writeU16(static_cast<quint16>(i));
+            ar.writeString(records[i]->tlsCaFile);
+            ar.writeString(records[i]->tlsCertFile);
+            ar.writeString(records[i]->tlsKeyFile);
+        }
+    }
+    // After the TLS files, where a reader that knows only those stops.
+    if (!delays.isEmpty()) {
+        ar.writeString(kPollDelayTag);
+        ar.writeU16(static_cast<quint16>(delays.size()));
+        for (int i : delays) {
+            ar.writeU16(static_cast<quint16>(i));
+            ar.writeI32(records[i]->pollDelayMs);
+        }
     }
 }
 
@@ -185,21 +206,41 @@ void CConnectionSettings::loadExtras(CArchive& ar, const QList<CConnectionSettin
 {
     if (!ar.ok() || ar.atEnd())
         return;
-    if (ar.readString() != kExtrasTag || !ar.ok())
+    QString tag = ar.readString();
+    if (!ar.ok())
+        return;
+    if (tag == kExtrasTag) {
+        const quint16 count = ar.readU16();
+        // Each entry is at least its index and three empty strings.
+        if (!ar.ok() || qint64(count) * 5 > ar.remaining())
+            return;
+        for (int n = 0; n < count && ar.ok(); ++n) {
+            const quint16 i = ar.readU16();
+            const QString ca = ar.readString();
+            const QString cert = ar.readString();
+            const QString key = ar.readString();
+            if (ar.ok() && i < records.size() && records[i]->isTls()) {
+                records[i]->tlsCaFile = ca;
+                records[i]->tlsCertFile = cert;
+                records[i]->tlsKeyFile = key;
+            }
+        }
+        if (!ar.ok() || ar.atEnd())
+            return;
+        tag = ar.readString();
+        if (!ar.ok())
+            return;
+    }
+    if (tag != kPollDelayTag)
         return; // a trailer of some later writer: not ours to read
     const quint16 count = ar.readU16();
-    // Each entry is at least its index and three empty strings.
-    if (!ar.ok() || qint64(count) * 5 > ar.remaining())
+    // Each entry is its index and the delay.
+    if (!ar.ok() || qint64(count) * 6 > ar.remaining())
         return;
     for (int n = 0; n < count && ar.ok(); ++n) {
         const quint16 i = ar.readU16();
-        const QString ca = ar.readString();
-        const QString cert = ar.readString();
-        const QString key = ar.readString();
-        if (ar.ok() && i < records.size() && records[i]->isTls()) {
-            records[i]->tlsCaFile = ca;
-            records[i]->tlsCertFile = cert;
-            records[i]->tlsKeyFile = key;
-        }
+        const qint32 delay = ar.readI32();
+        if (ar.ok() && i < records.size() && delay >= 0 && delay <= kMaxPollDelayMs)
+            records[i]->pollDelayMs = delay;
     }
 }

@@ -53,11 +53,22 @@ public:
             link.padding = 0;
     }
 
-    // The trailer of a file with connection records: the TLS files of the records that have them,
-    // by their index. Nothing at all is written when none has, so such files stay as they were.
+    // The trailer of a file with connection records: the TLS files of the records that have them, then
+    // the poll delays of the records that have one of their own, each by the record's index. Nothing at
+    // all is written when no record has either, so such files stay as they were.
     static void storeExtras(CArchive& ar, const QList<const CConnectionSettings*>& records);
     // Reads the trailer when there is one; a file without it leaves the records alone.
     static void loadExtras(CArchive& ar, const QList<CConnectionSettings*>& records);
+
+    // The poll delay a link of this record's kind waits when it has none of its own: the library's
+    // (`libraryDelay`) on links to slow serial devices (serial, modem, Telnet, serial framing over
+    // TCP), none on modbus/TCP and TLS links.
+    int defaultPollDelay(int libraryDelay) const;
+    bool waitsLibraryPollDelay() const { return isTcp == 0; }
+    int effectivePollDelay(int libraryDelay) const
+    {
+        return pollDelayMs >= 0 ? pollDelayMs : defaultPollDelay(libraryDelay);
+    }
 
     QString name;
     QString hostAddress;
@@ -75,4 +86,7 @@ public:
     QString tlsCaFile;
     QString tlsCertFile;
     QString tlsKeyFile;
+    // The link's own pause between the end of one request and the start of the next, in ms; -1: the
+    // default of its kind (defaultPollDelay). Kept in the trailer of the files, not in the record.
+    qint32 pollDelayMs = -1;
 };

@@ -59,6 +59,12 @@ bool applyOptions(const QString& query, bool serial, bool telnet, bool tls, CCon
             }
             uri.settings.timeoutMs = n;
             uri.settings.link.timeoutMs = static_cast<quint32>(n);
+        } else if (key == QLatin1String("delay")) {
+            if (!parseInt(value, 0, 10000, n)) {
+                error = QStringLiteral("delay must be 0 to 10000 ms, not \"%1\"").arg(value);
+                return false;
+            }
+            uri.settings.pollDelayMs = n;
         } else if (serial && key == QLatin1String("baud")) {
             if (!parseInt(value, 1, 10000000, n) ||
                 !CConnectionSettings::isValidBaudRate(static_cast<quint32>(n))) {

@@ -10,7 +10,9 @@
 //   rtu+tcp://HOST[:PORT]  ascii+tcp://HOST[:PORT]   serial framing over a plain TCP socket (port 502)
 //   tls://HOST[:PORT]?ca=FILE&cert=FILE&key=FILE    modbus/TCP security (port 802); every file optional
 //   rtu:DEVICE  ascii:DEVICE  enron-rtu:DEVICE  enron-ascii:DEVICE   serial line, e.g. rtu:/dev/ttyUSB0
-// followed by options ?baud=&parity=none|odd|even&bits=7|8&stop=1|2&timeout=MS where they apply.
+// followed by options ?baud=&parity=none|odd|even&bits=7|8&stop=1|2&timeout=MS where they apply, and
+// delay=MS, the link's own pause before each request (default: 250 ms on serial, modem and Telnet
+// links, none on modbus/TCP and TLS links).
 class CConnectionUri
 {
 public:

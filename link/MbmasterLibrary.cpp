@@ -140,6 +140,16 @@ int CMbmasterLibrary::pollDelay()
     return GetPollDelay();
 }
 
+void CMbmasterLibrary::setConnectionPollDelay(MbHandle handle, int ms)
+{
+    SetConnectionPollDelay(handle, ms);
+}
+
+int CMbmasterLibrary::connectionPollDelay(MbHandle handle)
+{
+    return GetConnectionPollDelay(handle);
+}
+
 int CMbmasterLibrary::closeConnection(MbHandle handle)
 {
     return CloseConnection(handle);

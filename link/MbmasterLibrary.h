@@ -33,5 +33,7 @@ public:
     int debugData(MbHandle handle, quint16* buffer, quint32 tag, quint32 count) override;
     void setPollDelay(int ms) override;
     int pollDelay() override;
+    void setConnectionPollDelay(MbHandle handle, int ms) override;
+    int connectionPollDelay(MbHandle handle) override;
     int closeConnection(MbHandle handle) override;
 };

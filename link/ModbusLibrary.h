@@ -48,5 +48,9 @@ public:
     virtual int debugData(MbHandle handle, quint16* buffer, quint32 tag, quint32 count) = 0;
     virtual void setPollDelay(int ms) = 0;
     virtual int pollDelay() = 0;
+    // One link's own poll delay (below 0: the default of its kind), and the delay the link waits now
+    // (-1: unknown handle).
+    virtual void setConnectionPollDelay(MbHandle, int) {}
+    virtual int connectionPollDelay(MbHandle) { return -1; }
     virtual int closeConnection(MbHandle handle) = 0;
 };

@@ -30,7 +30,8 @@ CCommandLine CPollOptions::commandLine()
     line.addOption(QStringLiteral("count"), QStringLiteral("N"),
                    QStringLiteral("stop after N completed polls (default: poll until stopped)"));
     line.addOption(QStringLiteral("poll-delay"), QStringLiteral("MS"),
-                   QStringLiteral("the library's delay before each request, 0 to 10000 ms"));
+                   QStringLiteral("pause before each request on the link, 0 to 10000 ms (default 250 on\n"
+                                  "serial, modem and Telnet links, none on modbus/TCP and TLS links)"));
     line.addOption(QStringLiteral("capture"), QStringLiteral("FILE"),
                    QStringLiteral("also write each scan to a text capture file (replaced)"));
     line.setEpilogue(QStringLiteral("Exit status: 0 when the last poll succeeded, 1 when it failed or the connection was lost,\n"

@@ -1,7 +1,25 @@
 #include "scan/ScanCycle.h"
 
 #include "display/TextCapture.h"
+#include "link/Connect.h"
 #include "scan/Quorvel64Doc.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+// Milliseconds of a monotonic clock, for the rate meter.
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+} // namespace
 
 CScanCycle::CScanCycle(CQuorvel64Doc& doc, QObject* parent) : QObject(parent), m_doc(doc)
 {
@@ -72,9 +90,15 @@ bool CScanCycle::tick()
     if (m_outstanding || m_inTick || (m_visible && !m_visible()))
         return false;
     m_inTick = true;
+    const CConnect* connection = m_doc.connection();
+    const int ahead = connection ? connection->queueSize() : 0;
     const CQuorvel64Doc::PollOutcome outcome = m_doc.issueScanPoll();
     m_inTick = false;
     m_outstanding = outcome == CQuorvel64Doc::PollOutcome::Pending;
+    if (m_outstanding)
+        m_meter.pollIssued(monotonicMs(), ahead);
+    else
+        m_meter.reset(); // not connected or refused: no rate to speak of
     // Rate 0 without a poll in flight (not connected, refused, or completed inside the call): the next
     // tick waits for the event loop.
     if (!m_outstanding)
@@ -101,6 +125,7 @@ void CScanCycle::onUpdate(int hint)
 {
     switch (hint) {
     case UpdateHint::NewData:
+        m_meter.pollCompleted(monotonicMs());
         m_outstanding = false;
         if (m_doc.capture().on)
             m_capture->onScan(m_doc.definition());
@@ -109,9 +134,18 @@ void CScanCycle::onUpdate(int hint)
             scheduleImmediate();
         return;
     case UpdateHint::ScanRate:
+        m_meter.reset();
         restartTimer();
         return;
     default:
         return;
     }
+}
+
+CScanRateMeter::Verdict CScanCycle::rateVerdict() const
+{
+    const CConnect* connection = m_doc.connection();
+    if (!connection)
+        return {};
+    return m_meter.verdict(monotonicMs(), m_doc.scanRate(), connection->pollDelay());
 }

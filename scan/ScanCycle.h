@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scan/DocumentView.h"
+#include "scan/ScanRateMeter.h"
 
 #include <QObject>
 #include <QTimer>
@@ -54,6 +55,12 @@ public:
 
     void onUpdate(int hint) override;
 
+    // Whether the scan rate is met, measured over the last seconds (see CScanRateMeter).
+    CScanRateMeter::Verdict rateVerdict() const;
+    // The status line's text when the scan rate is not met: the rate achieved and why; else empty.
+    QString rateShortfallText() const { return CScanRateMeter::text(rateVerdict()); }
+    CScanRateMeter& rateMeter() { return m_meter; }
+
 Q_SIGNALS:
     // A scan poll's outcome reached the document's definition (or its connection was lost); capture has
     // had it.
@@ -68,6 +75,7 @@ private:
     QTimer m_immediate; // rate 0: the next poll, one event loop turn later
     std::function<bool()> m_visible;
     std::unique_ptr<CTextCapture> m_capture;
+    CScanRateMeter m_meter;
     bool m_running = false;
     bool m_outstanding = false;
     bool m_inTick = false;

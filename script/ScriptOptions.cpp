@@ -21,7 +21,8 @@ CCommandLine CScriptOptions::commandLine()
                    QStringLiteral("write a record of every failed step to FILE"));
     line.addOption(QStringLiteral("junit"), QStringLiteral("FILE"), QStringLiteral("write a JUnit XML report to FILE"));
     line.addOption(QStringLiteral("poll-delay"), QStringLiteral("MS"),
-                   QStringLiteral("the library's delay before each request, 0 to 10000 ms"));
+                   QStringLiteral("pause before each request on the link, 0 to 10000 ms (default 250 on\n"
+                                  "serial, modem and Telnet links, none on modbus/TCP and TLS links)"));
     line.setEpilogue(
         QStringLiteral("Exit status: 0 when every step passed, 1 when a step failed, 2 for a bad command line or an\n"
                        "unreadable file, 3 when the connection cannot be opened, 128 + the signal's number (130, 143)\n"

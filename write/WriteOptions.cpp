@@ -214,7 +214,8 @@ CCommandLine CWriteOptions::commandLine()
     line.addSwitch(QStringLiteral("force-multiple"),
                    QStringLiteral("send single writes as multiple writes (5 as 15, 6 as 16)"));
     line.addOption(QStringLiteral("poll-delay"), QStringLiteral("MS"),
-                   QStringLiteral("the library's delay before each request, 0 to 10000 ms"));
+                   QStringLiteral("pause before each request on the link, 0 to 10000 ms (default 250 on\n"
+                                  "serial, modem and Telnet links, none on modbus/TCP and TLS links)"));
     line.setEpilogue(
         QStringLiteral("Exit status: 0 when the write succeeded, 1 when the slave refused it or it failed (the status\n"
                        "text is printed), 2 for a bad command line or a value that does not fit its format, 3 when\n"

@@ -1,12 +1,16 @@
 // The application with N scan windows of 125 holding registers each at one scan rate, spread over M
 // modbus/TCP connections to one slave, measured for a while in steady state:
-//   windows_bench PORT WINDOWS CONNECTIONS RATE_MS SECONDS
+//   windows_bench PORT WINDOWS CONNECTIONS RATE_MS SECONDS [SIZES [new|restored]]
+// SIZES: the windows' sizes in turn, e.g. 220x120,160x90 (default: as File > New makes them). With
+// "restored" each size is saved once in a document file and every window is opened from one of those
+// files, as a configuration restores them: at the size it was saved with.
 // It is the application itself (its settings, main frame, child frames, views, queue and library),
 // started as `quorvel64` starts, with the windows made as File > New and the definition bar make them.
 // Printed on one line:
-//   windows connections rate asked done done% worst% p50 p99 max cpu% rssMB
-// asked and done are polls per second (done counts completed answers); worst% is the least share of
-// its own asked polls that any one window got; p50/p99/max are how late (ms) a 5 ms timer fired on the
+//   windows connections rate nominal sent done done% worst% p50 p99 max cpu% rssMB
+// nominal (windows × 1000 / rate), sent and done are polls per second (sent counts the polls that went
+// to a connection, done the completed answers); done% is done over nominal; worst% is the least share
+// of its own nominal rate that any one window got; p50/p99/max are how late (ms) a 5 ms timer fired on the
 // event loop; cpu% is the process's user+system time over wall time (every thread) while no probe
 // runs; rssMB its peak resident set. Each of the two phases lasts SECONDS.
 #include "app/ChildFrame.h"
@@ -21,7 +25,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMdiSubWindow>
 #include <QScreen>
+#include <QSize>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -29,6 +36,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -68,10 +76,23 @@ double percentile(std::vector<double>& v, double p)
 
 int main(int argc, char* argv[])
 {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: %s PORT WINDOWS CONNECTIONS RATE_MS SECONDS\n", argv[0]);
+    if (argc < 6 || argc > 8) {
+        std::fprintf(stderr, "usage: %s PORT WINDOWS CONNECTIONS RATE_MS SECONDS [SIZES [new|restored]]\n",
+                     argv[0]);
         return 2;
     }
+    std::vector<QSize> sizes;
+    if (argc > 6 && std::string(argv[6]) != "default") {
+        for (const QString& item : QString::fromLocal8Bit(argv[6]).split(QLatin1Char(','))) {
+            const QStringList wh = item.split(QLatin1Char('x'));
+            if (wh.size() != 2 || wh[0].toInt() <= 0 || wh[1].toInt() <= 0) {
+                std::fprintf(stderr, "bad size %s\n", qPrintable(item));
+                return 2;
+            }
+            sizes.emplace_back(wh[0].toInt(), wh[1].toInt());
+        }
+    }
+    const bool restored = argc > 7 && std::string(argv[7]) == "restored";
     const int port = std::atoi(argv[1]);
     const int windows = std::atoi(argv[2]);
     const int connections = std::max(1, std::atoi(argv[3]));
@@ -88,8 +109,7 @@ int main(int argc, char* argv[])
         return exitCode;
     CMainFrame& frame = quorvel.mainFrame();
     frame.setGeometry(QApplication::primaryScreen()->availableGeometry());
-    // No pause between requests on a connection: the windows' scan rates alone pace the polls.
-    quorvel.connections().library().setPollDelay(0);
+    // The library's poll delay stays at its default: modbus/TCP links do not wait it.
 
     for (int c = 0; c < connections; ++c) {
         CConnectDlg dlg;
@@ -104,12 +124,39 @@ int main(int argc, char* argv[])
             return 1;
         }
     }
+    // Restored windows come from one saved document per size.
+    QTemporaryDir files;
+    std::vector<QString> saved;
+    if (restored) {
+        for (size_t k = 0; k < std::max<size_t>(1, sizes.size()); ++k) {
+            CChildFrame* child = frame.newDocument();
+            CQuorvel64Doc& doc = child->document();
+            doc.setDefinition(QStringLiteral("slave1"), 1, PointType::HoldingRegister, 1, 125, rateMs);
+            if (!sizes.empty())
+                child->parentWidget()->resize(sizes[k]);
+            QApplication::processEvents();
+            const QString path = files.filePath(QStringLiteral("w%1.q64").arg(k));
+            child->setPath(path);
+            if (!child->save(false) || !frame.closeChildFrame(*child)) {
+                std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
+                return 1;
+            }
+            saved.push_back(path);
+        }
+    }
     std::vector<CQuorvel64Doc*> docs;
     for (int w = 0; w < windows; ++w) {
-        CChildFrame* child = frame.newDocument();
+        CChildFrame* child =
+            restored ? frame.openDocument(saved[size_t(w) % saved.size()]) : frame.newDocument();
+        if (!child) {
+            std::fprintf(stderr, "window %d did not open\n", w + 1);
+            return 1;
+        }
         CQuorvel64Doc& doc = child->document();
         doc.setDefinition(QStringLiteral("slave%1").arg(w % connections + 1), 1, PointType::HoldingRegister,
                           1, 125, rateMs);
+        if (!restored && !sizes.empty())
+            child->parentWidget()->resize(sizes[size_t(w) % sizes.size()]);
         docs.push_back(&doc);
     }
     runFor(3000); // connections established, every window drawn and polling
@@ -118,9 +165,11 @@ int main(int argc, char* argv[])
     // 5 ms probe timer, which has a cost of its own, while the windows go on polling.
     std::vector<qint32> seen;
     qint64 answers0 = 0;
+    qint64 sent0 = 0;
     for (CQuorvel64Doc* doc : docs) {
         seen.push_back(doc->responseCount());
         answers0 += doc->responseCount();
+        sent0 += doc->pollCount();
     }
     QElapsedTimer clock;
     const double cpu0 = cpuSeconds();
@@ -129,8 +178,11 @@ int main(int argc, char* argv[])
     const double wall = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     const double cpu = cpuSeconds() - cpu0;
     std::vector<qint32> answered;
-    for (CQuorvel64Doc* doc : docs)
+    qint64 sent = -sent0;
+    for (CQuorvel64Doc* doc : docs) {
         answered.push_back(doc->responseCount());
+        sent += doc->pollCount();
+    }
 
     std::vector<double> lateMs;
     lateMs.reserve(static_cast<size_t>(seconds) * 250);
@@ -158,9 +210,9 @@ int main(int argc, char* argv[])
     }
     const double asked = askedPerWindow * windows;
     const double done = static_cast<double>(answers) / wall;
-    std::printf("%d %d %d %.0f %.0f %.1f %.1f %.2f %.2f %.2f %.2f %.0f\n", windows, connections, rateMs,
-                asked, done, asked > 0 ? done / asked * 100 : 0, docs.empty() ? 0 : worst,
-                percentile(lateMs, 0.50), percentile(lateMs, 0.99),
+    std::printf("%d %d %d %.0f %.0f %.0f %.1f %.1f %.2f %.2f %.2f %.2f %.0f\n", windows, connections, rateMs,
+                asked, static_cast<double>(sent) / wall, done, asked > 0 ? done / asked * 100 : 0,
+                docs.empty() ? 0 : worst, percentile(lateMs, 0.50), percentile(lateMs, 0.99),
                 lateMs.empty() ? 0 : *std::max_element(lateMs.begin(), lateMs.end()), cpu / wall * 100,
                 static_cast<double>(peakRssKb()) / 1024);
     std::fflush(stdout);

@@ -337,10 +337,18 @@ void Connection::beginExchange()
     sendWhenDue(lock);
 }
 
+int Connection::pollDelay() const
+{
+    const int own = m_pollDelayMs.load();
+    if (own >= 0)
+        return own;
+    return m_link.waitsPollDelay ? m_engine.pollDelay() : 0;
+}
+
 Connection::Clock::time_point Connection::sendDue() const
 {
     // The poll delay: the pause between the end of one request and the start of the next.
-    const auto delayed = m_lastEnd + std::chrono::milliseconds(m_engine.pollDelay());
+    const auto delayed = m_lastEnd + std::chrono::milliseconds(pollDelay());
     if (m_link.mbapFraming)
         return delayed;
     // A line without transaction ids: a late answer that is still arriving would be taken for the

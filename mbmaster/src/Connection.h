@@ -51,6 +51,10 @@ public:
     int rawResponse(int* length, uint8_t* frame, int capacity);
     int debugData(uint16_t* buffer, uint32_t tag, uint32_t count);
     void setCallback(MbCompletionCallback callback);
+    /// The link's own poll delay; below 0: the default of its kind (the library's, or none).
+    void setPollDelay(int ms) { m_pollDelayMs.store(ms < 0 ? -1 : ms); }
+    /// The poll delay in effect.
+    int pollDelay() const;
     /// After this returns no callback and no event comes for this connection. Waits for a callback
     /// that is running on the I/O thread, unless called from that thread.
     void markClosed();
@@ -144,6 +148,7 @@ private:
     std::shared_ptr<Transport> m_transport;
     const LinkTraits m_link;
     const ConnectionConfig m_config;
+    std::atomic<int> m_pollDelayMs{-1}; // the link's own poll delay; -1: the default of its kind
     const int m_registerProtocol; // what the request builders are told: decides where registers are 32 bits
     const bool m_badProtocol;
     std::unique_ptr<Framer> m_framer;

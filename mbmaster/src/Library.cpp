@@ -361,6 +361,21 @@ int GetPollDelay(void)
     return Engine::instance().pollDelay();
 }
 
+int SetConnectionPollDelay(MbHandle handle, int ms)
+{
+    auto c = Engine::instance().find(handle);
+    if (!c)
+        return -1;
+    c->setPollDelay(ms);
+    return 0;
+}
+
+int GetConnectionPollDelay(MbHandle handle)
+{
+    auto c = Engine::instance().find(handle);
+    return c ? c->pollDelay() : -1;
+}
+
 int CloseConnection(MbHandle handle)
 {
     Engine& engine = Engine::instance();

@@ -35,7 +35,8 @@ public:
                                             .openedEvent = kNoEvent,
                                             .closedEvent = kNoEvent,
                                             .closedOnlyAfterUp = false,
-                                            .droppedCallState = nullptr};
+                                            .droppedCallState = nullptr,
+                                            .waitsPollDelay = true};
     /// A modem call: the dial record's window hears of the new link, and of the call dropping once it
     /// was up.
     static constexpr LinkTraits kModemLink{.name = "modem",
@@ -47,7 +48,8 @@ public:
                                            .openedEvent = MB_EVENT_CALL_CONNECTED,
                                            .closedEvent = MB_EVENT_CALL_FAILED,
                                            .closedOnlyAfterUp = true,
-                                           .droppedCallState = "Call dropped"};
+                                           .droppedCallState = "Call dropped",
+                                           .waitsPollDelay = true};
 
     /// Takes over `fd`, an open and configured line (openSerialLine). Role ModemCall: a call is up on
     /// the line, and "NO CARRIER" from the modem or carrier loss ends the link.

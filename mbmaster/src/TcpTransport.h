@@ -29,7 +29,8 @@ public:
                                       .openedEvent = MB_EVENT_LINK_ESTABLISHED,
                                       .closedEvent = MB_EVENT_LINK_TERMINATED,
                                       .closedOnlyAfterUp = false,
-                                      .droppedCallState = nullptr};
+                                      .droppedCallState = nullptr,
+                                      .waitsPollDelay = false};
 
     /// The serial framings over a plain TCP socket (the "raw" mode of serial-to-Ethernet gateways): the
     /// slaves and broadcast of a serial line, the events of a network link.
@@ -42,7 +43,8 @@ public:
                                          .openedEvent = MB_EVENT_LINK_ESTABLISHED,
                                          .closedEvent = MB_EVENT_LINK_TERMINATED,
                                          .closedOnlyAfterUp = false,
-                                         .droppedCallState = nullptr};
+                                         .droppedCallState = nullptr,
+                                         .waitsPollDelay = true};
 
     /// Connects to `host` (address or name) and `service` (decimal port); `link` says what the socket
     /// carries (kLink or kRawLink).

@@ -23,7 +23,8 @@ public:
                                       .openedEvent = MB_EVENT_LINK_ESTABLISHED,
                                       .closedEvent = MB_EVENT_LINK_TERMINATED,
                                       .closedOnlyAfterUp = false,
-                                      .droppedCallState = nullptr};
+                                      .droppedCallState = nullptr,
+                                      .waitsPollDelay = true};
 
     explicit TelnetTransport(std::shared_ptr<Transport> inner) : m_inner(std::move(inner)) {}
     ~TelnetTransport() override;

@@ -37,7 +37,8 @@ public:
                                       .openedEvent = MB_EVENT_LINK_ESTABLISHED,
                                       .closedEvent = MB_EVENT_LINK_TERMINATED,
                                       .closedOnlyAfterUp = false,
-                                      .droppedCallState = nullptr};
+                                      .droppedCallState = nullptr,
+                                      .waitsPollDelay = false};
 
     TlsTransport(asio::io_context& io, std::string host, std::string service, TlsFiles files,
                  uint32_t connectTimeoutMs);

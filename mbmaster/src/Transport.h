@@ -32,6 +32,9 @@ struct LinkTraits
     int closedEvent;        ///< MbEvent posted when the link goes or fails to open, or kNoEvent
     bool closedOnlyAfterUp; ///< the end of the link is reported only where the link was up
     const char* droppedCallState; ///< GetCallState text once the link is reported gone, or nullptr
+    /// Without a delay of its own the link waits the library's poll delay (SetPollDelay) before each
+    /// request: the lines to slow serial devices. The others send at once.
+    bool waitsPollDelay;
 };
 
 class TransportListener

@@ -248,3 +248,52 @@ TEST(ConfigFile, DamagedTlsTrailerCostsTheFilesOnly)
     ASSERT_EQ(back.load(in), CConfigFile::Outcome::Loaded);
     EXPECT_TRUE(back.connections[2].tlsCaFile.isEmpty());
 }
+
+// A connection's own poll delay trails the records (after the TLS files, where there are any); a file
+// whose connections keep their kinds' defaults stays as it was, and an older reader stops before it.
+TEST(ConfigFile, PollDelaysTrailTheRecordsOnlyWhereSet)
+{
+    CConfigFile onlyDelay = sample();
+    onlyDelay.connections[0].pollDelayMs = 0;
+    const QByteArray plain = sampleFile();
+    const QByteArray bytes = store(onlyDelay);
+    EXPECT_TRUE(bytes.startsWith(plain)) << "the records stay as they were";
+    EXPECT_GT(bytes.size(), plain.size());
+    CConfigFile back;
+    CArchive in(bytes);
+    ASSERT_EQ(back.load(in), CConfigFile::Outcome::Loaded) << in.error().toStdString();
+    EXPECT_EQ(back.connections[0].pollDelayMs, 0);
+    CConfigFile defaults;
+    CArchive plainIn(plain);
+    ASSERT_EQ(defaults.load(plainIn), CConfigFile::Outcome::Loaded);
+    EXPECT_EQ(defaults.connections[0].pollDelayMs, -1);
+
+    CConfigFile both = laterLinks();
+    both.connections[1].pollDelayMs = 40;
+    both.connections[2].pollDelayMs = 7;
+    const QByteArray withTls = store(both);
+    CConfigFile back2;
+    CArchive in2(withTls);
+    ASSERT_EQ(back2.load(in2), CConfigFile::Outcome::Loaded) << in2.error().toStdString();
+    EXPECT_EQ(back2.connections[0].pollDelayMs, -1);
+    EXPECT_EQ(back2.connections[1].pollDelayMs, 40);
+    EXPECT_EQ(back2.connections[2].pollDelayMs, 7);
+    EXPECT_EQ(back2.connections[2].tlsKeyFile, QStringLiteral("/etc/q/me.key"));
+    EXPECT_TRUE(withTls.startsWith(store(laterLinks()))) << "the TLS files come first, as before";
+
+    // Damage costs the delays only: a cut trailer, or a count that does not fit.
+    for (int cut : {1, 3, 6, 12}) {
+        CConfigFile b;
+        CArchive damaged(withTls.left(withTls.size() - cut));
+        ASSERT_EQ(b.load(damaged), CConfigFile::Outcome::Loaded) << cut;
+        EXPECT_EQ(b.connections[2].tlsKeyFile, QStringLiteral("/etc/q/me.key")) << cut;
+    }
+    QByteArray huge = withTls;
+    const qsizetype countAt = huge.indexOf("Poll delays") + 11;
+    huge[countAt] = char(0xFF);
+    huge[countAt + 1] = char(0xFF);
+    CConfigFile b;
+    CArchive hugeIn(huge);
+    ASSERT_EQ(b.load(hugeIn), CConfigFile::Outcome::Loaded);
+    EXPECT_EQ(b.connections[1].pollDelayMs, -1);
+}

@@ -442,22 +442,40 @@ TEST_F(Commands, FailuresShowTheirTextAndKeepTheLastSettings)
     }
 }
 
-TEST_F(Commands, ProtocolDialogSetsThePollDelayAtOnce)
+// The poll delay of Protocol Selections is the delay of the connection being made: shown as the default
+// of the kind chosen (the library's for serial lines, none for modbus/TCP), kept in the connection's
+// settings and handed to the library for that link only.
+TEST_F(Commands, ProtocolDialogSetsTheConnectionsPollDelay)
 {
     lib.delay = 250;
     CConnectDlg dlg = dialog();
+    dlg.selection = 3; // a COM port
     CProtoDlg proto = commands.protocolDialogFor(dlg);
     EXPECT_EQ(proto.pollDelayMs, 250);
+    dlg.selection = 0; // modbus/TCP
+    EXPECT_EQ(commands.protocolDialogFor(dlg).pollDelayMs, 0);
+    dlg.selection = 3;
     proto.pollDelayMs = 40;
     proto.protocol = 2;
     proto.forceMultipleWrites = 1;
     commands.applyProtocolDialog(proto, dlg);
-    EXPECT_EQ(lib.delay, 40) << "kept even if Connection Details is cancelled";
+    EXPECT_EQ(lib.delay, 250) << "the library's default stays";
+    EXPECT_EQ(dlg.pollDelayMs, 40);
     EXPECT_EQ(dlg.protocol, 2);
     EXPECT_FALSE(list.forceMultipleWrites()) << "the forcing option is taken only on OK";
-    dlg.selection = 3;
-    commands.connectWith(dlg);
+    ASSERT_TRUE(commands.connectWith(dlg));
     EXPECT_TRUE(list.forceMultipleWrites());
+    ASSERT_EQ(list.count(), 1);
+    const CConnect* made = list.connections().back().get();
+    EXPECT_EQ(made->settings().pollDelayMs, 40);
+    EXPECT_EQ(lib.connectionPollDelay(made->handle()), 40);
+    EXPECT_EQ(made->pollDelay(), 40);
+    EXPECT_EQ(commands.lastSettings().pollDelayMs, 40) << "QuickConnect repeats it";
+
+    // The default typed back stays the default of whatever kind is chosen.
+    proto.pollDelayMs = 250;
+    commands.applyProtocolDialog(proto, dlg);
+    EXPECT_EQ(dlg.pollDelayMs, -1);
 }
 
 TEST_F(Commands, QuickConnectOnlyWithoutConnections)

@@ -162,7 +162,10 @@ TEST_F(DumpCommand, ConfigurationFile)
     c.documents = {{1, QStringLiteral("/x/panel.q64")}};
     CConnectionSettings link;
     link.name = QStringLiteral("PLC");
-    c.connections = {link};
+    CConnectionSettings slow = link;
+    slow.name = QStringLiteral("Meter");
+    slow.pollDelayMs = 40;
+    c.connections = {link, slow};
     CArchive ar;
     c.store(ar);
     const DumpRun r = dump({write("plant.tst", ar.data())});
@@ -174,6 +177,11 @@ TEST_F(DumpCommand, ConfigurationFile)
               QStringLiteral("/x/panel.q64"));
     EXPECT_EQ(o[QStringLiteral("connections")].toArray()[0].toObject()[QStringLiteral("name")].toString(),
               QStringLiteral("PLC"));
+    // A link's own poll delay, from the file's trailer; the default of a link's kind prints nothing.
+    EXPECT_FALSE(
+        o[QStringLiteral("connections")].toArray()[0].toObject().contains(QStringLiteral("pollDelayMs")));
+    EXPECT_EQ(o[QStringLiteral("connections")].toArray()[1].toObject()[QStringLiteral("pollDelayMs")].toInt(),
+              40);
 }
 
 TEST_F(DumpCommand, PatternFilesOfBothKinds)

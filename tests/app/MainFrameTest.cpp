@@ -251,6 +251,16 @@ TEST_F(View, ResizingByTheUserMarksTheDocumentModified)
     EXPECT_TRUE(doc->isModified());
 }
 
+// A signal ends the application without asking: with changes let go, the main window closes at once.
+TEST_F(View, ChangesDroppedForASignalCloseWithoutAsking)
+{
+    doc->setModified(true);
+    prompter.answers = {CPrompter::AnswerCancel};
+    frame.dropUnsavedChanges();
+    EXPECT_TRUE(frame.close());
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(QLatin1Char('|')).toStdString();
+}
+
 void leave(QWidget* edit)
 {
     QFocusEvent out(QEvent::FocusOut);

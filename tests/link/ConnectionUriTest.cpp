@@ -80,6 +80,8 @@ TEST(ConnectionUri, RejectedFormsSayWhy)
         {"rtu:/dev/x?stop=3", "stop"},
         {"rtu:/dev/x?timeout=0", "timeout"},
         {"rtu:/dev/x?framing=ascii", "unknown option"},
+        {"tcp://1.2.3.4?delay=-1", "delay"},
+        {"rtu:/dev/x?delay=10001", "delay"},
     };
     for (const auto& [text, reason] : cases) {
         CConnectionUri uri;
@@ -90,6 +92,23 @@ TEST(ConnectionUri, RejectedFormsSayWhy)
 }
 
 } // namespace
+
+// A link's own poll delay, on links of every kind; without it the link keeps the default of its kind.
+TEST(ConnectionUri, DelayIsTheLinksOwnPollDelay)
+{
+    const std::vector<std::pair<const char*, int>> cases = {
+        {"tcp://127.0.0.1", -1},          {"tcp://127.0.0.1?delay=0", 0},
+        {"rtu:/dev/x?delay=40", 40},      {"telnet://h?delay=10000&timeout=50", 10000},
+        {"tls://h?delay=5&ca=/c.pem", 5}, {"rtu+tcp://h?delay=250", 250},
+    };
+    for (const auto& [text, delay] : cases) {
+        CConnectionUri uri;
+        QString error;
+        ASSERT_TRUE(CConnectionUri::parse(QString::fromLatin1(text), uri, error))
+            << text << error.toStdString();
+        EXPECT_EQ(uri.settings.pollDelayMs, delay) << text;
+    }
+}
 
 TEST(ConnectionUri, RawTcpAndTlsLinks)
 {

@@ -193,6 +193,19 @@ public:
     }
     void setPollDelay(int ms) override { delay = ms; }
     int pollDelay() override { return delay; }
+    // Own delays by handle; a link without one reports the library's (as a serial line would).
+    void setConnectionPollDelay(MbHandle handle, int ms) override
+    {
+        if (ms < 0)
+            linkDelays.erase(handle);
+        else
+            linkDelays[handle] = ms;
+    }
+    int connectionPollDelay(MbHandle handle) override
+    {
+        const auto it = linkDelays.find(handle);
+        return it == linkDelays.end() ? delay : it->second;
+    }
     int closeConnection(MbHandle handle) override
     {
         std::lock_guard lock(mutex);
@@ -203,6 +216,7 @@ public:
     std::map<int, std::string> comPaths;
     MbHandle nextHandle = 100;
     int delay = 250;
+    std::map<MbHandle, int> linkDelays;
 
 private:
     MbHandle connectResult()

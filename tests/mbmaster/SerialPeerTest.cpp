@@ -202,6 +202,7 @@ TEST_F(SerialPeer, BroadcastWriteCompletesWithoutAnAnswer)
     peers::FixtureSlave slave(peers::FixtureSlave::Rtu, line.slavePath());
     SerialLink link(MB_PROTOCOL_RTU, 9, line.masterPath(), 2000);
     SetPollDelay(200); // the turnaround delay after a broadcast
+    EXPECT_EQ(GetConnectionPollDelay(link.handle), 200) << "a serial line waits the library's delay";
     const auto start = std::chrono::steady_clock::now();
     Result b = write(link.handle, {0, 6, 51, 1}, {4321});
     EXPECT_EQ(b.code, 0);

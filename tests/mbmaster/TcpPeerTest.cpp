@@ -345,7 +345,9 @@ TEST_F(TcpPeer, TrafficHoldsBothDirectionsInOrder)
     EXPECT_EQ(ReadDebugData(link.handle, buffer.data(), r.completion.tag + 1, 25), 0);
 }
 
-TEST_F(TcpPeer, PollDelayPausesBetweenRequests)
+// A modbus/TCP link sends at once whatever the library's poll delay (the default of the slow lines),
+// and waits the delay it is given of its own.
+TEST_F(TcpPeer, PollDelayIsTheLinksOwn)
 {
     PymodbusSlave slave(PymodbusSlave::Tcp);
     TcpLink link(slave.host(), slave.port());
@@ -353,11 +355,23 @@ TEST_F(TcpPeer, PollDelayPausesBetweenRequests)
     EXPECT_EQ(GetPollDelay(), 0);
     SetPollDelay(300);
     EXPECT_EQ(GetPollDelay(), 300);
-    ASSERT_EQ(poll(link.handle, {1, 3, 1, 1}).code, 0);
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(poll(link.handle, {1, 3, 1, 1}).code, 0);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 280ms);
+    EXPECT_EQ(GetConnectionPollDelay(link.handle), 0);
+    const auto pause = [&] {
+        EXPECT_EQ(poll(link.handle, {1, 3, 1, 1}).code, 0);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(poll(link.handle, {1, 3, 1, 1}).code, 0);
+        return std::chrono::steady_clock::now() - start;
+    };
+    EXPECT_LT(pause(), 200ms);
+    ASSERT_EQ(SetConnectionPollDelay(link.handle, 300), 0);
+    EXPECT_EQ(GetConnectionPollDelay(link.handle), 300);
+    EXPECT_GE(pause(), 280ms);
+    ASSERT_EQ(SetConnectionPollDelay(link.handle, -1), 0);
+    EXPECT_EQ(GetConnectionPollDelay(link.handle), 0);
+    EXPECT_LT(pause(), 200ms);
     SetPollDelay(0);
+    EXPECT_EQ(SetConnectionPollDelay(link.handle + 1000, 10), -1);
+    EXPECT_EQ(GetConnectionPollDelay(link.handle + 1000), -1);
 }
 
 TEST_F(TcpPeer, CloseWhileARequestIsOutCallsNothingBack)
@@ -477,9 +491,9 @@ TEST_F(TcpPeer, AnswersReadOnTheCallersThread)
     };
     // With a poll delay the library's thread sends the request when it is due; the answer is still
     // read here.
-    SetPollDelay(100);
+    SetConnectionPollDelay(link.handle, 100);
     EXPECT_EQ(readHere(31), 30);
-    SetPollDelay(0);
+    SetConnectionPollDelay(link.handle, -1);
 
     // A slave that does not answer: the time-out still comes through the callback.
     slave.pause();

@@ -217,8 +217,16 @@ int MODBUSResponse(MbHandle handle, MbRequestHeader* header, uint16_t* data, int
 int ReadTransparentResponse(MbHandle handle, int* length, uint8_t* frame, int capacity);
 /// Fills `count` 16-bit entries (byte low, direction high: 0 sent, 1 received); returns the number filled.
 int ReadDebugData(MbHandle handle, uint16_t* buffer, uint32_t tag, uint32_t count);
+/// The library's poll delay in ms (250 at start): the pause between the end of one request and the
+/// start of the next on every link to slow serial devices (serial, modem, Telnet, serial framing over
+/// TCP) that has no delay of its own. modbus/TCP and TLS links do not wait it.
 void SetPollDelay(int ms);
 int GetPollDelay(void);
+/// The poll delay of one link, in ms, in place of the default of its kind (above); below 0 the link
+/// takes its default again. 0, or -1 when the handle is unknown.
+int SetConnectionPollDelay(MbHandle handle, int ms);
+/// The poll delay the link waits now (its own, or the default of its kind); -1 when the handle is unknown.
+int GetConnectionPollDelay(MbHandle handle);
 int CloseConnection(MbHandle handle);
 
 } // extern "C"
