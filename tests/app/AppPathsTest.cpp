@@ -135,13 +135,15 @@ TEST(AppPaths, OldFilesMoveOnceAndNeverOverANewOne)
             const QStringList notes = CAppPaths::moveOldFiles();
 
             const std::optional<QByteArray> now = read(newPath);
-            if (!c.newHolds)
+            if (!c.newHolds) {
                 EXPECT_FALSE(now);
-            else
+            } else {
                 EXPECT_EQ(now, QByteArray(c.newHolds) == "old" ? oldBytes : newBytes);
+            }
             EXPECT_EQ(QFileInfo::exists(oldPath), c.oldStays);
-            if (c.oldStays)
+            if (c.oldStays) {
                 EXPECT_EQ(read(oldPath), oldBytes);
+            }
             // An old folder goes only when nothing is left in it.
             EXPECT_EQ(QFileInfo::exists(QFileInfo(oldPath).absolutePath()), c.oldStays);
             if (c.noted) {
