@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds a release of Quorvel64 and its Debian package: build/package/quorvel64_VERSION_ARCH.deb.
-# Install it with `sudo apt install ./build/package/quorvel64_*.deb`; scripts/fresh-install.sh tries it on
-# a new Debian 12. The release build lives in build/package, apart from the test build.
+# Builds a release of Quorvel64 and its Debian package: build/package/quorvel64_VERSION_ARCH.deb, checked
+# with lintian when it is installed (an error fails the script). Install it with
+# `sudo apt install ./build/package/quorvel64_*.deb`; scripts/fresh-install.sh tries it on a new Debian 12.
+# The release build lives in build/package, apart from the test build.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -19,5 +20,11 @@ cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS
 cmake --build build/package
 cd build/package
 rm -f quorvel64_*.deb
-cpack -G DEB
-ls "$PWD"/quorvel64_*.deb
+cpack -G DEB >/dev/null
+deb=$(ls "$PWD"/quorvel64_*.deb)
+if command -v lintian >/dev/null; then
+    lintian --fail-on error "$deb"
+else
+    echo "(lintian is not installed: apt-get install lintian to check the package)"
+fi
+echo "$deb"
