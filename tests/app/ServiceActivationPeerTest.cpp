@@ -108,6 +108,7 @@ public:
         service.replace(exec, QStringLiteral("Exec=" QV_BINARY_DIR "/app/quorvel64 "));
         writeFile(QString::fromStdString(services) + "/" + QFileInfo(serviceFile).fileName(),
                   service.toUtf8());
+        // The policy of Debian's session bus (/usr/share/dbus-1/session.conf).
         const QString config = dir + "/session.conf";
         writeFile(config,
                   QStringLiteral(
@@ -146,8 +147,8 @@ public:
     ~ActivatingBus()
     {
         // An activated application is the bus's child: it must not outlive the test.
-        if (m_appPid > 0)
-            ::kill(m_appPid, SIGKILL);
+        if (const int pid = appPid(); pid > 0)
+            ::kill(pid, SIGKILL);
     }
     ActivatingBus(const ActivatingBus&) = delete;
     ActivatingBus& operator=(const ActivatingBus&) = delete;
@@ -174,7 +175,7 @@ public:
     }
 
     // The process that owns the application's name, or 0.
-    int appPid()
+    int appPid() const
     {
         const ToolRun pid = gdbus(
             {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
@@ -182,10 +183,7 @@ public:
              QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("--method"),
              QStringLiteral("org.freedesktop.DBus.GetConnectionUnixProcessID"), CAppPaths::applicationId()});
         static const QRegularExpression number(QStringLiteral("uint32 (\\d+)"));
-        const int found = number.match(pid.out).captured(1).toInt();
-        if (found > 0)
-            m_appPid = found;
-        return found;
+        return number.match(pid.out).captured(1).toInt();
     }
 
 private:
@@ -200,7 +198,6 @@ private:
     peers::Subprocess m_proc;
     QString m_address;
     bool m_serviceMatches = false;
-    int m_appPid = 0;
 };
 
 } // namespace
