@@ -16,7 +16,8 @@ if command -v ccache >/dev/null; then
     launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
 fi
 # shellcheck disable=SC2086
-cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF $launcher >/dev/null
+cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DQV_BUILD_TESTS=OFF \
+    $launcher >/dev/null
 cmake --build build/package
 cd build/package
 rm -f quorvel64_*.deb
