@@ -95,6 +95,9 @@ TEST(InstalledFiles, OneApplicationIdNamesEntryMetainfoIconAndService)
     // The newest release the metainfo names is this version.
     static const QRegularExpression release(QStringLiteral("<release version=\"([^\"]+)\""));
     EXPECT_EQ(release.match(metainfo).captured(1), QStringLiteral(QV_PROJECT_VERSION));
+    // And the package's changelog.
+    EXPECT_TRUE(readAll(packagingFile(QStringLiteral("changelog")))
+                    .startsWith("quorvel64 (" QV_PROJECT_VERSION ") "));
     // Every screenshot it shows is a picture in the repository.
     static const QRegularExpression image(
         QStringLiteral("<image type=\"source\"[^>]*>[^<]*/screenshots/([^<]+)</image>"));
