@@ -7,27 +7,33 @@
 
 CCommandLine CAppOptions::commandLine()
 {
-    CCommandLine line(QString(),
-                      {QStringLiteral("[FILE | --form FILE] [--demo] [--restore CONFIG]"),
-                       QStringLiteral("-Automation | -Embedding"),
-                       QStringLiteral("COMMAND ... (see quorvel64 COMMAND --help)")},
-                      QStringLiteral("Starts the Modbus master with its main window. FILE opens a document: a file that holds\n"
-                                     "form items opens as a custom form, any other as a scan window.\n"
-                                     "\n"
-                                     "COMMAND is one of: ") +
-                          HeadlessCommands::names() + QLatin1Char('.'));
-    line.addOption(QStringLiteral("form"), QStringLiteral("FILE"), QStringLiteral("open FILE as a custom form"));
-    line.addSwitch(QStringLiteral("demo"),
-                   QStringLiteral("start a demonstration Modbus/TCP slave inside the application on 127.0.0.1,\n"
-                                  "connect to it and open a scan window on its holding registers and a custom\n"
-                                  "form on its points"));
-    line.addOption(QStringLiteral("restore"), QStringLiteral("CONFIG"),
-                   QStringLiteral("start with the working set of an auto-start configuration file (*.tst): its\n"
-                                  "documents and connections, instead of the auto-start configuration"));
+    CCommandLine line(
+        QString(),
+        {QStringLiteral("[FILE | --form FILE] [--demo] [--restore CONFIG]"),
+         QStringLiteral("-Automation | -Embedding"),
+         QStringLiteral("COMMAND ... (see quorvel64 COMMAND --help)")},
+        QStringLiteral(
+            "Starts the Modbus master with its main window. FILE opens a document: a file that holds\n"
+            "form items opens as a custom form, any other as a scan window.\n"
+            "\n"
+            "COMMAND is one of: ") +
+            HeadlessCommands::names() + QLatin1Char('.'));
+    line.addOption(QStringLiteral("form"), QStringLiteral("FILE"),
+                   QStringLiteral("open FILE as a custom form"));
+    line.addSwitch(
+        QStringLiteral("demo"),
+        QStringLiteral("start a demonstration Modbus/TCP slave inside the application on 127.0.0.1,\n"
+                       "connect to it and open a scan window on its holding registers and a custom\n"
+                       "form on its points"));
+    line.addOption(
+        QStringLiteral("restore"), QStringLiteral("CONFIG"),
+        QStringLiteral("start with the working set of an auto-start configuration file (*.tst): its\n"
+                       "documents and connections, instead of the auto-start configuration"));
     line.addSwitch(QStringLiteral("Automation"),
                    QStringLiteral("(also -Automation, -Embedding) start hidden as the D-Bus service\n"
-                                  "Quorvel64.Application for other programs (a running one serves instead\n"
-                                  "when there is one)"));
+                                  "org.quorvel64.Quorvel64 (also named Quorvel64.Application) for other\n"
+                                  "programs (a running one serves instead when there is one); without a\n"
+                                  "display it draws offscreen"));
     line.addSwitch(QStringLiteral("Embedding"), QStringLiteral("the same as --Automation"));
     return line;
 }

@@ -1,5 +1,6 @@
 #include "app/AutomationService.h"
 
+#include "app/AppPaths.h"
 #include "app/ChildFrame.h"
 #include "app/ConnectionCommands.h"
 #include "app/DocumentBusObject.h"
@@ -15,9 +16,11 @@
 #include <QDBusError>
 #include <QDialog>
 #include <QMdiSubWindow>
+#include <QStringList>
 #include <QTimer>
 
 const QString CAutomationService::ServiceName = QStringLiteral("Quorvel64.Application");
+const QString CAutomationService::ApplicationName = CAppPaths::applicationId();
 const QString CAutomationService::ObjectPath = QStringLiteral("/Quorvel64");
 
 namespace {
@@ -42,6 +45,7 @@ CAutomationService::~CAutomationService()
 {
     if (m_registered) {
         m_bus.unregisterService(ServiceName);
+        m_bus.unregisterService(ApplicationName);
         m_bus.unregisterObject(CDocumentBusObject::BasePath, QDBusConnection::UnregisterTree);
         m_bus.unregisterObject(ObjectPath, QDBusConnection::UnregisterTree);
     }
@@ -66,11 +70,18 @@ CAutomationService::Registration CAutomationService::registerOnBus(QString& erro
         m_bus.unregisterObject(ObjectPath, QDBusConnection::UnregisterTree);
         return Registration::NoBus;
     }
-    if (!m_bus.registerService(ServiceName)) {
-        const QDBusReply<uint> owner = m_bus.interface()->servicePid(ServiceName);
-        error = owner.isValid()
-                    ? QStringLiteral("%1 is served by process %2").arg(ServiceName).arg(owner.value())
-                    : QStringLiteral("%1 is taken on the session bus").arg(ServiceName);
+    // Both names or none: a client of either name finds the same application.
+    QStringList owned;
+    for (const QString& name : {ApplicationName, ServiceName}) {
+        if (m_bus.registerService(name)) {
+            owned << name;
+            continue;
+        }
+        const QDBusReply<uint> owner = m_bus.interface()->servicePid(name);
+        error = owner.isValid() ? QStringLiteral("%1 is served by process %2").arg(name).arg(owner.value())
+                                : QStringLiteral("%1 is taken on the session bus").arg(name);
+        for (const QString& got : owned)
+            m_bus.unregisterService(got);
         m_bus.unregisterObject(CDocumentBusObject::BasePath, QDBusConnection::UnregisterTree);
         m_bus.unregisterObject(ObjectPath, QDBusConnection::UnregisterTree);
         return Registration::NameTaken;

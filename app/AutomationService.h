@@ -21,7 +21,8 @@ class CMainFrame;
 class CQuorvel64Doc;
 class QMdiSubWindow;
 
-// The application on the D-Bus session bus: the service Quorvel64.Application with the object
+// The application on the D-Bus session bus: the service org.quorvel64.Quorvel64 (the application id; the
+// first name, Quorvel64.Application, is kept for the clients that use it) with the object
 // /Quorvel64 (interface Quorvel64.Application) that creates and lists documents and opens connections,
 // and the documents beneath it (CDocumentBusObject). Documents that a client creates live until the
 // client releases them or the application ends; documents of the user are reachable too and stay.
@@ -47,8 +48,9 @@ class CAutomationService : public QObject
                                        "  </interface>\n")
 
 public:
-    static const QString ServiceName; // "Quorvel64.Application"
-    static const QString ObjectPath;  // "/Quorvel64"
+    static const QString ServiceName;     // "Quorvel64.Application"
+    static const QString ApplicationName; // "org.quorvel64.Quorvel64", owned beside ServiceName
+    static const QString ObjectPath;      // "/Quorvel64"
 
     enum class Registration
     {

@@ -1,6 +1,7 @@
 #include "app/Quorvel64App.h"
 
 #include "app/AppOptions.h"
+#include "app/AppPaths.h"
 #include "app/AutomationService.h"
 #include "app/ChildFrame.h"
 #include "app/ConfigCommands.h"
@@ -138,7 +139,7 @@ bool CQuorvel64App::startDemo()
     CChildFrame* form = m_frame->newDocument();
     m_host.setNextDocumentKind(CDocumentHost::ScanWindow);
     CQuorvel64Doc& formDoc = form->document();
-    formDoc.replaceFormItems(CDemoForm::items(QStringLiteral("Demo slave")));
+    formDoc.replaceFormItems(CDemoForm::items(QStringLiteral("Demo slave"), CAppPaths::cacheDir()));
     formDoc.setBaseTitle(QStringLiteral("Demo form"));
     formDoc.notifyViews(UpdateHint::Definition);
     formDoc.setModified(false);

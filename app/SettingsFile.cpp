@@ -1,5 +1,6 @@
 #include "app/SettingsFile.h"
 
+#include "app/AppPaths.h"
 #include "app/ConnectionJson.h"
 #include "forms/ItemArchive.h"
 #include "link/Archive.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 const QString kMarkerHost = QStringLiteral("4.00");
@@ -26,8 +26,7 @@ bool CSettingsFile::isKnownMarker(const QString& marker)
 
 QString CSettingsFile::defaultPath()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return base + QStringLiteral("/Vorlant/qv64frm.cfg");
+    return CAppPaths::settingsFile();
 }
 
 CSettingsFile::CSettingsFile()

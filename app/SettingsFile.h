@@ -23,7 +23,7 @@ public:
 
     static QString currentMarker() { return QStringLiteral("5.00"); }
     static bool isKnownMarker(const QString& marker);
-    // <application data>/Vorlant/qv64frm.cfg
+    // $XDG_CONFIG_HOME/quorvel64/qv64frm.cfg
     static QString defaultPath();
 
     CSettingsFile();

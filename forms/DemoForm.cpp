@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QStandardPaths>
 
 #include <cmath>
 
@@ -80,7 +79,7 @@ QImage CDemoForm::dialFace(int size)
     return face;
 }
 
-CFormItemList CDemoForm::items(const QString& connection)
+CFormItemList CDemoForm::items(const QString& connection, const QString& cache)
 {
     CFormItemList list;
 
@@ -173,7 +172,6 @@ CFormItemList CDemoForm::items(const QString& connection)
     dial->needleWidth = 3;
     dial->needleColor = kRed;
     dial->bounds = box(350, 40, 480, 170);
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (!cache.isEmpty() && QDir().mkpath(cache)) {
         const QString path = QDir(cache).filePath(QStringLiteral("demo-dial.bmp"));
         if (dialFace(130).save(path, "BMP"))

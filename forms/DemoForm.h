@@ -14,8 +14,8 @@ public:
     static constexpr quint16 FirstSetpoint = 51;
 
     // The items, polling through the named connection. The dial's face is drawn into a bitmap file in
-    // the user's cache folder, which the dial names.
-    static CFormItemList items(const QString& connectionName);
+    // `cacheDir` (made when missing), which the dial names; without it the dial has no face.
+    static CFormItemList items(const QString& connectionName, const QString& cacheDir);
     // Draws the dial face bitmap (a scale from -1000 to 1000 over the upper half circle).
     static QImage dialFace(int size);
 };

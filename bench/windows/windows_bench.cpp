@@ -13,6 +13,7 @@
 // of its own nominal rate that any one window got; p50/p99/max are how late (ms) a 5 ms timer fired on the
 // event loop; cpu% is the process's user+system time over wall time (every thread) while no probe
 // runs; rssMB its peak resident set. Each of the two phases lasts SECONDS.
+#include "app/AppPaths.h"
 #include "app/ChildFrame.h"
 #include "app/ConnectionCommands.h"
 #include "app/MainFrame.h"
@@ -101,8 +102,7 @@ int main(int argc, char* argv[])
 
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvel64"));
-    QApplication::setOrganizationName(QStringLiteral("Vorlant"));
+    CAppPaths::setApplicationNames();
     CQuorvel64App quorvel;
     int exitCode = 0;
     if (!quorvel.start({}, exitCode))

@@ -182,7 +182,8 @@ private:
 
 TEST_F(ConfigPeer, AutoStartRestoresAtStartUpAndReportsAMissingFile)
 {
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
+    // The settings file in a folder of the test's own.
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
     CConfigFile config;
     config.connections = {tcpSettings(QStringLiteral("north"), first)};
     ASSERT_TRUE(config.saveFile(path("start.tst")));
@@ -229,7 +230,7 @@ TEST_F(ConfigPeer, AutoStartRestoresAtStartUpAndReportsAMissingFile)
         EXPECT_TRUE(app.mainFrame().childFrames().isEmpty());
         ASSERT_TRUE(waitFor([&] { return app.connections().isOpen(QStringLiteral("north")); }, 5000));
     }
-    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace

@@ -114,7 +114,7 @@ TEST(SettingsFile, DefaultsBeforeAnyFileIsRead)
     EXPECT_TRUE(s.autoStartPath.isEmpty());
     EXPECT_EQ(s.singleWriteForcing, 0);
     EXPECT_EQ(s.pollDelay, 250);
-    EXPECT_TRUE(CSettingsFile::defaultPath().endsWith(QLatin1String("/Vorlant/qv64frm.cfg")));
+    EXPECT_TRUE(CSettingsFile::defaultPath().endsWith(QLatin1String("/quorvel64/qv64frm.cfg")));
 }
 
 TEST(SettingsFile, StoresTheDocumentedLayoutWithMarker500)
@@ -180,7 +180,7 @@ TEST(SettingsFile, HugeStringLengthFailsWithoutReadingOn)
 TEST(SettingsFile, SaveCreatesTheFolderAndReadsBack)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Vorlant/qv64frm.cfg"));
+    const QString path = dir.filePath(QStringLiteral("quorvel64/qv64frm.cfg"));
     QString error;
     ASSERT_TRUE(sample().saveFile(path, &error)) << error.toStdString();
     CSettingsFile s;
