@@ -1,5 +1,7 @@
 #include "app/DocumentBusObject.h"
 
+#include "app/DocumentInterface.h"
+
 #include "app/AutomationService.h"
 #include "scan/AutomationEngine.h"
 #include "scan/AutomationTimer.h"
@@ -9,6 +11,8 @@
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QMap>
+#include <QXmlStreamReader>
 
 #include <cmath>
 #include <limits>
@@ -18,92 +22,41 @@ const QString CDocumentBusObject::InterfaceName = QStringLiteral("Quorvel64.Docu
 
 namespace {
 
-// I2 = n, I4 = i, R4 = d. The result comes first among the out arguments, a value read second.
-const char kInterfaceXml[] = R"(  <interface name="Quorvel64.Document">
-    <method name="CreatePollRequest">
-      <arg name="slave" type="n" direction="in"/>
-      <arg name="reference" type="i" direction="in"/>
-      <arg name="length" type="n" direction="in"/>
-      <arg name="handle" type="n" direction="out"/>
-    </method>
-    <method name="ReadValue">
-      <arg name="handle" type="n" direction="in"/>
-      <arg name="index" type="n" direction="in"/>
-      <arg name="result" type="n" direction="out"/>
-      <arg name="value" type="n" direction="out"/>
-    </method>
-    <method name="WriteValue">
-      <arg name="handle" type="n" direction="in"/>
-      <arg name="index" type="n" direction="in"/>
-      <arg name="value" type="n" direction="in"/>
-      <arg name="result" type="n" direction="out"/>
-    </method>
-    <method name="ModifyPollRequest">
-      <arg name="handle" type="n" direction="in"/>
-      <arg name="slave" type="n" direction="in"/>
-      <arg name="reference" type="i" direction="in"/>
-      <arg name="length" type="n" direction="in"/>
-      <arg name="result" type="n" direction="out"/>
-    </method>
-    <method name="DeletePollRequest">
-      <arg name="handle" type="n" direction="in"/>
-      <arg name="result" type="n" direction="out"/>
-    </method>
-    <method name="CreatePollRequest2">
-      <arg name="slave" type="n" direction="in"/>
-      <arg name="functionCode" type="n" direction="in"/>
-      <arg name="address" type="n" direction="in"/>
-      <arg name="length" type="n" direction="in"/>
-      <arg name="handle" type="n" direction="out"/>
-    </method>
-    <method name="ReadFloat">
-      <arg name="handle" type="n" direction="in"/>
-      <arg name="index" type="n" direction="in"/>
-      <arg name="result" type="n" direction="out"/>
-      <arg name="value" type="d" direction="out"/>
-    </method>
-    <method name="ReadWSFloat">
-      <arg name="handle" type="n" direction="in"/>
-      <arg name="index" type="n" direction="in"/>
-      <arg name="result" type="n" direction="out"/>
-      <arg name="value" type="d" direction="out"/>
-    </method>
-    <method name="WriteFloat">
-      <arg name="handle" type="n" direction="in"/>
-      <arg name="index" type="n" direction="in"/>
-      <arg name="value" type="d" direction="in"/>
-      <arg name="result" type="n" direction="out"/>
-    </method>
-    <method name="WriteWSFloat">
-      <arg name="handle" type="n" direction="in"/>
-      <arg name="index" type="n" direction="in"/>
-      <arg name="value" type="d" direction="in"/>
-      <arg name="result" type="n" direction="out"/>
-    </method>
-    <method name="SetScanRate">
-      <arg name="milliseconds" type="i" direction="in"/>
-      <arg name="milliseconds" type="i" direction="out"/>
-    </method>
-    <method name="Release">
-    </method>
-    <signal name="WriteDropped">
-      <arg name="handle" type="n"/>
-    </signal>
-  </interface>
-)";
-
-// Each method's in-signature.
-struct MethodSignature
+// The interface as installed for clients (share/dbus-1/interfaces), built in: the one description of
+// its methods. I2 = n, I4 = i, R4 = d; the result comes first among the out arguments.
+struct InterfaceDescription
 {
-    const char* name;
-    const char* in;
+    QString xml;                   // the <interface> element, as introspection answers it
+    QMap<QString, QString> inArgs; // each method's in-signature
 };
-const MethodSignature kMethods[] = {
-    {"CreatePollRequest", "nin"},  {"ReadValue", "nn"},        {"WriteValue", "nnn"},
-    {"ModifyPollRequest", "nnin"}, {"DeletePollRequest", "n"}, {"CreatePollRequest2", "nnnn"},
-    {"ReadFloat", "nn"},           {"ReadWSFloat", "nn"},      {"WriteFloat", "nnd"},
-    {"WriteWSFloat", "nnd"},       {"SetScanRate", "i"},       {"Release", ""},
-};
+
+const InterfaceDescription& description()
+{
+    static const InterfaceDescription d = [] {
+        InterfaceDescription out;
+        const QString text = QString::fromUtf8(kDocumentInterfaceXml);
+        const qsizetype begin = text.indexOf(QLatin1String("<interface"));
+        const qsizetype end = text.indexOf(QLatin1String("</interface>"));
+        if (begin >= 0 && end > begin)
+            out.xml = QStringLiteral("  ") + text.mid(begin, end - begin) + QStringLiteral("</interface>\n");
+        QXmlStreamReader reader(text);
+        QString method;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (reader.isStartElement() && reader.name() == QLatin1String("method")) {
+                method = reader.attributes().value(QLatin1String("name")).toString();
+                out.inArgs.insert(method, QString());
+            } else if (reader.isEndElement() && reader.name() == QLatin1String("method")) {
+                method.clear();
+            } else if (reader.isStartElement() && reader.name() == QLatin1String("arg") && !method.isEmpty() &&
+                       reader.attributes().value(QLatin1String("direction")) == QLatin1String("in")) {
+                out.inArgs[method] += reader.attributes().value(QLatin1String("type")).toString();
+            }
+        }
+        return out;
+    }();
+    return d;
+}
 
 QVariant i2(qint16 v)
 {
@@ -141,7 +94,7 @@ QString CDocumentBusObject::introspect(const QString& path) const
             nodes += QStringLiteral("  <node name=\"%1\"/>\n").arg(doc->ownerId());
         return nodes;
     }
-    return documentAt(path) ? QString::fromLatin1(kInterfaceXml) : QString();
+    return documentAt(path) ? description().xml : QString();
 }
 
 bool CDocumentBusObject::handleMessage(const QDBusMessage& message, const QDBusConnection& connection)
@@ -175,18 +128,13 @@ bool CDocumentBusObject::handleMessage(const QDBusMessage& message, const QDBusC
     if (!doc)
         return fail(QDBusError::UnknownObject, QStringLiteral("no document at %1").arg(message.path()));
     const QString method = message.member();
-    const MethodSignature* signature = nullptr;
-    for (const MethodSignature& m : kMethods) {
-        if (method == QLatin1String(m.name))
-            signature = &m;
-    }
-    if (!signature)
+    const auto signature = description().inArgs.constFind(method);
+    if (signature == description().inArgs.constEnd())
         return fail(QDBusError::UnknownMethod,
                     QStringLiteral("%1 has no method %2").arg(InterfaceName, method));
-    if (message.signature() != QLatin1String(signature->in))
+    if (message.signature() != *signature)
         return fail(QDBusError::InvalidArgs,
-                    QStringLiteral("%1 takes (%2), not (%3)")
-                        .arg(method, QLatin1String(signature->in), message.signature()));
+                    QStringLiteral("%1 takes (%2), not (%3)").arg(method, *signature, message.signature()));
 
     const QVariantList args = message.arguments();
     const auto n = [&](int i) { return args.at(i).value<qint16>(); };
