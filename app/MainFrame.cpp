@@ -38,6 +38,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileInfo>
@@ -161,6 +162,10 @@ void CMainFrame::buildActions()
         {FileClose, "&Close", nullptr},
         {EditUndo, "&Undo", "Undo the last change of the form"},
         {EditDelete, "&Delete", "Delete the selected item"},
+        {EditCut, "Cu&t", nullptr},
+        {EditCopy, "&Copy", "Copy the selected points as text"},
+        {EditCopyAll, "Copy &All", "Copy every point of the window as text"},
+        {EditPaste, "&Paste", nullptr},
         {ItemProperties, "&Properties...", "Edit the selected item's properties"},
         {FileSave, "&Save", nullptr},
         {FileSaveAs, "Save &As...", nullptr},
@@ -233,6 +238,13 @@ void CMainFrame::buildActions()
     action(Open)->setShortcut(QKeySequence::Open);
     action(FileSave)->setShortcut(QKeySequence::Save);
     action(EditUndo)->setShortcuts({QKeySequence::Undo, QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+    action(EditCut)->setShortcuts(QKeySequence::Cut);
+    action(EditCopy)->setShortcuts(QKeySequence::Copy);
+    action(EditPaste)->setShortcuts(QKeySequence::Paste);
+    // Nothing in a window is cut or pasted: these stand disabled (the focused entry field still takes
+    // its own keys).
+    action(EditCut)->setEnabled(false);
+    action(EditPaste)->setEnabled(false);
     action(Print)->setShortcut(QKeySequence::Print);
     action(HelpTopics)->setShortcut(QKeySequence::HelpContents);
     // F6 / Shift+F6 move between the panes of the active window.
@@ -277,9 +289,12 @@ void CMainFrame::buildMenus()
     file->addSeparator();
     file->addAction(action(Exit));
 
-    // Editing a custom form.
+    // Copying a scan window's values; editing a custom form.
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->addAction(action(EditUndo));
+    edit->addSeparator();
+    for (int id : {EditCut, EditCopy, EditCopyAll, EditPaste})
+        edit->addAction(action(id));
     edit->addSeparator();
     edit->addAction(action(EditDelete));
     edit->addAction(action(ItemProperties));
@@ -444,11 +459,8 @@ void CMainFrame::buildBars()
     m_mainBar->addAction(action(Open));
     m_mainBar->addAction(action(FileSave));
     m_mainBar->addSeparator();
-    // Nothing in a scan window is cut, copied or pasted: these stand disabled, as does context help.
-    for (const char* name : {"Cut", "Copy", "Paste"}) {
-        QAction* a = m_mainBar->addAction(QString::fromLatin1(name));
-        a->setEnabled(false);
-    }
+    for (int id : {EditCut, EditCopy, EditPaste})
+        m_mainBar->addAction(action(id));
     m_mainBar->addSeparator();
     m_mainBar->addAction(action(Print));
     m_mainBar->addAction(action(About));
@@ -811,6 +823,14 @@ void CMainFrame::runDocumentCommand(int id, CChildFrame& frame)
     case ExportTraffic:
         m_displayCommands->exportTraffic(doc);
         break;
+    case EditCopy:
+    case EditCopyAll:
+        if (CQuorvel64View* view = frame.dataView()) {
+            const QString text = view->clipboardText(id == EditCopyAll);
+            if (!text.isEmpty())
+                QGuiApplication::clipboard()->setText(text);
+        }
+        break;
     case Chart:
         runChart(frame);
         break;
@@ -1019,6 +1039,9 @@ void CMainFrame::updateCommandStates()
     action(Print)->setEnabled(doc && (form || !doc->display().showTraffic));
     action(PrintPreview)->setEnabled(action(Print)->isEnabled());
     action(ExportTraffic)->setEnabled(doc != nullptr);
+    const bool values = scan && dataView && !doc->display().showTraffic && doc->definition().quantity > 0;
+    action(EditCopy)->setEnabled(values);
+    action(EditCopyAll)->setEnabled(values);
     action(TextCapture)->setEnabled(doc && CDisplayCommands::canStartCapture(*doc, dataView));
     action(TextCapture)->setChecked(doc && doc->capture().on);
     action(CaptureOff)->setEnabled(doc && CDisplayCommands::canStopCapture(*doc, dataView));
