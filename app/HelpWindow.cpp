@@ -12,6 +12,7 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QDialog(parent)
     setWindowIcon(AppIcon::icon());
     setModal(false);
     m_browser = new QTextBrowser(this);
+    m_browser->setAccessibleName(QStringLiteral("Help"));
     m_browser->setOpenLinks(true);
     m_browser->setOpenExternalLinks(false);
     m_browser->setHtml(userGuide());

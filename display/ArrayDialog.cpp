@@ -37,6 +37,7 @@ CArrayDialog::CArrayDialog(CArrayDlg& model, QWidget* parent) : QDialog(parent),
         w->setEnabled(m_model.definitionEnabled);
 
     m_rate = new QLineEdit(m_model.scanRate);
+    m_rate->setAccessibleName(QStringLiteral("Scan Rate"));
     m_ms = new QRadioButton(QStringLiteral("Milliseconds"));
     m_seconds = new QRadioButton(QStringLiteral("Seconds"));
     (m_model.seconds ? m_seconds : m_ms)->setChecked(true);
