@@ -30,8 +30,9 @@ CAutoStartDialog::CAutoStartDialog(CAutoStartDlg& model, CPrompter& prompter, QW
     connect(buttons, &QDialogButtonBox::accepted, this, &CAutoStartDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(
-        new QLabel(QStringLiteral("Enter path name of configuration file to load on Start-up:")));
+    auto* prompt = new QLabel(QStringLiteral("Enter path name of configuration file to load on Start-up:"));
+    prompt->setBuddy(m_path);
+    layout->addWidget(prompt);
     layout->addLayout(row);
     layout->addWidget(buttons);
 }

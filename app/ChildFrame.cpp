@@ -46,7 +46,7 @@ CChildFrame::CChildFrame(std::unique_ptr<CQuorvel64Doc> doc, CPrompter& prompter
         // A scan window's writes; a custom form writes through its items.
         m_writes = std::make_unique<CWriteCommands>(*m_doc, m_prompter);
         WriteDialogs::install(*m_writes, m_prompter, this);
-        connect(m_view, &CQuorvel64View::pointDoubleClicked, m_writes.get(), &CWriteCommands::writePoint);
+        connect(m_view, &CQuorvel64View::pointActivated, m_writes.get(), &CWriteCommands::writePoint);
         connect(m_view, &CQuorvel64View::chartRequested, this, &CChildFrame::chartRequested);
     }
     resize(openingSize());

@@ -12,6 +12,7 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QDialog(parent)
     setWindowIcon(AppIcon::icon());
     setModal(false);
     m_browser = new QTextBrowser(this);
+    m_browser->setAccessibleName(QStringLiteral("Help"));
     m_browser->setOpenLinks(true);
     m_browser->setOpenExternalLinks(false);
     m_browser->setHtml(userGuide());
@@ -124,5 +125,11 @@ programs can drive Quorvel64 over D-Bus (service <tt>Quorvel64.Application</tt>)
 <h3><a name="keys"></a>Keys</h3>
 <p>Ctrl+N new window, Ctrl+O open, Ctrl+S save, Ctrl+P print, F6 and Shift+F6 move between the
 definition bar and the data, F1 this guide.</p>
+<p>In the data: the arrow keys move the marked point down and up a column and across to the next
+column, Page Up and Page Down by a window's columns, Home and End to the first and last point; Shift
+with them selects, Ctrl moves the mark alone, Space selects the marked point (Ctrl+Space adds or
+removes it), Ctrl+A selects all. Enter or F2 writes the marked point. Ctrl+C copies the selected points
+as "address, tab, value" lines in the window's format; Edit &gt; Copy All copies every point. In the
+Preset Regs list, Ctrl+V or Paste fills the rows from the clipboard's lines.</p>
 </body></html>)");
 }

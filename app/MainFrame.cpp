@@ -39,6 +39,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileInfo>
@@ -227,6 +228,18 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
                 s.doc->setStatusColour(value);
         };
     };
+    const auto copy = [](bool all) {
+        return [all](F&, const Scope& s) {
+            if (!s.dataView)
+                return;
+            const QString text = s.dataView->clipboardText(all);
+            if (!text.isEmpty())
+                QGuiApplication::clipboard()->setText(text);
+        };
+    };
+    const auto valuesShown = [](const F&, const Scope& s) {
+        return s.scan && s.dataView && !s.doc->display().showTraffic && s.doc->definition().quantity > 0;
+    };
     // A print job that fails says so; a cancelled one says nothing.
     const auto print = [](bool preview) {
         return [preview](F& f, const Scope& s) {
@@ -279,6 +292,15 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
              {QKeySequence::Undo, QKeySequence(Qt::ALT | Qt::Key_Backspace)}},
             {EditDelete, "&Delete", "Delete the selected item",
              [](F&, const Scope& s) { if (s.formView) s.formView->deleteItem(); }, editingWithItem},
+            // Copying a scan window's values; nothing in a window is cut or pasted, so those stand greyed
+            // (a focused entry field still takes its own keys).
+            {EditCut, "Cu&t", nullptr, [](F&, const Scope&) {}, [](const F&, const Scope&) { return false; }, {},
+             {QKeySequence::keyBindings(QKeySequence::Cut)}},
+            {EditCopy, "&Copy", "Copy the selected points as text", copy(false), valuesShown, {},
+             {QKeySequence::keyBindings(QKeySequence::Copy)}},
+            {EditCopyAll, "Copy &All", "Copy every point of the window as text", copy(true), valuesShown},
+            {EditPaste, "&Paste", nullptr, [](F&, const Scope&) {}, [](const F&, const Scope&) { return false; }, {},
+             {QKeySequence::keyBindings(QKeySequence::Paste)}},
             {ItemProperties, "&Properties...", "Edit the selected item's properties",
              [](F&, const Scope& s) { if (s.formView) s.formView->itemProperties(); }, editingWithItem},
             {FileSave, "&Save", nullptr,
@@ -473,9 +495,12 @@ void CMainFrame::buildMenus()
     file->addSeparator();
     file->addAction(action(Exit));
 
-    // Editing a custom form.
+    // Copying a scan window's values; editing a custom form.
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->addAction(action(EditUndo));
+    edit->addSeparator();
+    for (int id : {EditCut, EditCopy, EditCopyAll, EditPaste})
+        edit->addAction(action(id));
     edit->addSeparator();
     edit->addAction(action(EditDelete));
     edit->addAction(action(ItemProperties));
@@ -640,11 +665,8 @@ void CMainFrame::buildBars()
     m_mainBar->addAction(action(Open));
     m_mainBar->addAction(action(FileSave));
     m_mainBar->addSeparator();
-    // Nothing in a scan window is cut, copied or pasted: these stand disabled, as does context help.
-    for (const char* name : {"Cut", "Copy", "Paste"}) {
-        QAction* a = m_mainBar->addAction(QString::fromLatin1(name));
-        a->setEnabled(false);
-    }
+    for (int id : {EditCut, EditCopy, EditPaste})
+        m_mainBar->addAction(action(id));
     m_mainBar->addSeparator();
     m_mainBar->addAction(action(Print));
     m_mainBar->addAction(action(About));

@@ -39,6 +39,7 @@ CArrayDialog::CArrayDialog(CArrayDlg& model, CPrompter& prompter, QWidget* paren
         w->setEnabled(m_model.definitionEnabled);
 
     m_rate = new QLineEdit(m_model.scanRate);
+    m_rate->setAccessibleName(QStringLiteral("Scan Rate"));
     m_ms = new QRadioButton(QStringLiteral("Milliseconds"));
     m_seconds = new QRadioButton(QStringLiteral("Seconds"));
     (m_model.seconds ? m_seconds : m_ms)->setChecked(true);

@@ -1,12 +1,15 @@
 #include "display/DataView.h"
 
-#include "display/Colour.h"
+#include "display/DataText.h"
+#include "display/DataViewAccessible.h"
 #include "display/StatusText.h"
 #include "display/ValueFormat.h"
+#include "display/ViewColours.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -14,12 +17,16 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <optional>
+
 CQuorvel64View::CQuorvel64View(CQuorvel64Doc& doc, QWidget* parent)
     : QAbstractScrollArea(parent), m_doc(doc), m_cycle(doc)
 {
     // Shown only while there is somewhere to scroll to.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    CDataViewAccessible::install();
     viewport()->setAutoFillBackground(false);
     // The paint fills every rectangle it is given, so the window frame and the widgets under the view
     // need no repaint when lines change.
@@ -92,17 +99,18 @@ void CQuorvel64View::onUpdate(int hint)
             return;
         }
         refresh(false);
+        announceCurrentValue();
         return;
     case UpdateHint::Definition:
     case UpdateHint::Length:
-        m_selection.limit(m_doc.definition().quantity);
+        m_cursor.limit(m_doc.definition().quantity);
         updateScrollRange();
         refresh(true);
         return;
     case UpdateHint::Address:
     case UpdateHint::PointType:
         // The selected lines would mark other points now.
-        m_selection.clear();
+        m_cursor.clearSelection();
         [[fallthrough]];
     case UpdateHint::Slave:
     case UpdateHint::Colour:
@@ -136,28 +144,93 @@ void CQuorvel64View::onUpdate(int hint)
 void CQuorvel64View::selectPoint(int index)
 {
     const int quantity = m_doc.definition().quantity;
-    m_selection.clear();
-    if (index >= 0 && index < quantity) {
-        m_selection.click(index, false, false);
-        // Whole columns at a time, as the scroll bar moves; each step moves one column or none.
-        const int rows = std::max(1, m_layout.rowsPerColumn);
-        const int columns = std::max(1, m_layout.clientWidth / std::max(1, m_layout.columnWidth));
-        int position = horizontalScrollBar()->sliderPosition();
-        for (int step = 0; step <= quantity && index < m_layout.firstVisiblePoint; ++step) {
-            const int before = m_layout.firstVisiblePoint;
-            position = m_layout.scrollByColumns(-1, quantity);
-            if (m_layout.firstVisiblePoint == before)
-                break;
-        }
-        for (int step = 0; step <= quantity && index >= m_layout.firstVisiblePoint + rows * columns; ++step) {
-            const int before = m_layout.firstVisiblePoint;
-            position = m_layout.scrollByColumns(1, quantity);
-            if (m_layout.firstVisiblePoint == before)
-                break;
-        }
-        horizontalScrollBar()->setSliderPosition(position);
-    }
+    m_cursor.setCurrent(index >= 0 && index < quantity ? index : -1);
+    if (index >= 0 && index < quantity)
+        scrollToPoint(index);
     refresh(true);
+    announceCurrentPoint();
+}
+
+bool CQuorvel64View::scrollToPoint(int index)
+{
+    const int quantity = m_doc.definition().quantity;
+    if (index < 0 || index >= quantity)
+        return false;
+    // Whole columns at a time, as the scroll bar moves; each step moves one column or none.
+    const int rows = std::max(1, m_layout.rowsPerColumn);
+    const int columns = std::max(1, m_layout.clientWidth / std::max(1, m_layout.columnWidth));
+    const int first = m_layout.firstVisiblePoint;
+    int position = horizontalScrollBar()->sliderPosition();
+    for (int step = 0; step <= quantity && index < m_layout.firstVisiblePoint; ++step) {
+        const int before = m_layout.firstVisiblePoint;
+        position = m_layout.scrollByColumns(-1, quantity);
+        if (m_layout.firstVisiblePoint == before)
+            break;
+    }
+    for (int step = 0; step <= quantity && index >= m_layout.firstVisiblePoint + rows * columns; ++step) {
+        const int before = m_layout.firstVisiblePoint;
+        position = m_layout.scrollByColumns(1, quantity);
+        if (m_layout.firstVisiblePoint == before)
+            break;
+    }
+    horizontalScrollBar()->setSliderPosition(position);
+    return m_layout.firstVisiblePoint != first;
+}
+
+int CQuorvel64View::currentPoint() const
+{
+    const int current = m_cursor.current();
+    return current >= 0 && current < m_doc.definition().quantity ? current : -1;
+}
+
+CDataCursor::Flow CQuorvel64View::flow() const
+{
+    CDataCursor::Flow f;
+    f.quantity = m_doc.definition().quantity;
+    f.rows = std::max(1, m_layout.rowsPerColumn);
+    f.columns = std::max(1, m_layout.clientWidth / std::max(1, m_layout.columnWidth));
+    f.first = m_layout.firstVisiblePoint;
+    return f;
+}
+
+std::pair<int, int> CQuorvel64View::visiblePoints() const
+{
+    const int quantity = m_doc.definition().quantity;
+    if (m_doc.display().showTraffic || m_layout.rowsPerColumn <= 0 || m_layout.columnWidth <= 0)
+        return {0, 0};
+    // Columns cut by the right edge count: their lines are partly in the window.
+    const qint64 columns = (qint64(viewport()->width()) + m_layout.columnWidth - 1) / m_layout.columnWidth;
+    const qint64 end = m_layout.firstVisiblePoint + columns * m_layout.rowsPerColumn;
+    const int first = std::min(m_layout.firstVisiblePoint, quantity);
+    return {first, int(std::clamp<qint64>(end, first, quantity))};
+}
+
+QRect CQuorvel64View::pointRect(int index) const
+{
+    const auto [first, end] = visiblePoints();
+    if (index < first || index >= end)
+        return QRect();
+    const int rows = std::max(1, m_layout.rowsPerColumn);
+    const int row = (index - first) % rows;
+    const int column = (index - first) / rows;
+    return QRect(column * m_layout.columnWidth, row * m_layout.lineHeight + m_layout.topOffset,
+                 std::max(1, m_layout.columnWidth - m_layout.characterWidth), m_layout.lineHeight);
+}
+
+QString CQuorvel64View::clipboardText(bool all) const
+{
+    if (m_doc.display().showTraffic)
+        return QString();
+    const CModbusMsg& d = m_doc.definition();
+    std::vector<int> points;
+    if (all) {
+        for (int i = 0; i < d.quantity; ++i)
+            points.push_back(i);
+    } else {
+        points = m_cursor.copyPoints();
+    }
+    return DataText::clipboard(d, points, m_doc.display().displayFormat, m_doc.connectionProtocol(),
+                               m_doc.display().hexAddresses != 0);
 }
 
 QRect CQuorvel64View::lineRect(int row, int column, const QString& text) const
@@ -261,14 +334,15 @@ void CQuorvel64View::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     painter.setFont(m_font);
-    const QColor background = Colour::toQColor(m_doc.display().backgroundColour);
-    const QColor foreground = Colour::toQColor(m_doc.display().foregroundColour);
+    const CViewColours colours = CViewColours::resolve(m_doc.display(), palette());
+    const QColor& background = colours.background;
+    const QColor& foreground = colours.foreground;
     painter.fillRect(event->rect(), background);
     const QFontMetrics metrics(m_font);
     const int ascent = metrics.ascent();
 
     if (m_doc.display().showTraffic) {
-        painter.setPen(Qt::black);
+        painter.setPen(foreground);
         painter.drawLine(0, 0, viewport()->width(), 0);
         int y = 0;
         for (const CDispLine& line : m_traffic.lines()) {
@@ -286,11 +360,12 @@ void CQuorvel64View::paintEvent(QPaintEvent* event)
         return;
     }
 
-    painter.setPen(Colour::toQColor(m_doc.display().statusColour));
+    painter.setPen(colours.status);
     painter.drawText(1, 1 + ascent, m_layout.cachedStatus());
     painter.setPen(foreground);
     const int rows = std::max(1, m_layout.rowsPerColumn);
     const int quantity = m_doc.definition().quantity;
+    const int current = hasFocus() ? currentPoint() : -1;
     int row = 0;
     int column = 0;
     for (int i = m_layout.firstVisiblePoint; i < quantity; ++i) {
@@ -299,18 +374,20 @@ void CQuorvel64View::paintEvent(QPaintEvent* event)
             break;
         const int y = row * m_layout.lineHeight + m_layout.topOffset;
         if (y <= event->rect().bottom() && y + m_layout.lineHeight >= event->rect().top()) {
-            if (m_selection.contains(i)) {
-                // Selected lines are drawn inverted, as wide as their column.
-                const QString& text = m_layout.cachedLine(i);
-                const int width = std::max(metrics.horizontalAdvance(text) + 2,
-                                           m_layout.columnWidth - m_layout.characterWidth);
+            const QString& text = m_layout.cachedLine(i);
+            // Selected lines are drawn inverted, as wide as their column; the current one is framed.
+            const int width =
+                std::max(metrics.horizontalAdvance(text) + 2, m_layout.columnWidth - m_layout.characterWidth);
+            const bool selected = m_cursor.selection().contains(i);
+            if (selected)
                 painter.fillRect(QRect(x, y, width, m_layout.lineHeight), foreground);
-                painter.setPen(background);
-                painter.drawText(x + 1, y + ascent, text);
-                painter.setPen(foreground);
-            } else {
-                painter.drawText(x + 1, y + ascent, m_layout.cachedLine(i));
+            painter.setPen(selected ? background : foreground);
+            painter.drawText(x + 1, y + ascent, text);
+            if (i == current) {
+                painter.setPen(QPen(selected ? background : foreground, 1, Qt::DotLine));
+                painter.drawRect(QRect(x, y, width, m_layout.lineHeight).adjusted(0, 0, -1, -1));
             }
+            painter.setPen(foreground);
         }
         if (++row == rows) {
             row = 0;
@@ -350,8 +427,13 @@ void CQuorvel64View::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
     const int index = m_layout.pointAt(p.x(), p.y(), m_doc.definition().quantity);
-    if (index != CDataLayout::NoPoint)
-        Q_EMIT pointDoubleClicked(index);
+    if (index == CDataLayout::NoPoint || m_doc.display().showTraffic)
+        return;
+    if (m_cursor.current() != index) {
+        m_cursor.click(index, false, false);
+        viewport()->update();
+    }
+    Q_EMIT pointActivated(index);
 }
 
 void CQuorvel64View::mousePressEvent(QMouseEvent* event)
@@ -364,17 +446,18 @@ void CQuorvel64View::mousePressEvent(QMouseEvent* event)
     const Qt::KeyboardModifiers keys = event->modifiers();
     if (event->button() == Qt::RightButton) {
         // The menu acts on the selection; a right click outside it selects the point under the mouse.
-        if (index == CDataLayout::NoPoint || m_selection.contains(index))
+        if (index == CDataLayout::NoPoint || m_cursor.selection().contains(index))
             return;
-        m_selection.click(index, false, false);
+        m_cursor.click(index, false, false);
     } else if (index == CDataLayout::NoPoint) {
         if (keys & (Qt::ShiftModifier | Qt::ControlModifier))
             return;
-        m_selection.clear();
+        m_cursor.clearSelection();
     } else {
-        m_selection.click(index, keys & Qt::ShiftModifier, keys & Qt::ControlModifier);
+        m_cursor.click(index, keys & Qt::ShiftModifier, keys & Qt::ControlModifier);
     }
     viewport()->update();
+    announceCurrentPoint();
 }
 
 void CQuorvel64View::contextMenuEvent(QContextMenuEvent* event)
@@ -383,7 +466,118 @@ void CQuorvel64View::contextMenuEvent(QContextMenuEvent* event)
         return;
     QMenu menu(this);
     QAction* chart = menu.addAction(QStringLiteral("C&hart"));
-    chart->setEnabled(!m_selection.isEmpty());
+    chart->setEnabled(!m_cursor.selection().isEmpty());
     if (menu.exec(event->globalPos()) == chart)
         Q_EMIT chartRequested();
+}
+
+void CQuorvel64View::keyPressEvent(QKeyEvent* event)
+{
+    const int quantity = m_doc.definition().quantity;
+    if (m_doc.display().showTraffic || quantity <= 0) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        m_cursor.selectAll(quantity);
+        viewport()->update();
+        return;
+    }
+    const Qt::KeyboardModifiers keys = event->modifiers();
+    const bool shift = keys & Qt::ShiftModifier;
+    const bool control = keys & Qt::ControlModifier;
+    std::optional<CDataCursor::Key> movement;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        movement = CDataCursor::Key::Up;
+        break;
+    case Qt::Key_Down:
+        movement = CDataCursor::Key::Down;
+        break;
+    case Qt::Key_Left:
+        movement = CDataCursor::Key::Left;
+        break;
+    case Qt::Key_Right:
+        movement = CDataCursor::Key::Right;
+        break;
+    case Qt::Key_PageUp:
+        movement = CDataCursor::Key::PageUp;
+        break;
+    case Qt::Key_PageDown:
+        movement = CDataCursor::Key::PageDown;
+        break;
+    case Qt::Key_Home:
+        movement = CDataCursor::Key::Home;
+        break;
+    case Qt::Key_End:
+        movement = CDataCursor::Key::End;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_F2:
+        // The same road as a double-click on the point.
+        if (currentPoint() >= 0)
+            Q_EMIT pointActivated(currentPoint());
+        return;
+    case Qt::Key_Space:
+        m_cursor.space(control);
+        viewport()->update();
+        return;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    if (!m_cursor.move(*movement, shift, control, flow()))
+        return;
+    if (scrollToPoint(m_cursor.current()))
+        refresh(true);
+    else
+        viewport()->update();
+    announceCurrentPoint();
+}
+
+void CQuorvel64View::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update(); // the mark of the current point
+    announceCurrentPoint();
+}
+
+void CQuorvel64View::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void CQuorvel64View::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    // The desktop's colours changed: stock-coloured data follows them.
+    if (event->type() == QEvent::PaletteChange)
+        refresh(true);
+}
+
+void CQuorvel64View::announceCurrentPoint()
+{
+    const int current = currentPoint();
+    m_announcedValue = current >= 0
+                           ? DataText::value(m_doc.definition(), current, m_doc.display().displayFormat,
+                                             m_doc.connectionProtocol())
+                           : QString();
+    if (hasFocus() && current >= 0)
+        CDataViewAccessible::pointFocused(*this, current);
+}
+
+void CQuorvel64View::announceCurrentValue()
+{
+    const int current = currentPoint();
+    if (current < 0)
+        return;
+    const QString value = DataText::value(m_doc.definition(), current, m_doc.display().displayFormat,
+                                          m_doc.connectionProtocol());
+    if (value == m_announcedValue)
+        return;
+    m_announcedValue = value;
+    Q_EMIT currentValueChanged(current, value);
+    CDataViewAccessible::valueChanged(*this, current);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "display/DataCursor.h"
 #include "display/DataLayout.h"
-#include "display/PointSelection.h"
 #include "display/TrafficLayout.h"
 #include "scan/DocumentView.h"
 #include "scan/ScanCycle.h"
@@ -11,6 +11,7 @@
 #include <QFont>
 
 #include <array>
+#include <utility>
 
 class CQuorvel64Doc;
 
@@ -34,20 +35,33 @@ public:
     // Layout passes (resizes of the viewport) since the view was made (for tests that the layout settles).
     int layoutPasses() const { return m_layoutPasses; }
     CScanCycle& cycle() { return m_cycle; }
-    // The points selected with the mouse (click, Ctrl-click, Shift-click), drawn inverted.
-    const CPointSelection& selection() const { return m_selection; }
-    // Selects point `index` alone and scrolls its column into view; -1 selects none.
+    CQuorvel64Doc& document() const { return m_doc; }
+    // The points selected with the mouse (click, Ctrl-click, Shift-click) or the keys (Shift with a
+    // movement key, Space), drawn inverted.
+    const CPointSelection& selection() const { return m_cursor.selection(); }
+    // The point the keys act on, marked while the view has the focus; -1 for an empty block.
+    int currentPoint() const;
+    // Selects point `index` alone, makes it current and scrolls its column into view; -1 selects none.
     void selectPoint(int index);
     // The first selected point, -1 when none is.
-    int selectedPoint() const { return m_selection.isEmpty() ? -1 : m_selection.points().front(); }
+    int selectedPoint() const { return selection().isEmpty() ? -1 : selection().points().front(); }
+    // Copy's text: the selected points (the current one when none is), or with `all` every point of
+    // the block, as "label<TAB>value" lines in the window's format. Empty while traffic is shown.
+    QString clipboardText(bool all) const;
+    // The points whose lines are in the window, [first, end), and the rectangle of a point's line in the
+    // viewport (empty when it is not in the window).
+    std::pair<int, int> visiblePoints() const;
+    QRect pointRect(int index) const;
     // Loop count, delay and log path of the window's script runs, kept from one run to the next.
     CScriptLoopSettings& scriptSettings() { return m_scriptSettings; }
 
 Q_SIGNALS:
-    // A double-click on point i (the write dialogs start from here).
-    void pointDoubleClicked(int index);
+    // A double-click on point i, or Enter or F2 on the current point (the write dialogs start here).
+    void pointActivated(int index);
     // "Chart" from the view's menu: chart the selected points.
     void chartRequested();
+    // A poll changed the value text of the current point (screen readers hear it).
+    void currentValueChanged(int index, const QString& value);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -56,6 +70,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void refresh(bool erase);
@@ -63,6 +81,12 @@ private:
     void rebuildFont();
     void updateScrollRange();
     void onScrollAction(int action);
+    // Scrolls by whole columns until point `index` is in the window; true when it scrolled.
+    bool scrollToPoint(int index);
+    CDataCursor::Flow flow() const;
+    // Screen readers hear where the current point went, and a new value of the current point.
+    void announceCurrentPoint();
+    void announceCurrentValue();
     QRect lineRect(int row, int column, const QString& text) const;
     // Width of a line's text in the view's font, as far as the update rectangle needs it.
     int textWidth(const QString& text) const;
@@ -74,7 +98,8 @@ private:
     std::array<int, 128> m_advances{}; // the font's advance of each ASCII character
     CScanCycle m_cycle;
     CScriptLoopSettings m_scriptSettings;
-    CPointSelection m_selection;
+    CDataCursor m_cursor;
+    QString m_announcedValue; // the current point's value text as screen readers last heard it
     bool m_shown = false;
     bool m_settled = false; // shown and first laid out
     int m_linesRepainted = 0;

@@ -28,6 +28,7 @@ CFindValueDialog::CFindValueDialog(CQuorvel64Doc& doc, CQuorvel64View& view, CPr
     m_results = new QListWidget;
     m_results->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_results->setMinimumSize(420, 200);
+    m_results->setAccessibleName(QStringLiteral("Values found"));
     m_summary = new QLabel;
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     auto* findButton = buttons->addButton(QStringLiteral("Find"), QDialogButtonBox::ActionRole);

@@ -16,6 +16,8 @@ public:
 
     bool contains(int point) const { return m_points.count(point) != 0; }
     bool isEmpty() const { return m_points.empty(); }
+    // The point a Shift-click runs from; -1 when there is none.
+    int anchor() const { return m_anchor; }
     // Ascending.
     std::vector<int> points() const { return {m_points.begin(), m_points.end()}; }
 

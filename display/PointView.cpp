@@ -2,6 +2,7 @@
 
 #include "display/DefinitionEdits.h"
 #include "display/ValueFormat.h"
+#include "display/ViewColours.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <QComboBox>
@@ -101,11 +102,10 @@ void CPointView::markInput(Field field, bool valid)
     const QString message = valid ? QString() : DefinitionEdits::rangeMessage(m_doc, field);
     e->setToolTip(message);
     e->setStatusTip(message);
+    // The desktop's colours, a red tint of the base under an invalid entry.
     QPalette palette;
-    if (!valid) {
-        palette = e->palette();
-        palette.setColor(QPalette::Base, QColor(255, 214, 214));
-    }
+    if (!valid)
+        palette.setColor(QPalette::Base, CViewColours::invalidEntryBase(palette));
     e->setPalette(palette);
 }
 
@@ -176,7 +176,7 @@ void CPointView::paintEvent(QPaintEvent* event)
         text(cw, 3 * ch + 4, QStringLiteral("Length:"));
         text(24 * cw, 2 * ch - 4, QStringLiteral("MODBUS Point Type"));
     }
-    painter.setPen(Qt::black);
+    painter.setPen(palette().color(QPalette::WindowText));
     painter.drawRect(counters);
     text(47 * cw, ch, DefinitionEdits::pollCounterText(m_doc));
     text(47 * cw, 2 * ch, DefinitionEdits::responseCounterText(m_doc));

@@ -72,11 +72,14 @@ bool CFormWidgetPrompter::chooseInsertKind(const QStringList& texts, int& index)
     QDialog dialog(m_parent);
     dialog.setWindowTitle(QStringLiteral("Custom Display"));
     auto* list = new QListWidget;
+    list->setAccessibleName(QStringLiteral("Item to insert"));
     list->addItems(texts);
     list->setCurrentRow(0);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(QStringLiteral("Select Item to Insert:")));
+    auto* prompt = new QLabel(QStringLiteral("Select Item to Insert:"));
+    prompt->setBuddy(list);
+    layout->addWidget(prompt);
     layout->addWidget(list);
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);

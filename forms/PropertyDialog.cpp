@@ -138,6 +138,12 @@ void CPropertyDialog::build()
             break;
         }
         }
+        // A field without a label of its own is named by its group box; a list box by its label too (a
+        // list's label is not read as its name).
+        if (c.label.isEmpty())
+            w->setAccessibleName(c.box);
+        else if (c.type == CPropertyDlg::Type::List)
+            w->setAccessibleName(QString(c.label).remove(QLatin1Char('&')));
         ++section.rows;
         m_widgets[id] = w;
     }

@@ -34,10 +34,12 @@ CConnectDialog::CConnectDialog(CConnectDlg& model, std::function<void(CConnectDl
     m_addressLabel = new QLabel(QStringLiteral("IP Address:"));
     m_address = new QLineEdit;
     m_address->setObjectName(QStringLiteral("address"));
+    m_addressLabel->setBuddy(m_address);
     top->addRow(m_addressLabel, m_address);
     m_portLabel = new QLabel(QStringLiteral("Service Port:"));
     m_port = new QLineEdit;
     m_port->setObjectName(QStringLiteral("servicePort"));
+    m_portLabel->setBuddy(m_port);
     top->addRow(m_portLabel, m_port);
     m_alias = new QLineEdit;
     m_alias->setObjectName(QStringLiteral("alias"));
@@ -99,6 +101,9 @@ CConnectDialog::CConnectDialog(CConnectDlg& model, std::function<void(CConnectDl
         edit->setMinimumWidth(260);
         auto* browse = new QPushButton(QStringLiteral("..."));
         browse->setMaximumWidth(32);
+        // The label stands beside the row, not the edit: both are named for screen readers.
+        edit->setAccessibleName(label);
+        browse->setAccessibleName(QStringLiteral("Browse: %1").arg(label));
         connect(browse, &QPushButton::clicked, this, [this, edit, label] {
             const QString file = m_prompter.openFileName(
                 label, QStringLiteral("PEM files (*.pem *.crt *.key);;All files (*)"), edit->text());

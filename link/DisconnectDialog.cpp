@@ -22,7 +22,9 @@ CDisconnectDialog::CDisconnectDialog(CDisconnectDlg& model, QWidget* parent) : Q
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Active Connections")));
+    auto* label = new QLabel(QStringLiteral("Active Connections"));
+    label->setBuddy(m_names);
+    layout->addWidget(label);
     layout->addWidget(m_names);
     layout->addWidget(buttons);
 }

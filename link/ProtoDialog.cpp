@@ -35,12 +35,14 @@ CProtoDialog::CProtoDialog(CProtoDlg& model, CPrompter& prompter, QWidget* paren
     auto* timeoutLayout = new QHBoxLayout(timeoutBox);
     m_timeout = new QLineEdit(QString::number(m_model.timeoutMs));
     m_timeout->setObjectName(QStringLiteral("timeout"));
+    m_timeout->setAccessibleName(QStringLiteral("Slave Response Timeout (msecs)"));
     timeoutLayout->addWidget(m_timeout);
     timeoutLayout->addWidget(new QLabel(QStringLiteral("(msecs)")));
     auto* delayBox = new QGroupBox(QStringLiteral("Delay Between Polls"));
     auto* delayLayout = new QHBoxLayout(delayBox);
     m_delay = new QLineEdit(QString::number(m_model.pollDelayMs));
     m_delay->setObjectName(QStringLiteral("pollDelay"));
+    m_delay->setAccessibleName(QStringLiteral("Delay Between Polls (msecs)"));
     delayLayout->addWidget(m_delay);
     delayLayout->addWidget(new QLabel(QStringLiteral("(msecs)")));
     m_force = new QCheckBox(QStringLiteral("Force modbus command 15 and 16 for single-point writes."));

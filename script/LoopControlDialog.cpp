@@ -23,6 +23,7 @@ CLoopControlDialog::CLoopControlDialog(CLoopControl& model, CPrompter& prompter,
     m_log = new QCheckBox(QStringLiteral("Log Errors to File?"));
     m_path = new QLineEdit(m_model.logPath);
     m_path->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
+    m_path->setAccessibleName(QStringLiteral("Log File"));
     m_browse = new QPushButton(QStringLiteral("Browse"));
     m_browse->setAutoDefault(false);
     logLayout->addWidget(m_log, 0, 0, 1, 2);
@@ -36,7 +37,9 @@ CLoopControlDialog::CLoopControlDialog(CLoopControl& model, CPrompter& prompter,
     m_count->setMaxLength(10);
     loopLayout->addWidget(m_continuous);
     loopLayout->addStretch();
-    loopLayout->addWidget(new QLabel(QStringLiteral("Count")));
+    auto* countLabel = new QLabel(QStringLiteral("Count"));
+    countLabel->setBuddy(m_count);
+    loopLayout->addWidget(countLabel);
     loopLayout->addWidget(m_count);
 
     auto* delayBox = new QGroupBox(QStringLiteral("Time Delay"));
@@ -46,7 +49,9 @@ CLoopControlDialog::CLoopControlDialog(CLoopControl& model, CPrompter& prompter,
     m_milliseconds->setMaxLength(10);
     delayLayout->addWidget(m_delay);
     delayLayout->addStretch();
-    delayLayout->addWidget(new QLabel(QStringLiteral("Milliseconds")));
+    auto* millisecondsLabel = new QLabel(QStringLiteral("Milliseconds"));
+    millisecondsLabel->setBuddy(m_milliseconds);
+    delayLayout->addWidget(millisecondsLabel);
     delayLayout->addWidget(m_milliseconds);
     for (QLineEdit* edit : {m_count, m_milliseconds})
         edit->setMaximumWidth(fontMetrics().averageCharWidth() * 10);

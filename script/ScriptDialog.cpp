@@ -25,6 +25,14 @@ QLineEdit* box(int chars = 0)
     return edit;
 }
 
+// A label that names the field beside it (for screen readers as well).
+QLabel* labelFor(const QString& text, QWidget* field)
+{
+    auto* label = new QLabel(text);
+    label->setBuddy(field);
+    return label;
+}
+
 } // namespace
 
 CScriptDialog::CScriptDialog(CScriptSession& session, CPrompter& prompter, QWidget* parent)
@@ -42,39 +50,42 @@ CScriptDialog::CScriptDialog(CScriptSession& session, CPrompter& prompter, QWidg
     m_function = box(5);
     m_addressLabel = new QLabel(QStringLiteral("Address"));
     m_address = box(8);
+    m_addressLabel->setBuddy(m_address);
+    m_description->setAccessibleName(QStringLiteral("Step"));
     m_quantity = box(6);
     m_data = box();
     m_control = box(6);
     m_expected = box();
     grid->addWidget(m_description, 0, 0, 1, 8);
-    grid->addWidget(new QLabel(QStringLiteral("Node")), 1, 0);
+    grid->addWidget(labelFor(QStringLiteral("Node"), m_node), 1, 0);
     grid->addWidget(m_node, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Func")), 1, 2);
+    grid->addWidget(labelFor(QStringLiteral("Func"), m_function), 1, 2);
     grid->addWidget(m_function, 1, 3);
     grid->addWidget(m_addressLabel, 1, 4);
     grid->addWidget(m_address, 1, 5);
-    grid->addWidget(new QLabel(QStringLiteral("Quantity")), 1, 6);
+    grid->addWidget(labelFor(QStringLiteral("Quantity"), m_quantity), 1, 6);
     grid->addWidget(m_quantity, 1, 7);
-    grid->addWidget(new QLabel(QStringLiteral("Data:")), 2, 0);
+    grid->addWidget(labelFor(QStringLiteral("Data:"), m_data), 2, 0);
     grid->addWidget(m_data, 2, 1, 1, 7);
-    grid->addWidget(new QLabel(QStringLiteral("Control Code")), 3, 0);
+    grid->addWidget(labelFor(QStringLiteral("Control Code"), m_control), 3, 0);
     grid->addWidget(m_control, 3, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Expected:")), 3, 2);
+    grid->addWidget(labelFor(QStringLiteral("Expected:"), m_expected), 3, 2);
     grid->addWidget(m_expected, 3, 3, 1, 5);
 
     auto* frames = new QGridLayout;
     m_output = box();
     m_expectedString = box();
     m_input = box();
-    frames->addWidget(new QLabel(QStringLiteral("Output String")), 0, 0);
+    frames->addWidget(labelFor(QStringLiteral("Output String"), m_output), 0, 0);
     frames->addWidget(m_output, 0, 1);
-    frames->addWidget(new QLabel(QStringLiteral("Expected String")), 1, 0);
+    frames->addWidget(labelFor(QStringLiteral("Expected String"), m_expectedString), 1, 0);
     frames->addWidget(m_expectedString, 1, 1);
-    frames->addWidget(new QLabel(QStringLiteral("Input String")), 2, 0);
+    frames->addWidget(labelFor(QStringLiteral("Input String"), m_input), 2, 0);
     frames->addWidget(m_input, 2, 1);
 
     m_result = new QPlainTextEdit;
     m_result->setReadOnly(true);
+    m_result->setAccessibleName(QStringLiteral("Results"));
     m_result->setMaximumHeight(m_result->fontMetrics().lineSpacing() * 5 + 12);
 
     m_passed = new QLabel;

@@ -11,6 +11,7 @@ CBitBoxes::CBitBoxes(const QString& title, QWidget* parent) : QGroupBox(title, p
             row->addSpacing(10);
         m_boxes[k] = new QCheckBox(this);
         m_boxes[k]->setToolTip(QStringLiteral("Bit %1").arg(15 - k));
+        m_boxes[k]->setAccessibleName(m_boxes[k]->toolTip());
         row->addWidget(m_boxes[k]);
     }
 }

@@ -34,6 +34,7 @@ CUserCmdDialog::CUserCmdDialog(CUserCmdDlg& model, CWriteCommands& commands, CPr
     m_responseGroup = new QGroupBox(QStringLiteral("Response Buffer"));
     m_response = new QLineEdit;
     m_response->setReadOnly(true);
+    m_response->setAccessibleName(m_responseGroup->title());
     (new QVBoxLayout(m_responseGroup))->addWidget(m_response);
 
     m_showGroup = new QGroupBox(QStringLiteral("Show Data in"));

@@ -5,10 +5,13 @@
 #include "write/WriteCommands.h"
 
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,6 +65,7 @@ CValueListDialog::CValueListDialog(CValueListDlg& model, std::function<bool(CVal
             m_edits[r]->setMaxLength(20);
             m_edits[r]->installEventFilter(this);
             returnKey->watch(m_edits[r]);
+            m_labels[r]->setBuddy(m_edits[r]);
             grid->addWidget(m_edits[r], r, 1);
             m_hexLabels[r] = new QLabel(QStringLiteral("(HEX)"));
             grid->addWidget(m_hexLabels[r], r, 2);
@@ -77,6 +81,7 @@ CValueListDialog::CValueListDialog(CValueListDlg& model, std::function<bool(CVal
     m_scroll->setPageStep(CValueListDlg::Rows);
     m_scroll->setTracking(false); // moving the thumb does nothing until it is released
     m_scroll->setEnabled(m_model.scrollEnabled());
+    m_scroll->setAccessibleName(QStringLiteral("Rows"));
     connect(m_scroll, &QScrollBar::valueChanged, this, [this](int value) {
         if (!takeFocusedRow()) {
             const QSignalBlocker block(m_scroll);
@@ -105,6 +110,9 @@ CValueListDialog::CValueListDialog(CValueListDlg& model, std::function<bool(CVal
             if (takeFocusedRow() && m_savePattern)
                 m_savePattern(m_model);
         });
+        QPushButton* paste = buttons->addButton(QStringLiteral("&Paste"), QDialogButtonBox::ActionRole);
+        paste->setToolTip(QStringLiteral("Fill the list from the clipboard's lines, one value a line"));
+        connect(paste, &QPushButton::clicked, this, [this] { pasteRows(std::max(0, m_focusRow)); });
     }
     connect(buttons, &QDialogButtonBox::accepted, this, &CValueListDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -126,6 +134,9 @@ void CValueListDialog::showRows()
             m_on[r]->setVisible(visible);
             m_off[r]->setVisible(visible);
             (m_model.rowOn(r) ? m_on[r] : m_off[r])->setChecked(true);
+            // Each row's buttons are named by their coil.
+            m_on[r]->setAccessibleName(m_model.rowLabel(r) + QStringLiteral(" On"));
+            m_off[r]->setAccessibleName(m_model.rowLabel(r) + QStringLiteral(" Off"));
         } else {
             m_edits[r]->setVisible(visible);
             m_edits[r]->setText(m_model.rowText(r));
@@ -166,8 +177,28 @@ void CValueListDialog::accept()
     QDialog::accept();
 }
 
+void CValueListDialog::pasteRows(int row)
+{
+    if (!takeFocusedRow())
+        return;
+    QString caption, message;
+    if (m_model.pasteLines(row, QGuiApplication::clipboard()->text(), caption, message) < 0)
+        m_prompter.messageBox(message, caption, CPrompter::Warning, CPrompter::Ok);
+    showRows();
+}
+
 bool CValueListDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    // Several lines pasted into a row fill the rows from there on; a single line goes into the edit.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste) &&
+        QGuiApplication::clipboard()->text().trimmed().contains(QLatin1Char('\n'))) {
+        for (int r = 0; r < CValueListDlg::Rows; ++r) {
+            if (m_edits[r] && m_edits[r] == watched) {
+                pasteRows(r);
+                return true;
+            }
+        }
+    }
     if (event->type() == QEvent::FocusIn) {
         for (int r = 0; r < CValueListDlg::Rows; ++r) {
             if (m_edits[r] == watched)

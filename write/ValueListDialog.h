@@ -42,6 +42,8 @@ private:
     // Checks and stores the text of the row whose edit has the focus; false when it was refused.
     bool takeFocusedRow();
     bool takeRow(int row);
+    // The clipboard's lines into the rows from `row` on (the list's own checks, a message when refused).
+    void pasteRows(int row);
 
     CValueListDlg& m_model;
     std::function<bool(CValueListDlg&)> m_loadPattern;

@@ -5,6 +5,9 @@
 #include "write/FieldText.h"
 #include "write/MultiDlg.h"
 
+#include <QList>
+#include <QStringView>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -204,14 +207,26 @@ bool CValueListDlg::takeRowText(int row, const QString& text, QString& caption, 
     const int entry = m_top + row;
     if (m_kind == Kind::Coils || row < 0 || entry >= m_entries)
         return true;
+    return readEntry(text, false, m_words[entry], m_values[entry], caption, message);
+}
+
+bool CValueListDlg::readEntry(const QString& text, bool strict, quint16& word, float& value, QString& caption,
+                              QString& message) const
+{
     const QString t = text.left(20); // at most 20 characters are read
     if (m_kind == Kind::Floats) {
         // A text that is not a number leaves the value as it was.
         bool ok = false;
         const double v = t.trimmed().toDouble(&ok);
-        if (ok && std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max())
-            m_values[entry] = static_cast<float>(v);
-        return true;
+        if (ok && std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max()) {
+            value = static_cast<float>(v);
+            return true;
+        }
+        if (!strict)
+            return true;
+        caption = QStringLiteral("Invalid Number");
+        message = QStringLiteral("Please Enter a Floating Point Value");
+        return false;
     }
     switch (m_mode) {
     case Mode::Hex: {
@@ -221,7 +236,7 @@ bool CValueListDlg::takeRowText(int row, const QString& text, QString& caption, 
             message = QStringLiteral("Please Enter a Value between 0000 and ffff");
             return false;
         }
-        m_words[entry] = static_cast<quint16>(*v);
+        word = static_cast<quint16>(*v);
         return true;
     }
     case Mode::Signed: {
@@ -231,7 +246,7 @@ bool CValueListDlg::takeRowText(int row, const QString& text, QString& caption, 
             message = QStringLiteral("Please Enter a Value between -32767 and 32767");
             return false;
         }
-        m_words[entry] = static_cast<quint16>(static_cast<qint16>(*v));
+        word = static_cast<quint16>(static_cast<qint16>(*v));
         return true;
     }
     case Mode::Unsigned:
@@ -243,8 +258,41 @@ bool CValueListDlg::takeRowText(int row, const QString& text, QString& caption, 
         message = QStringLiteral("Please Enter a Value between 0000 and 65535");
         return false;
     }
-    m_words[entry] = static_cast<quint16>(*v);
+    word = static_cast<quint16>(*v);
     return true;
+}
+
+int CValueListDlg::pasteLines(int row, const QString& text, QString& caption, QString& message)
+{
+    const int first = m_top + std::max(0, row);
+    if (m_kind == Kind::Coils || first >= m_entries)
+        return 0;
+    // Checked into copies: a refused line changes nothing.
+    std::array<quint16, Capacity> words = m_words;
+    std::array<float, Capacity> values = m_values;
+    int entry = first;
+    int lineNumber = 0;
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        if (entry >= m_entries)
+            break;
+        ++lineNumber;
+        QString field = line.mid(line.lastIndexOf(QLatin1Char('\t')) + 1).trimmed().toString();
+        if (field.isEmpty())
+            continue;
+        // Copy writes hexadecimal values as the window shows them, "000CH".
+        if (m_kind == Kind::Registers && m_mode == Mode::Hex &&
+            field.endsWith(QLatin1Char('H'), Qt::CaseInsensitive))
+            field.chop(1);
+        if (!readEntry(field, true, words[entry], values[entry], caption, message)) {
+            message =
+                QStringLiteral("Line %1 (%2): %3").arg(lineNumber).arg(line.trimmed().left(40), message);
+            return -1;
+        }
+        ++entry;
+    }
+    m_words = words;
+    m_values = values;
+    return entry - first;
 }
 
 CPatternFile CValueListDlg::pattern() const

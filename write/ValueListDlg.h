@@ -70,6 +70,13 @@ public:
     // stored. False with the message box's caption and text when it is refused; the entry is unchanged.
     bool takeRowText(int row, const QString& text, QString& caption, QString& message);
 
+    // Paste: lines of text fill the entries from row `row` on, one value a line. A line may be what Copy
+    // writes ("40001<TAB>00012"): its last tab-separated field is the value; blank lines are skipped.
+    // Every line is checked first, as a typed entry is: one that is refused leaves the list as it was,
+    // with the message box's caption and text naming the line. Lines past the last entry are left over.
+    // Returns the number of entries filled, -1 when refused. The coil list takes nothing.
+    int pasteLines(int row, const QString& text, QString& caption, QString& message);
+
     // "To File" and "From File": the pattern record of this list's kind; a record of the other kind is
     // refused.
     CPatternFile pattern() const;
@@ -88,6 +95,10 @@ public:
 
 private:
     int clampTop(int top) const;
+    // Checks the text of one entry and stores it into `word` (16-bit lists) or `value` (float list).
+    // The float list leaves a text that is no number alone (returns true) unless `strict`.
+    bool readEntry(const QString& text, bool strict, quint16& word, float& value, QString& caption,
+                   QString& message) const;
 
     Kind m_kind = Kind::Registers;
     Mode m_mode = Mode::Unsigned;

@@ -512,6 +512,97 @@ TEST(ValueListDlg, RegisterModesShowAndCheckTheirEntries)
     }
 }
 
+TEST(ValueListDlg, PastedLinesFillTheEntriesFromARowOrNothing)
+{
+    struct Case
+    {
+        const char* what;
+        int format;
+        int count;
+        int row;
+        const char* text;
+        int filled;
+        std::vector<quint16> words; // entries 0..3 afterwards (the poll left 1, 2, 3, 4)
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"copied lines",
+         DisplayFormat::UnsignedDecimal,
+         4,
+         0,
+         "40001\t00010\n40002\t00020\n",
+         2,
+         {10, 20, 3, 4},
+         ""},
+        {"bare values from row 1, blank lines and CRs skipped",
+         DisplayFormat::UnsignedDecimal,
+         4,
+         1,
+         "7\r\n\r\n8\r\n",
+         2,
+         {1, 7, 8, 4},
+         ""},
+        {"lines past the last entry are left over",
+         DisplayFormat::UnsignedDecimal,
+         4,
+         2,
+         "5\n6\n7\n8\n",
+         2,
+         {1, 2, 5, 6},
+         ""},
+        {"hexadecimal as the window shows it",
+         DisplayFormat::Hex,
+         4,
+         0,
+         "0001H\tFFF4H\n000cH\n",
+         2,
+         {0xFFF4, 0x000C, 3, 4},
+         ""},
+        {"signed", DisplayFormat::Integer, 4, 0, "40001\t-12\n", 1, {0xFFF4, 2, 3, 4}, ""},
+        {"one refused line changes nothing",
+         DisplayFormat::UnsignedDecimal,
+         4,
+         0,
+         "9\n70000\n9\n",
+         -1,
+         {1, 2, 3, 4},
+         "Line 2 (70000): Please Enter a Value between 0000 and 65535"},
+        {"a word is no value",
+         DisplayFormat::Integer,
+         4,
+         0,
+         "40001\tabc\n",
+         -1,
+         {1, 2, 3, 4},
+         "Line 1 (40001\tabc): Please Enter a Value between -32767 and 32767"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CValueListDlg list;
+        list.openRegisters(block(3, 1, 4, {1, 2, 3, 4}), NoConnection, c.format, 1, 1, c.count);
+        QString caption, message;
+        EXPECT_EQ(list.pasteLines(c.row, QString::fromLatin1(c.text), caption, message), c.filled);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(list.word(i), c.words[i]) << i;
+        EXPECT_EQ(message.toStdString(), c.message);
+    }
+
+    // The float list: one value a line, a line that is no number refuses the paste.
+    CValueListDlg floats;
+    floats.openRegisters(block(3, 1, 4, {}), NoConnection, DisplayFormat::FloatMsrf, 1, 1, 4);
+    QString caption, message;
+    EXPECT_EQ(floats.pasteLines(0, QStringLiteral("40001\t3.1416\n40003\t-2.5\n"), caption, message), 2);
+    EXPECT_FLOAT_EQ(floats.value(0), 3.1416f);
+    EXPECT_FLOAT_EQ(floats.value(1), -2.5f);
+    EXPECT_EQ(floats.pasteLines(0, QStringLiteral("1\n?????\n"), caption, message), -1);
+    EXPECT_EQ(caption.toStdString(), "Invalid Number");
+    EXPECT_FLOAT_EQ(floats.value(0), 3.1416f);
+
+    CValueListDlg coils;
+    coils.openCoils(block(1, 1, 4, {}), 1, 1, 4);
+    EXPECT_EQ(coils.pasteLines(0, QStringLiteral("1\n"), caption, message), 0);
+}
+
 TEST(ValueListDlg, FloatListsKeepTheRegistersBeyondTheLastWholeValue)
 {
     // Format 4, count 5: two values; the fifth register keeps its polled value.
