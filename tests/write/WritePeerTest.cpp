@@ -163,3 +163,56 @@ TEST(WritePeerTest, RawFramesWithGoodAndCorruptedChecksum)
     EXPECT_EQ(writer.lastCommandCode(), Completion::Timeout);
     EXPECT_TRUE(writer.lastResponse().isEmpty());
 }
+
+// A raw command longer than the connection's framing carries is refused before anything is sent, with
+// that framing's limit; no connection is made (nothing listens on the port).
+TEST(WritePeerTest, RawCommandsBeyondTheFramingAreRefusedBeforeSending)
+{
+    struct Case
+    {
+        const char* connection;
+        int bytes;
+        const char* limit;
+    };
+    for (const Case& c :
+         {Case{"ascii+tcp://127.0.0.1:9", 300, "257"}, Case{"tcp://127.0.0.1:9", 300, "254"},
+          Case{"ascii+tcp://127.0.0.1:9", 258, "257"}, Case{"tcp://127.0.0.1:9", 255, "254"}}) {
+        SCOPED_TRACE(std::string(c.connection) + " " + std::to_string(c.bytes));
+        const QString raw = QStringLiteral("0110") + QString(2 * (c.bytes - 2), QLatin1Char('0'));
+        const Run run = quorvel(QStringLiteral("write"),
+                                {QString::fromLatin1(c.connection), QStringLiteral("--raw"), raw});
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find(std::string("at most ") + c.limit + " bytes"), std::string::npos) << run.err;
+    }
+}
+
+// Every headless command quotes the user's text in its messages with control characters escaped: an
+// escape sequence in a connection text never reaches the terminal.
+TEST(WritePeerTest, EveryCommandEscapesTheUsersTextInItsMessages)
+{
+    const QString hostile = QStringLiteral("tcp://\x1b]0;owned\x07host\x1b[2J:99999");
+    struct Case
+    {
+        const char* command;
+        QStringList args;
+    };
+    const Case cases[] = {
+        {"poll",
+         {hostile, QStringLiteral("--type=3"), QStringLiteral("--address=1"), QStringLiteral("--length=1")}},
+        {"write",
+         {hostile, QStringLiteral("--type"), QStringLiteral("register"), QStringLiteral("--address"),
+          QStringLiteral("1"), QStringLiteral("5")}},
+        {"find",
+         {hostile, QStringLiteral("--slave"), QStringLiteral("1"), QStringLiteral("--type"),
+          QStringLiteral("3"), QStringLiteral("--address"), QStringLiteral("1"), QStringLiteral("--length"),
+          QStringLiteral("1"), QStringLiteral("5")}},
+        {"dump", {QStringLiteral("/nonexistent/\x1b]0;owned\x07")}},
+    };
+    for (const Case& c : cases) {
+        const Run run = quorvel(QString::fromLatin1(c.command), c.args);
+        EXPECT_NE(run.exitCode, 0) << c.command;
+        EXPECT_FALSE(run.err.empty()) << c.command;
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << c.command << ": " << run.err;
+        EXPECT_EQ(run.err.find('\x07'), std::string::npos) << c.command << ": " << run.err;
+    }
+}
