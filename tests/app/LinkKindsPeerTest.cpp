@@ -6,10 +6,14 @@
 #include "peers/TelnetServer.h"
 #include "peers/TestPki.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -162,6 +166,36 @@ TEST_F(TlsPeer, FileThatDoesNotLoadIsNamed)
         pollTwoRegisters(uri("127.0.0.1", slave.port(), QStringLiteral("ca=") + q(missing)));
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_NE(run.err.find("cannot load the CA file " + missing), std::string::npos) << run.err;
+}
+
+// A file that is a FIFO (or any other file that is not a regular one) is refused at once: opening it
+// would wait for a writer, and the poll, and every other link, with it.
+TEST_F(TlsPeer, FifoInsteadOfAFileIsRefusedAtOnce)
+{
+    peers::PymodbusSlave slave(peers::PymodbusSlave::Tls, {}, server(peers::TestPki::Good));
+    const std::string fifo = pki->dir() + "/fifo.pem";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case
+    {
+        QString query;
+        std::string why;
+    };
+    const Case cases[] = {
+        {QStringLiteral("ca=") + q(fifo), "cannot load the CA file " + fifo + ": not a regular file"},
+        {ca() + QStringLiteral("&cert=") + q(fifo), "cannot load the client certificate " + fifo},
+        {ca() + QStringLiteral("&cert=%1&key=%2").arg(q(pki->clientCert()), q(fifo)),
+         "cannot load the client key " + fifo},
+        {QStringLiteral("ca=/dev/zero"), "cannot load the CA file /dev/zero: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        const CommandRun run = pollTwoRegisters(uri("127.0.0.1", slave.port(), c.query));
+        EXPECT_EQ(run.exitCode, 3) << c.why;
+        EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+        EXPECT_LT(clock.elapsed(), 5000) << c.why;
+    }
+    ::unlink(fifo.c_str());
 }
 
 TEST(FindCommandPeer, ListsEveryPlaceOfTheValue)
