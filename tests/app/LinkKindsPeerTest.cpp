@@ -1,6 +1,7 @@
 // The network links beyond modbus/TCP and Telnet, and `quorvel64 find`, run as the executable a user
 // runs: RTU and ASCII over a raw TCP serial server (ser2net in front of a pymodbus slave on a pty), and
 // modbus/TCP security against pymodbus's TLS server with certificates made by openssl.
+#include "peers/FixtureSlave.h"
 #include "peers/PtyPair.h"
 #include "peers/PymodbusSlave.h"
 #include "peers/TelnetServer.h"
@@ -229,4 +230,27 @@ TEST(FindCommandPeer, ListsEveryPlaceOfTheValue)
                 QStringLiteral("5")});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("--type must be 3"), std::string::npos) << run.err;
+}
+
+// A slave id that the link refuses at once ends find as promptly on network links as on a serial line,
+// with the reason.
+TEST(FindCommandPeer, SlaveIdTheLinkRefusesEndsAtOnce)
+{
+    for (const auto mode : {peers::FixtureSlave::RtuOverTcp, peers::FixtureSlave::AsciiOverTcp}) {
+        peers::FixtureSlave slave(mode);
+        const QString scheme =
+            mode == peers::FixtureSlave::RtuOverTcp ? QStringLiteral("rtu+tcp") : QStringLiteral("ascii+tcp");
+        for (const char* id : {"0", "248", "255"}) {
+            QElapsedTimer clock;
+            clock.start();
+            const CommandRun run =
+                quorvel64(QStringLiteral("find"),
+                          {QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(slave.port()),
+                           QStringLiteral("--slave"), QString::fromLatin1(id), QStringLiteral("--type=3"),
+                           QStringLiteral("--address=1"), QStringLiteral("--length=2"), QStringLiteral("5")});
+            EXPECT_EQ(run.exitCode, 4) << scheme.toStdString() << " " << id << ": " << run.err;
+            EXPECT_NE(run.err.find("Invalid Slave"), std::string::npos) << run.err;
+            EXPECT_LT(clock.elapsed(), 5000) << scheme.toStdString() << " " << id;
+        }
+    }
 }
