@@ -190,7 +190,8 @@ TEST(WritePeerTest, RawCommandsBeyondTheFramingAreRefusedBeforeSending)
 // escape sequence in a connection text never reaches the terminal.
 TEST(WritePeerTest, EveryCommandEscapesTheUsersTextInItsMessages)
 {
-    const QString hostile = QStringLiteral("tcp://\x1b]0;owned\x07host\x1b[2J:99999");
+    // An unknown scheme: every command quotes the whole text back, without a look-up.
+    const QString hostile = QStringLiteral("carrier\x1b]0;owned\x07\x1b[2J://host");
     struct Case
     {
         const char* command;
@@ -214,5 +215,6 @@ TEST(WritePeerTest, EveryCommandEscapesTheUsersTextInItsMessages)
         EXPECT_FALSE(run.err.empty()) << c.command;
         EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << c.command << ": " << run.err;
         EXPECT_EQ(run.err.find('\x07'), std::string::npos) << c.command << ": " << run.err;
+        EXPECT_NE(run.err.find("\\x1B]0;owned\\x07"), std::string::npos) << c.command << ": " << run.err;
     }
 }
