@@ -132,8 +132,8 @@ TEST_F(PollPeerTest, CaptureOnAFullDiskEndsThePoll)
               QStringLiteral("--length=3"), QStringLiteral("--count=5"), QStringLiteral("--rate=0"),
               QStringLiteral("--capture"), QStringLiteral("/dev/full")});
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
-    EXPECT_EQ(run.err.count(QStringLiteral("capture failed: /dev/full: ")), 1) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(QStringLiteral("No space left on device"))) << run.err.toStdString();
+    EXPECT_EQ(run.err.count("capture failed: /dev/full: "), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("No space left on device")) << run.err.toStdString();
 }
 
 TEST(PollCommand, Ipv6Slave)

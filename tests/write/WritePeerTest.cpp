@@ -179,7 +179,7 @@ TEST(WritePeerTest, RawCommandsBeyondTheFramingAreRefusedBeforeSending)
           Case{"ascii+tcp://127.0.0.1:9", 258, "257"}, Case{"tcp://127.0.0.1:9", 255, "254"}}) {
         SCOPED_TRACE(std::string(c.connection) + " " + std::to_string(c.bytes));
         const QString raw = QStringLiteral("0110") + QString(2 * (c.bytes - 2), QLatin1Char('0'));
-        const Run run = quorvel(QStringLiteral("write"),
+        const auto run = quorvel(QStringLiteral("write"),
                                 {QString::fromLatin1(c.connection), QStringLiteral("--raw"), raw});
         EXPECT_EQ(run.exitCode, 2) << run.err;
         EXPECT_NE(run.err.find(std::string("at most ") + c.limit + " bytes"), std::string::npos) << run.err;
@@ -210,7 +210,7 @@ TEST(WritePeerTest, EveryCommandEscapesTheUsersTextInItsMessages)
         {"dump", {QStringLiteral("/nonexistent/\x1b]0;owned\x07")}},
     };
     for (const Case& c : cases) {
-        const Run run = quorvel(QString::fromLatin1(c.command), c.args);
+        const auto run = quorvel(QString::fromLatin1(c.command), c.args);
         EXPECT_NE(run.exitCode, 0) << c.command;
         EXPECT_FALSE(run.err.empty()) << c.command;
         EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << c.command << ": " << run.err;
