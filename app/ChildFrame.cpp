@@ -8,6 +8,7 @@
 #include "forms/CustomView.h"
 #include "scan/DocumentFile.h"
 #include "scan/Quorvel64Doc.h"
+#include "scan/ScanCycle.h"
 #include "write/WriteCommands.h"
 #include "write/WriteDialogs.h"
 
@@ -48,6 +49,13 @@ CChildFrame::CChildFrame(std::unique_ptr<CQuorvel64Doc> doc, CPrompter& prompter
         WriteDialogs::install(*m_writes, m_prompter, this);
         connect(m_view, &CQuorvel64View::pointActivated, m_writes.get(), &CWriteCommands::writePoint);
         connect(m_view, &CQuorvel64View::chartRequested, this, &CChildFrame::chartRequested);
+        // Capture has stopped by then; the box waits for the event loop, not inside the poll's completion.
+        connect(
+            &m_view->cycle(), &CScanCycle::captureFailed, this,
+            [this](const QString& message) {
+                m_prompter.messageBox(message, QStringLiteral("Text Capture Stopped"), CPrompter::Critical);
+            },
+            Qt::QueuedConnection);
     }
     resize(openingSize());
 }

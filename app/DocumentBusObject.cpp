@@ -142,13 +142,14 @@ bool CDocumentBusObject::handleMessage(const QDBusMessage& message, const QDBusC
     float single = 0;
     const auto toSingle = [&](int i) {
         const double d = args.at(i).toDouble();
-        if (std::isfinite(d) && std::fabs(d) > double(std::numeric_limits<float>::max()))
+        // NaN and infinity are no value a slave's register should get, as on the command line.
+        if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max()))
             return false;
         single = static_cast<float>(d);
         return true;
     };
     const QString outOfRange =
-        QStringLiteral("%1: the value is beyond the range of a single-precision float");
+        QStringLiteral("%1: the value is not a finite number within the range of a single-precision float");
 
     CAutomationEngine& engine = doc->automation();
     if (method.startsWith(QLatin1String("Write"))) {

@@ -156,11 +156,16 @@ int runFindCommand(int argc, char* argv[])
                           static_cast<quint16>(options.length), 1000);
         CScanCycle cycle(doc);
         bool completed = false;
-        QObject::connect(&cycle, &CScanCycle::scanCompleted, &app, [&] {
-            completed = true;
-            cycle.stop();
-            QCoreApplication::exit(0);
-        });
+        // Queued: a poll that the link refuses at once completes inside start(), before the event loop
+        // runs, and an exit() then would be lost.
+        QObject::connect(
+            &cycle, &CScanCycle::scanCompleted, &app,
+            [&] {
+                completed = true;
+                cycle.stop();
+                QCoreApplication::exit(0);
+            },
+            Qt::QueuedConnection);
         QObject::connect(&session, &CHeadlessSession::linkLost, &app, [&](const QString& name) {
             fail(QStringLiteral("connection %1 lost").arg(name));
             QCoreApplication::exit(0);

@@ -83,6 +83,13 @@ int runPollCommand(int argc, char* argv[])
         QObject::connect(
             &poller, &CHeadlessPoller::finished, &app, [](int code) { QCoreApplication::exit(code); },
             Qt::QueuedConnection);
+        bool captureLost = false;
+        QObject::connect(&poller.cycle(), &CScanCycle::captureFailed, &app, [&](const QString& message) {
+            captureLost = true;
+            poller.stop();
+            fail(QStringLiteral("capture failed: %1").arg(message));
+            QCoreApplication::exit(ExitCode::Failure);
+        });
         bool lost = false;
         QObject::connect(&session, &CHeadlessSession::linkLost, &app, [&](const QString& name) {
             lost = true;
@@ -100,6 +107,8 @@ int runPollCommand(int argc, char* argv[])
         poller.start(uri.isSerial() ? std::max(options.rateMs, 50) : 0);
         exitCode = QCoreApplication::exec();
         poller.stop();
+        if (captureLost)
+            exitCode = ExitCode::Failure;
         if (exitCode == ExitCode::Failure && !lost && poller.completedPolls() > 0 &&
             poller.lastCode() != Completion::Success)
             fail(QStringLiteral("last poll failed: %1").arg(StatusText::text(poller.lastCode())));

@@ -148,6 +148,17 @@ int runScriptCommand(int argc, char* argv[])
             }
         });
         QObject::connect(r, &CScriptRunner::loopFinished, &app, [] { QCoreApplication::exit(0); });
+        bool logLost = false;
+        // Queued: the step that failed to be logged finishes first.
+        QObject::connect(
+            r, &CScriptRunner::logFailed, &app,
+            [&](const QString& message) {
+                logLost = true;
+                fail(QStringLiteral("log failed: %1").arg(message));
+                r->stop();
+                QCoreApplication::exit(0);
+            },
+            Qt::QueuedConnection);
         bool lost = false;
         QObject::connect(&session, &CHeadlessSession::linkLost, &app, [&](const QString& name) {
             lost = true;
@@ -175,7 +186,7 @@ int runScriptCommand(int argc, char* argv[])
         if (runner->isLooping())
             QCoreApplication::exec();
         runner->end();
-        if (lost)
+        if (lost || logLost)
             exitCode = ExitCode::Failure;
         if (interruptedBy != 0)
             exitCode = Interrupted + interruptedBy;

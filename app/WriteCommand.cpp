@@ -31,23 +31,6 @@ QString failureText(qint32 code)
     return text;
 }
 
-// The exception code of a raw answer (function code with bit 7 set), 0 when it is none. Binary answers
-// start with slave and function; ASCII answers are the text ":SSFF...".
-int rawException(const QByteArray& answer)
-{
-    if (answer.startsWith(':')) {
-        if (answer.size() < 7)
-            return 0;
-        bool ok = false;
-        const int function = answer.mid(3, 2).toInt(&ok, 16);
-        const int code = answer.mid(5, 2).toInt(&ok, 16);
-        return ok && (function & 0x80) ? std::max(code, 1) : 0;
-    }
-    if (answer.size() < 3 || !(static_cast<quint8>(answer[1]) & 0x80))
-        return 0;
-    return std::max(1, int(static_cast<quint8>(answer[2])));
-}
-
 } // namespace
 
 int runWriteCommand(int argc, char* argv[])
@@ -66,6 +49,14 @@ int runWriteCommand(int argc, char* argv[])
     CWriteRequest request;
     if (options.action != CWriteOptions::Action::Raw && !options.buildRequest(protocol, request, error)) {
         fail(error);
+        return ExitCode::BadCommandLine;
+    }
+    if (options.action == CWriteOptions::Action::Raw &&
+        options.raw.size() > CUserCmdDlg::maxCommandBytes(protocol, uri.settings.isTcp != 0)) {
+        // Refused before sending: a frame cut short would only end in a time-out.
+        fail(QStringLiteral(
+                 "--raw: a command on this connection holds at most %1 bytes (slave, function, data)")
+                 .arg(CUserCmdDlg::maxCommandBytes(protocol, uri.settings.isTcp != 0)));
         return ExitCode::BadCommandLine;
     }
 
@@ -97,7 +88,7 @@ int runWriteCommand(int argc, char* argv[])
             Qt::QueuedConnection);
         QObject::connect(
             &writer, &CScanWriter::commandDone, &app,
-            [&writer](qint32 code) {
+            [&writer, protocol, tcp = uri.settings.isTcp != 0](qint32 code) {
                 const QByteArray answer = writer.lastResponse();
                 if (!answer.isEmpty())
                     std::printf("%s\n", answer.toHex(' ').toUpper().constData());
@@ -105,8 +96,8 @@ int runWriteCommand(int argc, char* argv[])
                 if (code != Completion::Success) {
                     fail(failureText(code));
                     QCoreApplication::exit(ExitCode::Failure);
-                } else if (const int exception = rawException(answer)) {
-                    fail(failureText(exception));
+                } else if (const qint32 told = CUserCmdDlg::answerCode(answer, protocol, tcp)) {
+                    fail(failureText(told));
                     QCoreApplication::exit(ExitCode::Failure);
                 } else {
                     QCoreApplication::exit(ExitCode::Success);

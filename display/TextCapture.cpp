@@ -55,13 +55,17 @@ void CTextCapture::stop()
     m_doc.setCaptureOn(false);
 }
 
-void CTextCapture::onScan(const CModbusMsg& definition)
+bool CTextCapture::onScan(const CModbusMsg& definition)
 {
     const QByteArray line = captureLine(definition, CClock::current().now());
-    if (!line.isEmpty() && m_file.isOpen()) {
-        m_file.write(line);
-        m_file.flush();
-    }
+    if (line.isEmpty() || !m_file.isOpen())
+        return true;
+    // Flushed at once: a line that did not reach the disk is known now, not at the end.
+    if (m_file.write(line) == line.size() && m_file.flush())
+        return true;
+    m_error = QStringLiteral("%1: %2").arg(m_file.fileName(), m_file.errorString());
+    stop();
+    return false;
 }
 
 QByteArray CTextCapture::captureLine(const CModbusMsg& r, qint64 now)

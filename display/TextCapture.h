@@ -33,8 +33,11 @@ public:
     bool isOpen() const { return m_file.isOpen(); }
 
     // Called at every completed scan poll while capture is on: folds the scan into the averages or
-    // writes one line to the file.
-    void onScan(const CModbusMsg& definition);
+    // writes one line to the file. False when the line could not be written whole (a full disk): capture
+    // is off from then on and error() says why.
+    bool onScan(const CModbusMsg& definition);
+    // Why the last write failed: the path and the system's reason.
+    const QString& error() const { return m_error; }
 
     // The capture rule without the file: at time `now`, either folds the scan into the averages
     // (returns an empty array) or returns the line to write (CR LF included) and starts a new interval.
@@ -52,6 +55,7 @@ private:
 
     CQuorvel64Doc& m_doc;
     QFile m_file;
+    QString m_error;
     qint64 m_lastCaptureTime; // seconds since 1970
     std::array<float, Points> m_averages{};
     int m_samples = 0;

@@ -79,3 +79,18 @@ bool CRegularFile::read(const QString& path, qint64 limit, QByteArray& bytes, QS
     bytes = std::move(data);
     return true;
 }
+
+bool CRegularFile::readHead(const QString& path, qint64 size, QByteArray& head, QString* error)
+{
+    head.clear();
+    QFile file;
+    if (!open(file, path, error))
+        return false;
+    head = file.read(size);
+    if (file.error() != QFileDevice::NoError) {
+        setError(error, file.errorString());
+        head.clear();
+        return false;
+    }
+    return true;
+}

@@ -18,4 +18,6 @@ public:
     // Reads the whole of `path` into `bytes`; false for a file that cannot be opened, is not a regular
     // file or holds more than `limit` bytes (then `bytes` stays empty).
     static bool read(const QString& path, qint64 limit, QByteArray& bytes, QString* error = nullptr);
+    // Reads the first `size` bytes of `path` (fewer where the file is shorter), as open() opens it.
+    static bool readHead(const QString& path, qint64 size, QByteArray& head, QString* error = nullptr);
 };

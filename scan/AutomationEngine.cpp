@@ -52,10 +52,8 @@ CAutomationEngine::~CAutomationEngine() = default;
 
 CModbusMsg* CAutomationEngine::findPoll(qint16 handle) const
 {
-    const auto wanted = static_cast<quint16>(handle);
-    const auto it = std::find_if(m_polls.begin(), m_polls.end(),
-                                 [wanted](const auto& poll) { return poll->automationHandle == wanted; });
-    return it == m_polls.end() ? nullptr : it->get();
+    const auto it = m_pollByHandle.find(static_cast<quint16>(handle));
+    return it == m_pollByHandle.end() ? nullptr : it->second->get();
 }
 
 const CModbusMsg* CAutomationEngine::pollRequest(qint16 handle) const
@@ -67,9 +65,9 @@ bool CAutomationEngine::handleInUse(quint16 handle) const
 {
     if (m_busy && m_outstandingHandle == handle)
         return true;
+    // The write queue is bounded (MaxQueuedWrites); the poll requests are looked up by handle.
     const auto has = [handle](const auto& record) { return record->automationHandle == handle; };
-    return std::any_of(m_polls.begin(), m_polls.end(), has) ||
-           std::any_of(m_writes.begin(), m_writes.end(), has);
+    return m_pollByHandle.count(handle) != 0 || std::any_of(m_writes.begin(), m_writes.end(), has);
 }
 
 quint16 CAutomationEngine::takeHandle()
@@ -99,6 +97,14 @@ std::unique_ptr<CModbusMsg> CAutomationEngine::newRecord()
     return record;
 }
 
+qint16 CAutomationEngine::addPoll(std::unique_ptr<CModbusMsg> poll)
+{
+    const quint16 handle = poll->automationHandle;
+    m_polls.push_back(std::move(poll));
+    m_pollByHandle[handle] = std::prev(m_polls.end());
+    return static_cast<qint16>(handle);
+}
+
 qint16 CAutomationEngine::createPollRequest(qint16 slave, qint32 reference, qint16 length)
 {
     quint8 pointType = 0;
@@ -112,8 +118,7 @@ qint16 CAutomationEngine::createPollRequest(qint16 slave, qint32 reference, qint
     poll->functionCode = pointType;
     poll->address = address;
     poll->quantity = static_cast<quint16>(length);
-    m_polls.push_back(std::move(poll));
-    return static_cast<qint16>(m_polls.back()->automationHandle);
+    return addPoll(std::move(poll));
 }
 
 qint16 CAutomationEngine::createPollRequest2(qint16 slave, qint16 functionCode, qint16 address, qint16 length)
@@ -127,8 +132,7 @@ qint16 CAutomationEngine::createPollRequest2(qint16 slave, qint16 functionCode, 
     poll->functionCode = static_cast<quint8>(functionCode);
     poll->address = static_cast<quint16>(address);
     poll->quantity = static_cast<quint16>(length);
-    m_polls.push_back(std::move(poll));
-    return static_cast<qint16>(m_polls.back()->automationHandle);
+    return addPoll(std::move(poll));
 }
 
 qint16 CAutomationEngine::modifyPollRequest(qint16 handle, qint16 slave, qint32 reference, qint16 length)
@@ -155,12 +159,11 @@ qint16 CAutomationEngine::modifyPollRequest(qint16 handle, qint16 slave, qint32 
 
 qint16 CAutomationEngine::deletePollRequest(qint16 handle)
 {
-    const auto wanted = static_cast<quint16>(handle);
-    const auto it = std::find_if(m_polls.begin(), m_polls.end(),
-                                 [wanted](const auto& poll) { return poll->automationHandle == wanted; });
-    if (it == m_polls.end())
+    const auto it = m_pollByHandle.find(static_cast<quint16>(handle));
+    if (it == m_pollByHandle.end())
         return NoSuchRequest;
-    m_polls.erase(it);
+    m_polls.erase(it->second);
+    m_pollByHandle.erase(it);
     return Done;
 }
 
@@ -317,15 +320,18 @@ std::unique_ptr<CModbusMsg> CAutomationEngine::nextToStart()
     if (m_polls.empty())
         return nullptr;
     m_outstandingIsWrite = false;
-    return copyForSending(*m_polls.front());
+    // A cycle cut short at its bound goes on where it stopped, while that request lives.
+    const auto resume = m_pollByHandle.find(m_resumeHandle);
+    m_resumeHandle = 0;
+    return copyForSending(resume == m_pollByHandle.end() ? *m_polls.front() : **resume->second);
 }
 
 std::unique_ptr<CModbusMsg> CAutomationEngine::complete(std::unique_ptr<CModbusMsg> record, bool& startAgain)
 {
     startAgain = false;
     const quint16 handle = record->automationHandle;
-    const auto it = std::find_if(m_polls.begin(), m_polls.end(),
-                                 [handle](const auto& poll) { return poll->automationHandle == handle; });
+    const auto found = m_pollByHandle.find(handle);
+    const auto it = found == m_pollByHandle.end() ? m_polls.end() : found->second;
 
     if (!m_busy || handle != m_outstandingHandle) {
         // Not the request the engine waits for (it was given up with a lost connection): its answer
@@ -358,11 +364,20 @@ std::unique_ptr<CModbusMsg> CAutomationEngine::complete(std::unique_ptr<CModbusM
 
 void CAutomationEngine::run(std::unique_ptr<CModbusMsg> completed)
 {
+    int atOnce = 0; // requests the connection completed inside its submit call
     for (;;) {
         std::unique_ptr<CModbusMsg> next;
         bool startAgain = true;
-        if (completed)
+        if (completed) {
             next = complete(std::move(completed), startAgain);
+            if (next && atOnce >= MaxAtOncePerStep) {
+                // The rest of the cycle waits for the next tick.
+                m_resumeHandle = next->automationHandle;
+                m_busy = false;
+                m_outstandingHandle = 0;
+                return;
+            }
+        }
         if (!next && startAgain)
             next = nextToStart();
         if (!next)
@@ -386,5 +401,6 @@ void CAutomationEngine::run(std::unique_ptr<CModbusMsg> completed)
         if (!m_returnedDuringSubmit)
             return; // pending at the connection
         completed = std::move(m_returnedDuringSubmit);
+        ++atOnce;
     }
 }

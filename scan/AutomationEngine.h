@@ -5,8 +5,9 @@
 
 #include <deque>
 #include <functional>
+#include <list>
 #include <memory>
-#include <vector>
+#include <unordered_map>
 
 class CQuorvel64Doc;
 
@@ -33,6 +34,10 @@ public:
     static constexpr int MaxLength = 2000;       // points of one poll request
     static constexpr int MaxQueuedWrites = 2000; // a write is refused while more than this are queued
     static constexpr int LastHandle = 0xFFFF;    // handles run 1 … 65535, then 1 again
+    // Requests that the connection completes at once (it refuses them) are run through at most this many
+    // per start step; the cycle goes on at the next tick. A client may hold every handle: a tick costs a
+    // bounded time however many it holds.
+    static constexpr int MaxAtOncePerStep = 256;
 
     // Registers with the document as the issuer of automation requests. The document owns its engine.
     explicit CAutomationEngine(CQuorvel64Doc& doc);
@@ -92,6 +97,7 @@ private:
     qint16 readFloatWords(qint16 handle, qint16 index, float& value, bool mostSignificantFirst) const;
     qint16 queueFloatWrite(qint16 handle, qint16 index, float value, bool mostSignificantFirst);
     std::unique_ptr<CModbusMsg> newRecord();
+    qint16 addPoll(std::unique_ptr<CModbusMsg> poll);
     quint16 takeHandle();
     bool handleInUse(quint16 handle) const;
 
@@ -109,7 +115,10 @@ private:
     std::unique_ptr<CModbusMsg> copyForSending(const CModbusMsg& poll) const;
 
     CQuorvel64Doc& m_doc;
-    std::vector<std::unique_ptr<CModbusMsg>> m_polls; // in the order created
+    using PollList = std::list<std::unique_ptr<CModbusMsg>>;
+    PollList m_polls;                                               // in the order created
+    std::unordered_map<quint16, PollList::iterator> m_pollByHandle; // each of them by its handle
+    quint16 m_resumeHandle = 0; // where the cycle goes on after a step that reached its bound; 0: the first
     std::deque<std::unique_ptr<CModbusMsg>> m_writes; // oldest first
     quint16 m_lastHandle = 0;
     bool m_busy = false;               // a request is outstanding at the connection

@@ -87,6 +87,20 @@ void CDocumentFile::store(CArchive& ar) const
     pollDefinition.store(ar, CurrentVersion);
 }
 
+bool CDocumentFile::headMayBeDocument(const QByteArray& head)
+{
+    // An archived string shorter than 255 bytes: its length byte, then its characters. Every version
+    // string is one of those; a head too short to hold the string leaves the verdict to the whole read.
+    if (head.isEmpty())
+        return true;
+    const int length = static_cast<quint8>(head[0]);
+    if (length == 0xFF)
+        return false;
+    if (head.size() < 1 + length)
+        return true;
+    return versionNumber(QString::fromLatin1(head.mid(1, length))) > 0;
+}
+
 CDocumentFile::Outcome CDocumentFile::load(CArchive& ar)
 {
     const QString versionString = ar.readString();
@@ -204,6 +218,13 @@ CDocumentFile::Outcome CDocumentFile::loadDocument(const QString& path, CQuorvel
 
 CDocumentFile::Outcome CDocumentFile::readFile(const QString& path, CDocumentFile& record, QString* error)
 {
+    // The version string comes first: a file that is no document is refused by its head, before the
+    // rest of it is read.
+    QByteArray head;
+    if (!CRegularFile::readHead(path, kHeadSize, head, error))
+        return Outcome::Failed;
+    if (!headMayBeDocument(head))
+        return Outcome::UnknownVersion;
     QByteArray bytes;
     if (!CRegularFile::read(path, kMaximumFileSize, bytes, error))
         return Outcome::Failed;

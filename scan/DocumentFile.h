@@ -74,6 +74,10 @@ public:
     // Reads a file into `record` on top of its values, without applying it to anything (a window is made
     // only for a file that reads). A failed read leaves `record` as it was.
     static Outcome readFile(const QString& path, CDocumentFile& record, QString* error = nullptr);
+    // False where the first bytes of a file (kHeadSize of them, fewer in a shorter file) show that it is
+    // no document of a known version.
+    static bool headMayBeDocument(const QByteArray& head);
+    static constexpr qint64 kHeadSize = 256;
     // The file is a document file that holds form items: a custom form's (a scan window's holds none).
     static bool holdsFormItems(const QString& path);
     static bool saveDocument(const QString& path, const CQuorvel64Doc& doc, const Views* views = nullptr,

@@ -127,8 +127,8 @@ void CScanCycle::onUpdate(int hint)
     case UpdateHint::NewData:
         m_meter.pollCompleted(monotonicMs());
         m_outstanding = false;
-        if (m_doc.capture().on)
-            m_capture->onScan(m_doc.definition());
+        if (m_doc.capture().on && !m_capture->onScan(m_doc.definition()))
+            Q_EMIT captureFailed(m_capture->error());
         Q_EMIT scanCompleted();
         if (!m_inTick)
             scheduleImmediate();

@@ -65,6 +65,9 @@ Q_SIGNALS:
     // A scan poll's outcome reached the document's definition (or its connection was lost); capture has
     // had it.
     void scanCompleted();
+    // A capture line could not be written (a full disk): capture is off. `message` names the file and
+    // the reason.
+    void captureFailed(const QString& message);
 
 private:
     void restartTimer();

@@ -29,9 +29,11 @@ bool CScriptLog::append(const Record& record)
     if (!m_file)
         return false;
     const QByteArray bytes = format(record);
-    const bool ok = m_file->write(bytes) == bytes.size();
-    m_file->flush();
-    return ok;
+    if (m_file->write(bytes) == bytes.size() && m_file->flush())
+        return true;
+    m_error = QStringLiteral("%1: %2").arg(m_path, m_file->errorString());
+    close();
+    return false;
 }
 
 QByteArray CScriptLog::format(const Record& r)

@@ -39,8 +39,11 @@ public:
     bool isOpen() const { return m_file != nullptr; }
     const QString& path() const { return m_path; }
 
-    // Appends one record; false when the write failed.
+    // Appends one record, flushed at once; false when it could not be written whole (a full disk): the
+    // log is closed then and error() says why.
     bool append(const Record& record);
+    // Why the last append failed: the path and the system's reason.
+    const QString& error() const { return m_error; }
 
     // The bytes of one record: the time, the result text, the entry and the six frame lines, ended by
     // CR LF LF.
@@ -49,4 +52,5 @@ public:
 private:
     std::unique_ptr<QFile> m_file;
     QString m_path;
+    QString m_error;
 };

@@ -416,7 +416,8 @@ void CScriptRunner::recordResult(Result result)
         r.output = outputText();
         r.expectedString = expectedString();
         r.actual = inputText();
-        m_log.append(r);
+        if (!m_log.append(r))
+            Q_EMIT logFailed(m_log.error());
     }
 
     CScriptStepResult step;

@@ -126,6 +126,9 @@ Q_SIGNALS:
     void resultRecorded(const CScriptStepResult& result);
     // Looping ended: by Stop, by the end of a counted loop, or by end().
     void loopFinished();
+    // A failure record could not be written to the log (a full disk): the log is closed. `message`
+    // names the file and the reason.
+    void logFailed(const QString& message);
 
 private:
     void timerFired(int id);

@@ -80,6 +80,13 @@ CScriptSession::CScriptSession(CQuorvel64Doc& doc, std::unique_ptr<QIODevice> sc
     m_runner.setHexDisplay(DisplayFormat::showsBytesInHex(doc.display().displayFormat));
     m_runner.setConnectionName(connectionName);
     m_runner.setStepTimeout(m_link.stepTimeoutFor(connectionName));
+    // The box waits for the event loop, not inside the step's judgement.
+    QObject::connect(
+        &m_runner, &CScriptRunner::logFailed, &m_runner,
+        [this](const QString& message) {
+            m_prompter.messageBox(message, kFileOpenError, CPrompter::Critical);
+        },
+        Qt::QueuedConnection);
     m_runner.start();
 }
 

@@ -57,13 +57,19 @@ std::optional<qint64> leadingInteger(const QString& text)
     return negative ? -v : v;
 }
 
+// Whether a command goes out as ASCII text: on an ASCII line, not on modbus/TCP.
+bool asciiText(int protocol, bool tcp)
+{
+    return !tcp && Protocol::isValid(protocol) && Protocol::isAsciiFraming(protocol);
+}
+
 } // namespace
 
 void CUserCmdDlg::open(const QString& connectionName, int protocol, bool tcp, int displayFormat, quint8 slave)
 {
     m_connection = connectionName;
     // Typed as text exactly when the frame goes out as ASCII text.
-    m_textEntry = !tcp && Protocol::isValid(protocol) && Protocol::isAsciiFraming(protocol);
+    m_textEntry = asciiText(protocol, tcp);
     m_hex = displayFormat == DisplayFormat::Binary || displayFormat == DisplayFormat::Hex;
     m_slave = slave;
     m_function = 0;
@@ -182,6 +188,36 @@ bool CUserCmdDlg::editData(const QString& text, QString& error)
     if (pending && m_data.size() < MaxDataBytes)
         m_data.append(static_cast<char>(value));
     return true;
+}
+
+int CUserCmdDlg::maxCommandBytes(int protocol, bool tcp)
+{
+    if (tcp)
+        return 1 + 253; /* unit id + PDU */
+    if (asciiText(protocol, tcp))
+        return 2 + MaxDataText / 2; /* slave + function + data typed as hex digit pairs */
+    return 2 + MaxDataBytes;
+}
+
+qint32 CUserCmdDlg::answerCode(const QByteArray& answer, int protocol, bool tcp)
+{
+    QByteArray bytes = answer;
+    int checksum = tcp ? 0 : 2; /* CRC */
+    if (asciiText(protocol, tcp) && answer.startsWith(':')) {
+        qsizetype end = answer.indexOf('\r');
+        if (end < 0)
+            end = answer.indexOf('\n');
+        if (end < 0)
+            end = answer.size();
+        bytes = QByteArray::fromHex(answer.mid(1, end - 1));
+        checksum = 1; /* LRC */
+    }
+    if (bytes.size() < 2 || !(static_cast<quint8>(bytes[1]) & 0x80))
+        return Completion::Success;
+    /* slave + function + exception code + checksum */
+    if (bytes.size() != 3 + checksum)
+        return Completion::InvalidResponse;
+    return std::max(1, int(static_cast<quint8>(bytes[2])));
 }
 
 void CUserCmdDlg::setCommand(const QByteArray& bytes)

@@ -43,6 +43,15 @@ public:
     static QString dataErrorCaption() { return QStringLiteral("PARSING ERROR IN DATA STRING"); }
     static QString failureText() { return QStringLiteral("Custom Cmd Write Failure"); }
 
+    // The longest command (slave, function and data bytes) that goes out whole on a link of this kind
+    // (`protocol` and `tcp` as for open()): modbus/TCP carries the unit id and one PDU of 253 bytes; an
+    // ASCII line the data as hex digits within the frame's text; other lines the data bytes.
+    static int maxCommandBytes(int protocol, bool tcp);
+    // What a raw answer tells of itself: 0, the slave's exception code, or InvalidResponse for an
+    // exception answer without its code or with bytes beyond it. Serial answers carry their checksum,
+    // modbus/TCP ones (unit id and PDU) none; an ASCII line's answer is the frame's text.
+    static qint32 answerCode(const QByteArray& answer, int protocol, bool tcp);
+
     // The whole command as bytes (slave, function, data): the headless raw command.
     void setCommand(const QByteArray& bytes);
 

@@ -26,6 +26,8 @@ Connection::Connection(Engine& engine, MbHandle handle, std::shared_ptr<Transpor
     if (m_link.upAtOnce)
         m_state.store(Up);
     m_wire.reserve(2 * MB_MAX_RAW_FRAME);
+    m_owed.reserve(kMaxOwed);
+    m_misfitPdu.reserve(kMaxPdu);
     m_traffic.reserve(MB_MAX_TRAFFIC_ENTRIES);
     m_result.traffic.reserve(MB_MAX_TRAFFIC_ENTRIES);
     m_result.raw.reserve(MB_MAX_RAW_FRAME);
@@ -397,6 +399,11 @@ bool Connection::prepareExchange()
     if (!m_link.mbapFraming)
         m_transport->discardInput();
     m_recovering = false;
+    m_held = -1;
+    m_misfit = false;
+    const auto now = Clock::now();
+    const auto span = kOwedSpan * std::chrono::milliseconds(m_config.timeoutMs);
+    std::erase_if(m_owed, [&](const Owed& o) { return now - o.since > span; });
     m_traffic.clear();
     m_trafficCount = 0;
     log(m_wire.data(), m_wire.size(), 0);
@@ -447,6 +454,9 @@ Framer::Status Connection::take(const uint8_t* data, size_t size)
     m_lastByte = Clock::now();
     if (!m_inExchange) {
         m_framer->between(data, size); // between requests: a late answer or noise
+        // Taken for the answer that is owed longest; the line is left silent before the next request.
+        if (!m_owed.empty())
+            m_owed.erase(m_owed.begin());
         return Framer::Status::NeedMore;
     }
     log(data, size, 1);
@@ -457,6 +467,8 @@ Framer::Status Connection::take(const uint8_t* data, size_t size)
 
 void Connection::handle(Framer::Status status, Lock& lock)
 {
+    if (!m_link.mbapFraming && !m_isRaw)
+        status = sift(status);
     switch (status) {
     case Framer::Status::Complete:
         finish(MB_OK, Outcome::Answer, lock);
@@ -469,6 +481,43 @@ void Connection::handle(Framer::Status status, Lock& lock)
             armSilence(gap);
         break;
     }
+}
+
+int Connection::owedFitting(uint8_t slave, const uint8_t* pdu, size_t size) const
+{
+    for (size_t i = 0; i < m_owed.size(); ++i) {
+        if (answerFits(m_owed[i].request, slave, pdu, size))
+            return int(i);
+    }
+    return -1;
+}
+
+Framer::Status Connection::sift(Framer::Status status)
+{
+    while (status == Framer::Status::Complete) {
+        const uint8_t slave = m_framer->slave();
+        const uint8_t* pdu = m_framer->pdu();
+        const size_t size = m_framer->pduSize();
+        if (!answerFits(m_request, slave, pdu, size)) {
+            // Another slave's, a late answer of another shape, a malformed one: kept to report it if
+            // nothing better comes.
+            m_misfit = true;
+            m_misfitSlave = slave;
+            m_misfitPdu.assign(pdu, pdu + size);
+        } else {
+            // The slave answers in order: an answer after the held one means that the held one was late.
+            if (m_held >= 0)
+                m_owed.erase(m_owed.begin() + m_held);
+            m_held = owedFitting(slave, pdu, size);
+            if (m_held < 0) {
+                // Ours. Answers to earlier requests would have come before it: none is owed any more.
+                m_owed.clear();
+                return status;
+            }
+        }
+        status = m_framer->resume();
+    }
+    return status;
 }
 
 void Connection::armSilence(uint32_t gapUs)
@@ -513,6 +562,22 @@ void Connection::onDeadline(const std::error_code& ec)
     }
     m_transport->resync();
     m_recovering = true;
+    if (m_held >= 0) {
+        // One answer that fits, but it may be the late one: when in doubt, nothing is delivered. Whose it
+        // was is not known, so nothing more is taken to be owed; the line is left silent before the next.
+        m_owed.clear();
+        finish(MB_ERR_INVALID_RESPONSE, Outcome::None, lock);
+        return;
+    }
+    if (m_misfit) {
+        finish(MB_ERR_INVALID_RESPONSE, Outcome::Misfit, lock);
+        return;
+    }
+    if (!m_link.mbapFraming && !m_isRaw && !m_request.expect.noAnswer) {
+        if (m_owed.size() == kMaxOwed)
+            m_owed.erase(m_owed.begin());
+        m_owed.push_back({m_request, Clock::now()});
+    }
     finish(MB_ERR_TIMEOUT, Outcome::None, lock);
 }
 
@@ -559,6 +624,12 @@ Connection::Completed Connection::complete(int code, Outcome outcome, Lock& lock
             code = a.code;
             r.header = a.header;
             r.wordCount = a.words;
+        } else if (outcome == Outcome::Misfit) {
+            // Why it did not fit, as the answer has it (another slave, function or quantity).
+            const Answer a = decodeAnswer(m_request, m_misfitSlave, m_misfitPdu.data(), m_misfitPdu.size(),
+                                          r.words.data(), int(r.words.size()));
+            code = a.code ? a.code : MB_ERR_INVALID_RESPONSE;
+            r.header = a.header;
         }
         r.code = code;
         r.traffic.swap(m_traffic);

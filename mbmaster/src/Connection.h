@@ -87,7 +87,8 @@ private:
     {
         None,
         Answer,
-        BadFrame
+        BadFrame,
+        Misfit ///< only answers that did not fit the request came: the last of them
     };
 
     // TransportListener
@@ -116,6 +117,12 @@ private:
     /// (NeedMore when there is none).
     Framer::Status take(const uint8_t* data, size_t size);
     void handle(Framer::Status status, Lock& lock);
+    /// On a link without transaction ids: looks past answers that are not the request's, and holds one
+    /// that may as well be a late answer to a request that timed out. Complete only for the request's
+    /// own answer.
+    Framer::Status sift(Framer::Status status);
+    /// The first late answer still owed that `slave` + `pdu` fits; -1 when none.
+    int owedFitting(uint8_t slave, const uint8_t* pdu, size_t size) const;
     void armDeadline();
     void onDeadline(const std::error_code& ec);
     void armSilence(uint32_t gapUs);
@@ -176,6 +183,23 @@ private:
     std::chrono::steady_clock::time_point m_lastEnd;
     std::chrono::steady_clock::time_point m_lastByte; // the last byte received, in an exchange or not
     bool m_recovering = false;                        // the last exchange timed out
+    // Links without transaction ids: requests that timed out since the last answer taken, whose answers
+    // may still come, oldest first (a few; each forgotten after kOwedSpan time-outs). A slave answers
+    // in order, so an answer taken settles them all. An answer that fits one of them and the request as
+    // well is held: when another that fits comes after it, the held one was the late answer; when none
+    // comes by the time-out, which it was cannot be told and the request fails (267).
+    struct Owed
+    {
+        Request request;
+        Clock::time_point since;
+    };
+    static constexpr size_t kMaxOwed = 4;
+    static constexpr int kOwedSpan = 10;
+    std::vector<Owed> m_owed;
+    int m_held = -1; // the owed answer that the held one fits; -1: none held
+    bool m_misfit = false;
+    uint8_t m_misfitSlave = 0;
+    Bytes m_misfitPdu;
     std::chrono::steady_clock::time_point m_deadline;
     bool m_deadlineArmed = false;
     unsigned m_silenceGeneration = 0;

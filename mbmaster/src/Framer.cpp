@@ -90,7 +90,19 @@ void RtuFramer::expect(const Expectation& e)
     m_buffer.clear();
     m_raw.clear();
     m_pduSize = 0;
+    m_taken = 0;
     m_done = false;
+}
+
+Framer::Status RtuFramer::resume()
+{
+    if (!m_done || m_expect.raw)
+        return Status::NeedMore;
+    m_buffer.erase(m_buffer.begin(), m_buffer.begin() + long(std::min(m_taken, m_buffer.size())));
+    m_taken = 0;
+    m_pduSize = 0;
+    m_done = false;
+    return scan();
 }
 
 Framer::Status RtuFramer::feed(const uint8_t* data, size_t size)
@@ -120,6 +132,7 @@ Framer::Status RtuFramer::take(size_t offset, size_t length)
     if (m_expect.raw)
         m_raw.assign(frame, frame + length);
     setAnswer(frame[0], frame + 1, length - 3);
+    m_taken = offset + length;
     m_done = true;
     return Status::Complete;
 }
@@ -224,10 +237,22 @@ void AsciiFramer::expect(const Expectation& e)
 {
     m_expect = e;
     m_text.clear();
+    m_rest.clear();
     m_raw.clear();
     m_pduSize = 0;
     m_inFrame = false;
     m_done = false;
+}
+
+Framer::Status AsciiFramer::resume()
+{
+    if (!m_done || m_expect.raw)
+        return Status::NeedMore;
+    m_done = false;
+    m_pduSize = 0;
+    Bytes rest;
+    rest.swap(m_rest);
+    return feed(rest.data(), rest.size());
 }
 
 Framer::Status AsciiFramer::feed(const uint8_t* data, size_t size)
@@ -248,8 +273,10 @@ Framer::Status AsciiFramer::feed(const uint8_t* data, size_t size)
         m_text.push_back(c);
         if (c == '\n') {
             const Status s = endOfLine();
-            if (s != Status::NeedMore)
+            if (s != Status::NeedMore) {
+                m_rest.assign(data + i + 1, data + size);
                 return s;
+            }
         } else if (m_text.size() >= limit) {
             if (m_expect.raw) {
                 m_raw = m_text;

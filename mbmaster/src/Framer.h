@@ -43,6 +43,10 @@ public:
     virtual void expect(const Expectation& e) = 0;
     /// Takes received bytes.
     virtual Status feed(const uint8_t* data, size_t size) = 0;
+    /// After Complete: the answer just taken is not the one wanted (it does not fit the request, or may
+    /// be a late answer to an earlier one); the search goes on in the bytes that came after it. Framings
+    /// with transaction ids never need it.
+    virtual Status resume() { return Status::NeedMore; }
     /// Bytes that arrived while no request was out (a late answer, noise). Framings without transaction
     /// ids drop them; modbus/TCP follows its stream with them, so the next answer is found where it starts.
     virtual void between(const uint8_t* /*data*/, size_t /*size*/) {}
@@ -84,6 +88,7 @@ public:
     bool encodeRaw(const uint8_t* frame, size_t size, Bytes& wire) override;
     void expect(const Expectation& e) override;
     Status feed(const uint8_t* data, size_t size) override;
+    Status resume() override;
     Status silence() override;
     uint32_t silenceGapUs() const override;
 
@@ -93,6 +98,7 @@ private:
 
     uint32_t m_gapUs;
     Bytes m_buffer;
+    size_t m_taken = 0; // where the answer taken last ends in m_buffer
     bool m_done = false;
 };
 
@@ -110,6 +116,7 @@ public:
     MbRequestHeader rawRequestHeader(const uint8_t* frame, size_t size) const override;
     void expect(const Expectation& e) override;
     Status feed(const uint8_t* data, size_t size) override;
+    Status resume() override;
     Status silence() override;
     uint32_t silenceGapUs() const override;
 
@@ -117,6 +124,7 @@ private:
     Status endOfLine();
 
     Bytes m_text; // from ':' on
+    Bytes m_rest; // what came after the line taken last, in the same chunk
     bool m_inFrame = false;
     bool m_done = false;
 };

@@ -50,6 +50,23 @@ void getWide(const uint8_t* p, uint16_t* words)
     words[1] = get16(p);
 }
 
+/// Data bytes of a read answer for the requested quantity.
+int readByteCount(const Request& request)
+{
+    const MbRequestHeader& h = request.header;
+    if (h.function <= 2)
+        return (h.quantity + 7) / 8;
+    return h.quantity * (request.expect.wide ? 4 : 2);
+}
+
+/// The length of a write's echo: address and value (5, 6, 22: as long as the request), or address and
+/// quantity (15, 16).
+size_t echoLength(const Request& request)
+{
+    const uint8_t f = request.header.function;
+    return f == 15 || f == 16 ? 5 : request.pduSize;
+}
+
 } // namespace
 
 bool isReadFunction(uint8_t function)
@@ -200,6 +217,21 @@ int responsePduLength(const uint8_t* pdu, size_t available, bool wide)
     }
 }
 
+bool answerFits(const Request& request, uint8_t slave, const uint8_t* pdu, size_t size)
+{
+    const MbRequestHeader& h = request.header;
+    if (size < 2 || slave != h.slave || (pdu[0] & 0x7F) != h.function)
+        return false;
+    if (pdu[0] & 0x80)
+        return size == 2; /* function + exception code */
+    if (isReadFunction(h.function))
+        return size == size_t(2) + pdu[1] &&
+               pdu[1] == readByteCount(request); /* function + byte count + data */
+    if (size != echoLength(request) || get16(pdu + 1) != get16(&request.pdu[1]))
+        return false;
+    return (h.function != 15 && h.function != 16) || get16(pdu + 3) == h.quantity;
+}
+
 Answer decodeAnswer(const Request& request, uint8_t slave, const uint8_t* pdu, size_t size, uint16_t* words,
                     int capacity)
 {
@@ -233,7 +265,7 @@ Answer decodeAnswer(const Request& request, uint8_t slave, const uint8_t* pdu, s
         }
         const bool bits = h.function <= 2;
         const int width = bits ? 0 : wide ? 4 : 2;
-        const int expected = bits ? (h.quantity + 7) / 8 : h.quantity * width;
+        const int expected = readByteCount(request);
         if (byteCount != expected) {
             // The quantity as the answer has it; 0 where the byte count holds no whole number of points.
             if (bits)
@@ -261,8 +293,9 @@ Answer decodeAnswer(const Request& request, uint8_t slave, const uint8_t* pdu, s
         a.words = n;
         return a;
     }
-    // Writes: the answer echoes address and value (5, 6, 22) or address and quantity (15, 16).
-    if (size < 5) {
+    // Writes: the answer echoes address and value (5, 6, 22) or address and quantity (15, 16), and
+    // nothing more.
+    if (size != echoLength(request)) {
         a.code = MB_ERR_INVALID_RESPONSE;
         return a;
     }
@@ -276,7 +309,7 @@ Answer decodeAnswer(const Request& request, uint8_t slave, const uint8_t* pdu, s
             a.header.quantity = get16(pdu + 3);
         break;
     default:
-        if (size != request.pduSize || !std::equal(pdu + 3, pdu + size, request.pdu.begin() + 3)) {
+        if (!std::equal(pdu + 3, pdu + size, request.pdu.begin() + 3)) {
             if (a.header.address == h.address) {
                 a.code = MB_ERR_WRITE_FAILURE; // the slave echoes another value: not updated
                 return a;

@@ -70,10 +70,18 @@ enum : int
 /// 22: 7; a few diagnostic functions; kNeedMore, kUnknown or kImpossible otherwise.
 int responsePduLength(const uint8_t* pdu, size_t available, bool wide);
 
+/// Whether an answer may be the one to `request`, by what an answer carries: slave, function, and the
+/// exact length; a read's byte count must be that of the requested quantity, a write's echo must name
+/// the requested address (and quantity, for 15 and 16). An exception answer fits where slave and
+/// function do. On links without transaction ids an answer that does not fit is no answer to the
+/// request (a late one to an earlier request, another slave's) and is looked past.
+bool answerFits(const Request& request, uint8_t slave, const uint8_t* pdu, size_t size);
+
 /// An answer checked against its request.
 struct Answer
 {
-    int code = 0; ///< 0, the slave's exception code, 267 another slave/function/quantity, 268 echo differs
+    int code = 0; ///< 0, the slave's exception code, 267 another slave/function/quantity/length, 268 echo
+                  ///< of another value
     MbRequestHeader header{}; ///< the request's own header, or the answer's where it differs
     int words = 0;            ///< data words delivered (reads)
 };

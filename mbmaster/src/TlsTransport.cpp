@@ -5,6 +5,13 @@
 #include <asio/ssl/error.hpp>
 #include <asio/write.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -53,6 +60,54 @@ std::string verifyText(long result, const std::string& host)
     }
 }
 
+// A PEM file (a CA bundle, a certificate chain, a key) is far smaller than this.
+constexpr off_t kMaxPemFile = off_t(4) << 20;
+
+/// Reads a PEM file whole, as every other reader does: a regular file only (a FIFO or a device would
+/// block the I/O thread that every link shares), opened without waiting, of bounded size. False with why.
+bool readPemFile(const std::string& path, std::string& content, std::string& why)
+{
+    content.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat st = {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok)
+        why = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = "not a regular file";
+    else if (st.st_size > kMaxPemFile)
+        why = "file too large";
+    ok = ok && S_ISREG(st.st_mode) && st.st_size <= kMaxPemFile;
+    if (ok) {
+        content.resize(size_t(st.st_size));
+        size_t done = 0;
+        while (done < content.size()) {
+            const ssize_t n = ::read(fd, content.data() + done, content.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        content.resize(done); // a file that shrank meanwhile
+    }
+    ::close(fd);
+    return ok;
+}
+
+/// Overwrites a key's bytes before they are let go.
+void wipe(std::string& secret)
+{
+    volatile char* p = secret.data();
+    for (size_t i = 0; i < secret.size(); ++i)
+        p[i] = 0;
+    secret.clear();
+}
+
 } // namespace
 
 TlsTransport::TlsTransport(asio::io_context& io, std::string host, std::string service, TlsFiles files,
@@ -72,25 +127,36 @@ bool TlsTransport::prepareContext(std::string& why)
     m_context.set_password_callback(
         [](std::size_t, asio::ssl::context::password_purpose) { return std::string(); });
     std::error_code ec;
-    if (m_files.caFile.empty())
+    std::string pem;
+    std::string reason;
+    if (m_files.caFile.empty()) {
         m_context.set_default_verify_paths(ec);
-    else
-        m_context.load_verify_file(m_files.caFile, ec);
+    } else if (!readPemFile(m_files.caFile, pem, reason)) {
+        why = "cannot load the CA file " + m_files.caFile + ": " + reason;
+        return false;
+    } else {
+        m_context.add_certificate_authority(asio::buffer(pem), ec);
+    }
     if (ec) {
         why = "cannot load the CA file " + m_files.caFile + ": " + ec.message();
         return false;
     }
     if (!m_files.certFile.empty()) {
-        m_context.use_certificate_chain_file(m_files.certFile, ec);
-        if (ec) {
-            why = "cannot load the client certificate " + m_files.certFile + ": " + ec.message();
+        if (readPemFile(m_files.certFile, pem, reason))
+            m_context.use_certificate_chain(asio::buffer(pem), ec);
+        if (!reason.empty() || ec) {
+            why = "cannot load the client certificate " + m_files.certFile + ": " +
+                  (reason.empty() ? ec.message() : reason);
             return false;
         }
         const std::string& key = m_files.keyFile.empty() ? m_files.certFile : m_files.keyFile;
-        m_context.use_private_key_file(key, asio::ssl::context::pem, ec);
-        if (ec) {
+        std::string keyPem;
+        if (readPemFile(key, keyPem, reason))
+            m_context.use_private_key(asio::buffer(keyPem), asio::ssl::context::pem, ec);
+        wipe(keyPem);
+        if (!reason.empty() || ec) {
             // The key's contents never appear in a message, only its file name.
-            why = "cannot load the client key " + key + ": " + ec.message();
+            why = "cannot load the client key " + key + ": " + (reason.empty() ? ec.message() : reason);
             return false;
         }
     } else if (!m_files.keyFile.empty()) {

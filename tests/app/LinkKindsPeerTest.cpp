@@ -1,15 +1,20 @@
 // The network links beyond modbus/TCP and Telnet, and `quorvel64 find`, run as the executable a user
 // runs: RTU and ASCII over a raw TCP serial server (ser2net in front of a pymodbus slave on a pty), and
 // modbus/TCP security against pymodbus's TLS server with certificates made by openssl.
+#include "peers/FixtureSlave.h"
 #include "peers/PtyPair.h"
 #include "peers/PymodbusSlave.h"
 #include "peers/TelnetServer.h"
 #include "peers/TestPki.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -164,6 +169,36 @@ TEST_F(TlsPeer, FileThatDoesNotLoadIsNamed)
     EXPECT_NE(run.err.find("cannot load the CA file " + missing), std::string::npos) << run.err;
 }
 
+// A file that is a FIFO (or any other file that is not a regular one) is refused at once: opening it
+// would wait for a writer, and the poll, and every other link, with it.
+TEST_F(TlsPeer, FifoInsteadOfAFileIsRefusedAtOnce)
+{
+    peers::PymodbusSlave slave(peers::PymodbusSlave::Tls, {}, server(peers::TestPki::Good));
+    const std::string fifo = pki->dir() + "/fifo.pem";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case
+    {
+        QString query;
+        std::string why;
+    };
+    const Case cases[] = {
+        {QStringLiteral("ca=") + q(fifo), "cannot load the CA file " + fifo + ": not a regular file"},
+        {ca() + QStringLiteral("&cert=") + q(fifo), "cannot load the client certificate " + fifo},
+        {ca() + QStringLiteral("&cert=%1&key=%2").arg(q(pki->clientCert()), q(fifo)),
+         "cannot load the client key " + fifo},
+        {QStringLiteral("ca=/dev/zero"), "cannot load the CA file /dev/zero: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        const CommandRun run = pollTwoRegisters(uri("127.0.0.1", slave.port(), c.query));
+        EXPECT_EQ(run.exitCode, 3) << c.why;
+        EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+        EXPECT_LT(clock.elapsed(), 5000) << c.why;
+    }
+    ::unlink(fifo.c_str());
+}
+
 TEST(FindCommandPeer, ListsEveryPlaceOfTheValue)
 {
     peers::PymodbusSlave slave(peers::PymodbusSlave::Tcp);
@@ -195,4 +230,27 @@ TEST(FindCommandPeer, ListsEveryPlaceOfTheValue)
                 QStringLiteral("5")});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("--type must be 3"), std::string::npos) << run.err;
+}
+
+// A slave id that the link refuses at once ends find as promptly on network links as on a serial line,
+// with the reason.
+TEST(FindCommandPeer, SlaveIdTheLinkRefusesEndsAtOnce)
+{
+    for (const auto mode : {peers::FixtureSlave::RtuOverTcp, peers::FixtureSlave::AsciiOverTcp}) {
+        peers::FixtureSlave slave(mode);
+        const QString scheme =
+            mode == peers::FixtureSlave::RtuOverTcp ? QStringLiteral("rtu+tcp") : QStringLiteral("ascii+tcp");
+        for (const char* id : {"0", "248", "255"}) {
+            QElapsedTimer clock;
+            clock.start();
+            const CommandRun run =
+                quorvel64(QStringLiteral("find"),
+                          {QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(slave.port()),
+                           QStringLiteral("--slave"), QString::fromLatin1(id), QStringLiteral("--type=3"),
+                           QStringLiteral("--address=1"), QStringLiteral("--length=2"), QStringLiteral("5")});
+            EXPECT_EQ(run.exitCode, 4) << scheme.toStdString() << " " << id << ": " << run.err;
+            EXPECT_NE(run.err.find("Invalid Slave"), std::string::npos) << run.err;
+            EXPECT_LT(clock.elapsed(), 5000) << scheme.toStdString() << " " << id;
+        }
+    }
 }

@@ -249,3 +249,19 @@ TEST_F(TextCaptureTest, FileThatCannotBeCreatedLeavesCaptureOff)
 }
 
 } // namespace
+
+// A line that cannot be written (a full disk) is known at once: capture goes off and the reason names
+// the file. /dev/full takes the open and refuses every write with ENOSPC.
+TEST_F(TextCaptureTest, ALineThatCannotBeWrittenStopsCaptureWithTheReason)
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    DocumentSetup::capture(*doc, [&](CCaptureSettings& c) { c.path = QStringLiteral("/dev/full"); });
+    ASSERT_TRUE(capture->start());
+    EXPECT_TRUE(doc->capture().on);
+    EXPECT_FALSE(capture->onScan(scan));
+    EXPECT_FALSE(doc->capture().on);
+    EXPECT_FALSE(capture->isOpen());
+    EXPECT_TRUE(capture->error().startsWith(QStringLiteral("/dev/full: "))) << capture->error().toStdString();
+    EXPECT_TRUE(capture->error().contains(QStringLiteral("space"))) << capture->error().toStdString();
+}

@@ -377,6 +377,64 @@ TEST_P(ConnectionTest, SecondRequestWhileBusyIsAnOverrun)
     ASSERT_TRUE(Recorder::instance().waitCompletion(connection->handle(), c));
 }
 
+// Links without transaction ids: an answer that is not the request's (another slave's, a late one of
+// another shape) is looked past, and the request's own answer behind it is taken.
+TEST_P(ConnectionTest, AnswerThatDoesNotFitIsLookedPast)
+{
+    if (isTcp())
+        GTEST_SKIP() << "transaction ids tell answers apart";
+    Bytes all = rtu({2, 3, 2, 0, 7});
+    const Bytes shorter = rtu({1, 3, 4, 0, 1, 0, 2}); // an answer for two registers
+    all.insert(all.end(), shorter.begin(), shorter.end());
+    const Bytes ours = rtu({1, 3, 2, 0, 8});
+    all.insert(all.end(), ours.begin(), ours.end());
+    transport->script({all, {5}, 0ms});
+    harness::Result r = read({1, 3, 1, 1});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.words[0], 8);
+    // Only answers that do not fit: the request fails with the last of them, as it arrived.
+    transport->script({rtu({2, 3, 2, 0, 7}), {}, 0ms});
+    r = read({1, 3, 1, 1});
+    EXPECT_EQ(r.code, MB_ERR_INVALID_RESPONSE);
+    EXPECT_EQ(r.header.slave, 2);
+}
+
+// After a time-out the slave may still answer; an answer that fits both the request that timed out and
+// the next one is held. When another follows, the held one was the late answer; when none comes, the
+// request fails rather than deliver what may be another request's data.
+TEST_P(ConnectionTest, AnswerThatMayBeLateIsHeldUntilItIsClear)
+{
+    if (isTcp())
+        GTEST_SKIP() << "transaction ids tell answers apart";
+    EXPECT_EQ(read({1, 3, 1, 1}).code, MB_ERR_TIMEOUT); // no reply scripted
+    Bytes both = rtu({1, 3, 2, 0, 7});
+    const Bytes ours = rtu({1, 3, 2, 0, 8});
+    both.insert(both.end(), ours.begin(), ours.end());
+    transport->script({both, {3}, 0ms});
+    harness::Result r = read({1, 3, 11, 1});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.words[0], 8) << "the second answer, not the late one";
+    // Nothing is owed any more: an answer alone is taken.
+    transport->script({rtu({1, 3, 2, 0, 9}), {}, 0ms});
+    r = read({1, 3, 21, 1});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.words[0], 9);
+
+    EXPECT_EQ(read({1, 3, 1, 1}).code, MB_ERR_TIMEOUT);
+    transport->script({rtu({1, 3, 2, 0, 7}), {}, 0ms});
+    const auto start = Clock::now();
+    r = read({1, 3, 11, 1});
+    EXPECT_EQ(r.code, MB_ERR_INVALID_RESPONSE) << "one answer that may be the late one: in doubt";
+    EXPECT_EQ(r.header.address, 11);
+    EXPECT_LT(Clock::now() - start, 1s);
+    // An answer of another shape is no late answer to the request that timed out: taken at once.
+    EXPECT_EQ(read({1, 3, 1, 1}).code, MB_ERR_TIMEOUT);
+    transport->script({rtu({1, 3, 4, 0, 1, 0, 2}), {}, 0ms});
+    r = read({1, 3, 11, 2});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.words[1], 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, ConnectionTest,
                          ::testing::Values(Param{&SerialTransport::kSerialLink, false},
                                            Param{&SerialTransport::kSerialLink, true},

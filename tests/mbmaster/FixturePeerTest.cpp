@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <thread>
 
 using namespace harness;
@@ -279,4 +280,102 @@ TEST_F(FixturePeer, TcpAnswerCutByTheTimeOutLeavesTheNextPollAlone)
         EXPECT_EQ(r.words[0], address - 1);
     }
     CloseConnection(h);
+}
+
+namespace {
+
+// A link of the serial framings to a fixture slave: on a pty, or over a plain TCP socket.
+struct SerialFramingLink
+{
+    SerialFramingLink(FixtureSlave::Mode mode, int timeoutMs, int lateMs, int port)
+    {
+        const bool ascii = mode == FixtureSlave::Ascii || mode == FixtureSlave::AsciiOverTcp;
+        const int protocol = ascii ? MB_PROTOCOL_ASCII : MB_PROTOCOL_RTU;
+        if (mode == FixtureSlave::Rtu || mode == FixtureSlave::Ascii) {
+            line = std::make_unique<PtyPair>();
+            slave = std::make_unique<FixtureSlave>(mode, line->slavePath(),
+                                                   FixtureSlave::Options{.lateMs = lateMs});
+            serial = std::make_unique<SerialLink>(protocol, port, line->masterPath(), timeoutMs);
+            handle = serial->handle;
+            return;
+        }
+        slave = std::make_unique<FixtureSlave>(mode, std::string(), FixtureSlave::Options{.lateMs = lateMs});
+        installPoster();
+        const uint64_t window = Recorder::instance().newWindow();
+        const MbLinkRecord rec = linkRecord(window, uint32_t(timeoutMs), uint16_t(protocol));
+        handle = ConnectRawTCP("127.0.0.1", std::to_string(slave->port()).c_str(), &rec);
+        Event e;
+        if (Recorder::instance().waitEvent(window, e) && e.wparam == MB_EVENT_LINK_ESTABLISHED)
+            EnableModbusCallback(handle, &Recorder::callback);
+        else
+            ADD_FAILURE() << "raw TCP link not established";
+    }
+    ~SerialFramingLink()
+    {
+        if (!serial)
+            CloseConnection(handle);
+    }
+
+    std::unique_ptr<PtyPair> line;
+    std::unique_ptr<FixtureSlave> slave;
+    std::unique_ptr<SerialLink> serial;
+    MbHandle handle = -1;
+};
+
+const char* modeName(FixtureSlave::Mode mode)
+{
+    switch (mode) {
+    case FixtureSlave::Rtu:
+        return "RTU on a pty";
+    case FixtureSlave::Ascii:
+        return "ASCII on a pty";
+    case FixtureSlave::RtuOverTcp:
+        return "RTU over raw TCP";
+    case FixtureSlave::AsciiOverTcp:
+        return "ASCII over raw TCP";
+    default:
+        return "?";
+    }
+}
+
+} // namespace
+
+// One answer comes late, by half a time-out up to three, on links without transaction ids; the slave
+// answers the requests that came meanwhile in turn. The polls after it read blocks of the same shape
+// whose first register holds its own address: an answer taken for the wrong request shows another
+// address. A poll may fail while the line is in doubt, never succeed with another poll's data, and
+// each ends within its time-out and a second; the line gets back in step.
+TEST_F(FixturePeer, LateAnswersAreNeverTakenForLaterRequests)
+{
+    constexpr int kTimeoutMs = 250;
+    int port = 25; // COM port numbers of the pty cases
+    for (const FixtureSlave::Mode mode :
+         {FixtureSlave::Rtu, FixtureSlave::Ascii, FixtureSlave::RtuOverTcp, FixtureSlave::AsciiOverTcp}) {
+        for (const double late : {0.5, 1.0, 2.0, 3.0}) {
+            SCOPED_TRACE(std::string(modeName(mode)) + ", answer " + std::to_string(late) +
+                         " time-outs late");
+            const bool pty = mode == FixtureSlave::Rtu || mode == FixtureSlave::Ascii;
+            SerialFramingLink link(mode, kTimeoutMs, int(late * kTimeoutMs), pty ? port++ : 0);
+            const auto bound = std::chrono::milliseconds(kTimeoutMs) + 1s;
+            const uint16_t lateAddress = FixtureSlave::kTrick + 1 + 16;
+            const Result first = poll(link.handle, {1, 3, lateAddress, 4}, bound);
+            if (first.code == 0)
+                EXPECT_EQ(first.words[0], lateAddress - 1);
+            int failures = 0;
+            constexpr int kPolls = 8;
+            for (int i = 1; i <= kPolls; ++i) {
+                const uint16_t address = uint16_t(10 * i + 1);
+                const auto start = std::chrono::steady_clock::now();
+                const Result r = poll(link.handle, {1, 3, address, 4}, 2 * bound);
+                EXPECT_LE(std::chrono::steady_clock::now() - start, bound) << "poll " << i;
+                if (r.code == 0)
+                    EXPECT_EQ(r.words[0], address - 1) << "poll " << i << ": the data of another request";
+                else
+                    ++failures;
+                if (i > kPolls - 3)
+                    EXPECT_EQ(r.code, 0) << "poll " << i << ": the line is back in step";
+            }
+            EXPECT_LE(failures, 2);
+        }
+    }
 }

@@ -522,6 +522,112 @@ TEST(Pdu, WriteEchoesAreChecked)
     EXPECT_EQ(decodeAnswer(m, 1, okQuantity.data(), okQuantity.size(), words, 2).code, 0);
 }
 
+// Every write echo has the exact length of its kind: more or fewer bytes are a malformed answer (267),
+// another value in an echo of the right length a write that did not take (268).
+TEST(Pdu, EveryWriteEchoHasItsExactLength)
+{
+    struct Case
+    {
+        const char* what;
+        Request request;
+        Bytes answer;
+        int code;
+    };
+    const Request coil = write(1, 5, 2, 1, {1});
+    const Request reg = write(1, 6, 2, 1, {3});
+    const Request coils = write(1, 15, 2, 10, {1, 0, 1});
+    const Request regs = write(1, 16, 2, 2, {1, 2});
+    const Request mask = write(1, 22, 2, 2, {0xF0F0, 0x0F0F});
+    const Case cases[] = {
+        {"5 exact", coil, hex("05 0001 FF00"), 0},
+        {"5 two bytes more", coil, hex("05 0001 FF00 1234"), MB_ERR_INVALID_RESPONSE},
+        {"5 one byte short", coil, hex("05 0001 FF"), MB_ERR_INVALID_RESPONSE},
+        {"5 another value", coil, hex("05 0001 0000"), MB_ERR_WRITE_FAILURE},
+        {"6 exact", reg, hex("06 0001 0003"), 0},
+        {"6 two bytes more", reg, hex("06 0001 0003 1234"), MB_ERR_INVALID_RESPONSE},
+        {"15 exact", coils, hex("0F 0001 000A"), 0},
+        {"15 two bytes more", coils, hex("0F 0001 000A 1234"), MB_ERR_INVALID_RESPONSE},
+        {"15 one byte short", coils, hex("0F 0001 00"), MB_ERR_INVALID_RESPONSE},
+        {"16 exact", regs, hex("10 0001 0002"), 0},
+        {"16 two bytes more", regs, hex("10 0001 0002 0000"), MB_ERR_INVALID_RESPONSE},
+        {"16 the whole request echoed", regs, pduOf(regs), MB_ERR_INVALID_RESPONSE},
+        {"22 exact", mask, hex("16 0001 F0F0 0F0F"), 0},
+        {"22 two bytes more", mask, hex("16 0001 F0F0 0F0F 0000"), MB_ERR_INVALID_RESPONSE},
+    };
+    for (const Case& c : cases) {
+        uint16_t words[2];
+        EXPECT_EQ(decodeAnswer(c.request, 1, c.answer.data(), c.answer.size(), words, 2).code, c.code)
+            << c.what;
+        EXPECT_EQ(answerFits(c.request, 1, c.answer.data(), c.answer.size()),
+                  c.code != MB_ERR_INVALID_RESPONSE)
+            << c.what;
+    }
+}
+
+// What an answer must show to be taken for a request's on a link without transaction ids.
+TEST(Pdu, AnswersFitTheirRequestBySlaveFunctionAndLength)
+{
+    struct Case
+    {
+        const char* what;
+        uint8_t slave;
+        Bytes pdu;
+        bool fits;
+    };
+    const Request r = read(1, 3, 1, 2); // 4 data bytes
+    const Case cases[] = {
+        {"the answer", 1, hex("03 04 0001 0002"), true},
+        {"another slave", 2, hex("03 04 0001 0002"), false},
+        {"another function", 1, hex("04 04 0001 0002"), false},
+        {"a byte count for another quantity", 1, hex("03 02 0001"), false},
+        {"a byte count that the data do not fill", 1, hex("03 04 0001"), false},
+        {"an exception", 1, hex("83 02"), true},
+        {"an exception of another function", 1, hex("84 02"), false},
+        {"an exception without its code", 1, hex("83"), false},
+        {"an exception with more bytes", 1, hex("83 02 00"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(answerFits(r, c.slave, c.pdu.data(), c.pdu.size()), c.fits) << c.what;
+    const Bytes coils = hex("01 01 05");
+    EXPECT_TRUE(answerFits(read(1, 1, 1, 3), 1, coils.data(), coils.size()));
+    EXPECT_FALSE(answerFits(read(1, 1, 1, 9), 1, coils.data(), coils.size())) << "9 coils take 2 bytes";
+    const Bytes wide = hex("03 08 00000001 00000002");
+    EXPECT_TRUE(answerFits(read(1, 3, 5001, 2, kDaniel), 1, wide.data(), wide.size()));
+    EXPECT_FALSE(answerFits(read(1, 3, 5001, 2, kPlain), 1, wide.data(), wide.size()));
+}
+
+// After an answer that was not the one wanted, the search goes on in the bytes behind it, also when
+// they came in the same chunk.
+TEST(Framers, TheSearchGoesOnBehindAnAnswerPassedOver)
+{
+    const Request r = read(1, 3, 1, 1);
+    const Bytes first = withCrc(hex("01 03 02 0007"));
+    const Bytes second = withCrc(hex("01 03 02 0008"));
+    for (const auto& chunks : kChunkings) {
+        RtuFramer f(1750);
+        f.expect(r.expect);
+        Bytes both = first;
+        both.insert(both.end(), second.begin(), second.end());
+        size_t used = 0;
+        ASSERT_EQ(FakeStream(both, chunks).feedAll(f, &used), Framer::Status::Complete);
+        EXPECT_EQ(f.pdu()[3], 7);
+        Framer::Status s = f.resume();
+        if (s == Framer::Status::NeedMore && used < both.size())
+            s = f.feed(both.data() + used, both.size() - used);
+        ASSERT_EQ(s, Framer::Status::Complete);
+        EXPECT_EQ(f.pdu()[3], 8);
+        EXPECT_EQ(f.resume(), Framer::Status::NeedMore);
+    }
+    AsciiFramer a;
+    a.expect(r.expect);
+    const Bytes lines = text(":0103020007F3\r\n:0103020008F2\r\n");
+    ASSERT_EQ(a.feed(lines.data(), lines.size()), Framer::Status::Complete);
+    EXPECT_EQ(a.pdu()[3], 7);
+    ASSERT_EQ(a.resume(), Framer::Status::Complete);
+    EXPECT_EQ(a.pdu()[3], 8);
+    EXPECT_EQ(a.resume(), Framer::Status::NeedMore);
+}
+
 // --- ASCII ---
 
 TEST(AsciiFramer, EncodesGoldenFrames)

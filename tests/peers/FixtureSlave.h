@@ -23,13 +23,16 @@ public:
     {
         Rtu,
         Ascii,
-        Tcp
+        Tcp,
+        RtuOverTcp,  ///< RTU frames on a plain TCP socket
+        AsciiOverTcp ///< ASCII frames on a plain TCP socket
     };
 
     struct Options
     {
         bool daniel = false;
         int slave = 1;
+        int lateMs = 400; ///< how late the answer to the misbehaving read 9016 comes
     };
 
     /// The frame address of a misbehaving read: register number kTrick + 1 + k on the wire is 9000 + k.
@@ -42,25 +45,30 @@ public:
         : m_mode(mode), m_device(std::move(device)), m_options(options)
     {
         std::vector<std::string> argv{python(), peerScript("fixture_slave.py")};
-        if (mode == Tcp) {
+        if (overTcp()) {
             m_port = freeTcpPort();
-            argv.insert(argv.end(), {"tcp", std::to_string(m_port)});
+            argv.insert(argv.end(), {mode == Tcp          ? "tcp"
+                                     : mode == RtuOverTcp ? "rtu+tcp"
+                                                          : "ascii+tcp",
+                                     std::to_string(m_port)});
         } else {
             argv.insert(argv.end(), {mode == Rtu ? "rtu" : "ascii", m_device});
         }
         argv.insert(argv.end(), {"--slave", std::to_string(options.slave)});
+        argv.insert(argv.end(), {"--late-ms", std::to_string(options.lateMs)});
         if (options.daniel)
             argv.push_back("--daniel");
         m_proc.start(argv, m_dir.file("slave.log"));
         const bool ready = waitUntil([this] {
             if (!m_proc.running())
                 return true;
-            return m_mode == Tcp ? tcpListening("127.0.0.1", m_port) : processHasOpen(m_proc.pid(), m_device);
+            return overTcp() ? tcpListening("127.0.0.1", m_port) : processHasOpen(m_proc.pid(), m_device);
         });
         if (!ready || !m_proc.running())
             throw std::runtime_error("fixture slave did not start; see " + m_dir.file("slave.log"));
     }
 
+    bool overTcp() const { return m_mode == Tcp || m_mode == RtuOverTcp || m_mode == AsciiOverTcp; }
     int port() const { return m_port; }
     pid_t pid() const { return m_proc.pid(); }
     void stop() { m_proc.stop(); }

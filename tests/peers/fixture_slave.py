@@ -2,9 +2,10 @@
 """A Modbus slave of our own for what no packaged peer offers: the Daniel/Enron/Omni 32-bit registers,
 and answers that are wrong on purpose.
 
-usage: fixture_slave.py rtu|ascii|tcp WHERE [--daniel] [--slave N] [--host H]
+usage: fixture_slave.py rtu|ascii|tcp|rtu+tcp|ascii+tcp WHERE [--daniel] [--slave N] [--host H] [--late-ms MS]
 
-WHERE is a serial device (one end of a pty pair) or a TCP port. Data, n being the address in the frame:
+WHERE is a serial device (one end of a pty pair) or a TCP port. rtu+tcp and ascii+tcp serve the serial
+framings over a plain TCP socket (a serial-to-Ethernet gateway in its raw mode). Data, n being the address in the frame:
   coil n = n % 2, input n = (n % 3 == 0), holding register n = n, input register n = 7n mod 65536.
   --daniel: registers n >= 5000 (register numbers from 5001) are 32 bits, four bytes on the wire, most
   significant first: n < 6999 integers, value (n - 5000) * -1000003 (mod 2^32), from n = 7000 on
@@ -15,7 +16,8 @@ Misbehaviour: a read of holding registers (function 3) at these frame addresses 
   9006 no answer            9007 half the answer        9008 the answer twice
   9009 exception 04         9010 noise only             9011 answer in two parts, 30 ms apart
   9012 exception code 0     9013 ASCII: not hex         9014 ASCII: lower-case hex
-  9015 the answer 400 ms late (serial lines)
+  9015 the answer 400 ms late (serial lines)  9016 the answer --late-ms late (serial framings), while
+       the requests that come meanwhile wait to be answered in turn
   TCP: 9020 MBAP length 65535 and garbage   9021 another transaction id only   9022 protocol id 1
        9023 answer in two segments 50 ms apart   9024 close the connection
        9025 a stale answer (transaction id - 1), then the right one   9026 MBAP header only
@@ -196,12 +198,21 @@ def serial_parts(mode, unit, pdu, answer, trick):
         return [frame(unit, answer, lower=True)]
     if trick == 15:
         return [0.4, frame(unit, answer)]
+    if trick == 16:
+        return [LATE[0], frame(unit, answer)]
     return [frame(unit, answer)]
+
+
+LATE = [0.4]
 
 
 def serve_serial(mode, device, slave):
     fd = os.open(device, os.O_RDWR | os.O_NOCTTY)
     tty.setraw(fd)
+    serve_stream(mode, fd, slave)
+
+
+def serve_stream(mode, fd, slave):
     buf = b""
     while True:
         r, _, _ = select.select([fd], [], [], 0.005 if buf else None)
@@ -320,7 +331,17 @@ def tcp_client(conn, slave):
         conn.close()
 
 
-def serve_tcp(host, port, slave):
+def stream_client(mode, conn, slave):
+    conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    try:
+        serve_stream(mode, conn.fileno(), slave)
+    except OSError:
+        pass
+    finally:
+        conn.close()
+
+
+def serve_tcp(host, port, slave, mode="tcp"):
     family = socket.AF_INET6 if ":" in host else socket.AF_INET
     srv = socket.socket(family, socket.SOCK_STREAM)
     srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -328,20 +349,25 @@ def serve_tcp(host, port, slave):
     srv.listen(8)
     while True:
         conn, _ = srv.accept()
-        threading.Thread(target=tcp_client, args=(conn, slave), daemon=True).start()
+        if mode == "tcp":
+            threading.Thread(target=tcp_client, args=(conn, slave), daemon=True).start()
+        else:
+            threading.Thread(target=stream_client, args=(mode.split("+")[0], conn, slave), daemon=True).start()
 
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("mode", choices=["rtu", "ascii", "tcp"])
+    p.add_argument("mode", choices=["rtu", "ascii", "tcp", "rtu+tcp", "ascii+tcp"])
     p.add_argument("where")
     p.add_argument("--daniel", action="store_true")
     p.add_argument("--slave", type=int, default=1)
     p.add_argument("--host", default="127.0.0.1")
+    p.add_argument("--late-ms", type=int, default=400)
     a = p.parse_args()
+    LATE[0] = a.late_ms / 1000.0
     slave = Slave(Data(a.daniel), a.slave)
-    if a.mode == "tcp":
-        serve_tcp(a.host, int(a.where), slave)
+    if a.mode.endswith("tcp"):
+        serve_tcp(a.host, int(a.where), slave, a.mode)
     else:
         serve_serial(a.mode, a.where, slave)
 

@@ -425,9 +425,24 @@ TEST_F(AutomationEngineTest, LibraryRefusingEveryRequestAtOnceEndsTheCycleWithou
     for (int i = 0; i < count + 2; ++i)
         library.submitResults.push_back(Completion::NotConnected);
     ASSERT_EQ(engine().writeValue(h, 0, 1), 0);
+    // Each start step runs through a bounded number of them; the next goes on where it stopped.
     engine().startStep();
     EXPECT_FALSE(engine().isBusy());
+    EXPECT_EQ(library.sent.size(), size_t(CAutomationEngine::MaxAtOncePerStep));
+    const int steps =
+        (count + 2 + CAutomationEngine::MaxAtOncePerStep - 1) / CAutomationEngine::MaxAtOncePerStep;
+    for (int step = 1; step < steps; ++step) {
+        const size_t before = library.sent.size();
+        engine().startStep();
+        EXPECT_FALSE(engine().isBusy());
+        EXPECT_LE(library.sent.size() - before, size_t(CAutomationEngine::MaxAtOncePerStep));
+    }
     EXPECT_EQ(library.sent.size(), size_t(count + 2)) << "the write, then every poll request once";
+    std::vector<int> addresses;
+    for (size_t i = 1; i < library.sent.size(); ++i)
+        addresses.push_back(library.sent[i].header.address);
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(addresses[size_t(i)], 1 + (i % 9000)) << "in order, none twice, none left out: " << i;
     qint16 value = 0;
     EXPECT_EQ(engine().readValue(h, 0, value), 266);
     EXPECT_EQ(engine().queuedWriteCount(), 0);

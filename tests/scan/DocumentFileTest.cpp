@@ -408,3 +408,53 @@ TEST(DocumentFileVersionNumbers, ArePositionsInTheListOfTen)
 }
 
 } // namespace
+
+// A file whose head shows that it is no document is refused by its head, before the rest is read: here
+// files beyond the size limit (sparse, so they take no disk), which a whole read would refuse for their
+// size instead. A head that may be a document leaves the verdict to the whole read.
+TEST(DocumentFileHead, NoDocumentIsRefusedByItsHead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case
+    {
+        const char* what;
+        QByteArray head;
+        CDocumentFile::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"text", QByteArray("hello, this is no document\n"), CDocumentFile::Outcome::UnknownVersion},
+        {"an unknown version",
+         QByteArray("\x04"
+                    "9.99",
+                    5),
+         CDocumentFile::Outcome::UnknownVersion},
+        {"a long string", QByteArray("\xFF\xFF\x00", 3), CDocumentFile::Outcome::UnknownVersion},
+        {"a known version",
+         QByteArray("\x04"
+                    "1.13",
+                    5),
+         CDocumentFile::Outcome::Failed},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("big"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.head);
+        ASSERT_TRUE(file.resize(qint64(300) << 20)) << "a sparse file beyond the size limit";
+        file.close();
+        CDocumentFile record;
+        QString error;
+        EXPECT_EQ(CDocumentFile::readFile(path, record, &error), c.outcome) << c.what;
+        if (c.outcome == CDocumentFile::Outcome::Failed)
+            EXPECT_TRUE(error.contains(QStringLiteral("too large"))) << c.what << ": " << error.toStdString();
+    }
+    EXPECT_TRUE(CDocumentFile::headMayBeDocument(QByteArray()));
+    EXPECT_TRUE(CDocumentFile::headMayBeDocument(QByteArray("\x04"
+                                                            "1.",
+                                                            3)))
+        << "too short to tell";
+    EXPECT_FALSE(CDocumentFile::headMayBeDocument(QByteArray("\x04"
+                                                             "1.14",
+                                                             5)));
+}

@@ -121,6 +121,21 @@ TEST_F(PollPeerTest, CaptureFileGetsOneLinePerScan)
         EXPECT_TRUE(line.match(l + QStringLiteral("\r\n")).hasMatch()) << l.toStdString();
 }
 
+// A capture that cannot be written ends the poll with exit 1 and one message with the path and the
+// reason, however many polls were asked for.
+TEST_F(PollPeerTest, CaptureOnAFullDiskEndsThePoll)
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    const PollRun run =
+        poll({tcp(slave), QStringLiteral("--type=3"), QStringLiteral("--address=1"),
+              QStringLiteral("--length=3"), QStringLiteral("--count=5"), QStringLiteral("--rate=0"),
+              QStringLiteral("--capture"), QStringLiteral("/dev/full")});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_EQ(run.err.count("capture failed: /dev/full: "), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("No space left on device")) << run.err.toStdString();
+}
+
 TEST(PollCommand, Ipv6Slave)
 {
     if (!peers::hasIpv6Loopback())

@@ -584,3 +584,24 @@ TEST_F(ScriptRunnerTest, HeadlessRunOfAScriptWithoutEntriesEnds)
 }
 
 } // namespace
+
+// A failure record that cannot be written (a full disk) is reported once, with the path and the reason;
+// the log is closed, so later failures are not reported again.
+TEST_F(ScriptRunnerTest, ALogThatCannotBeWrittenIsReportedOnce)
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    CScriptRunner& runner = load(threeEntries);
+    QStringList reports;
+    QObject::connect(&runner, &CScriptRunner::logFailed, [&reports](const QString& m) { reports << m; });
+    ASSERT_TRUE(runner.startLoop(2, 0, QStringLiteral("/dev/full")));
+    for (int i = 0; i < 6 && runner.isLooping(); ++i) {
+        if (runner.isWaiting())
+            answer(QByteArray::fromHex("0183024130")); // never the expected answer
+        else if (!m_clock.trigger(CScriptRunner::DelayTimer))
+            break;
+    }
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].startsWith(QStringLiteral("/dev/full: "))) << reports[0].toStdString();
+    EXPECT_TRUE(reports[0].contains(QStringLiteral("space"))) << reports[0].toStdString();
+}

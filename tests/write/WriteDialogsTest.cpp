@@ -784,3 +784,40 @@ TEST(UserCmdDlg, AsciiLineTypesTheFrameText)
     dlg.setCommand(QByteArray::fromHex("01030000000A"));
     EXPECT_EQ(dlg.frame().toStdString(), ":01030000000AF2\r\n");
 }
+
+// How long a raw command may be on each kind of link, and what a raw answer tells of itself.
+TEST(UserCmdDlg, CommandLimitsAndTheAnswersOwnOutcome)
+{
+    EXPECT_EQ(CUserCmdDlg::maxCommandBytes(Protocol::None, true), 254) << "unit id + one PDU";
+    EXPECT_EQ(CUserCmdDlg::maxCommandBytes(Protocol::Ascii, false), 257) << "511 hex digits of data";
+    EXPECT_EQ(CUserCmdDlg::maxCommandBytes(Protocol::LongAscii, false), 257);
+    EXPECT_EQ(CUserCmdDlg::maxCommandBytes(Protocol::Rtu, false), 514);
+
+    struct Case
+    {
+        const char* what;
+        QByteArray answer;
+        int protocol;
+        bool tcp;
+        qint32 code;
+    };
+    const Case cases[] = {
+        {"TCP answer", QByteArray::fromHex("01030200 05"), Protocol::None, true, 0},
+        {"TCP exception", QByteArray::fromHex("018602"), Protocol::None, true, 2},
+        {"TCP exception without its code", QByteArray::fromHex("0186"), Protocol::None, true,
+         Completion::InvalidResponse},
+        {"TCP exception with a byte more", QByteArray::fromHex("01860200"), Protocol::None, true,
+         Completion::InvalidResponse},
+        {"TCP exception code 0", QByteArray::fromHex("018600"), Protocol::None, true, 1},
+        {"RTU exception", QByteArray::fromHex("018302C0F1"), Protocol::Rtu, false, 2},
+        {"RTU exception without its code", QByteArray::fromHex("01864260"), Protocol::Rtu, false,
+         Completion::InvalidResponse},
+        {"RTU answer", QByteArray::fromHex("0103020005"), Protocol::Rtu, false, 0},
+        {"ASCII exception", QByteArray(":0183027A\r\n"), Protocol::Ascii, false, 2},
+        {"ASCII exception without its code", QByteArray(":018679\r\n"), Protocol::Ascii, false,
+         Completion::InvalidResponse},
+        {"ASCII answer", QByteArray(":0103020005F5\r\n"), Protocol::Ascii, false, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CUserCmdDlg::answerCode(c.answer, c.protocol, c.tcp), c.code) << c.what;
+}

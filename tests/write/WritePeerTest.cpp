@@ -251,3 +251,58 @@ TEST(WritePeerTest, EnronSingleWriteSendsTheTypedWordsOnly)
     EXPECT_EQ(readBack(5002, 1, 2), (std::vector<quint16>{7, 0}));
     EXPECT_EQ(readBack(4995, 3, 3), (std::vector<quint16>{0x1111, 0x2222, 0x3333}));
 }
+
+// A raw command longer than the connection's framing carries is refused before anything is sent, with
+// that framing's limit; no connection is made (nothing listens on the port).
+TEST(WritePeerTest, RawCommandsBeyondTheFramingAreRefusedBeforeSending)
+{
+    struct Case
+    {
+        const char* connection;
+        int bytes;
+        const char* limit;
+    };
+    for (const Case& c :
+         {Case{"ascii+tcp://127.0.0.1:9", 300, "257"}, Case{"tcp://127.0.0.1:9", 300, "254"},
+          Case{"ascii+tcp://127.0.0.1:9", 258, "257"}, Case{"tcp://127.0.0.1:9", 255, "254"}}) {
+        SCOPED_TRACE(std::string(c.connection) + " " + std::to_string(c.bytes));
+        const QString raw = QStringLiteral("0110") + QString(2 * (c.bytes - 2), QLatin1Char('0'));
+        const auto run = quorvel(QStringLiteral("write"),
+                                {QString::fromLatin1(c.connection), QStringLiteral("--raw"), raw});
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find(std::string("at most ") + c.limit + " bytes"), std::string::npos) << run.err;
+    }
+}
+
+// Every headless command quotes the user's text in its messages with control characters escaped: an
+// escape sequence in a connection text never reaches the terminal.
+TEST(WritePeerTest, EveryCommandEscapesTheUsersTextInItsMessages)
+{
+    // An unknown scheme: every command quotes the whole text back, without a look-up.
+    const QString hostile = QStringLiteral("carrier\x1b]0;owned\x07\x1b[2J://host");
+    struct Case
+    {
+        const char* command;
+        QStringList args;
+    };
+    const Case cases[] = {
+        {"poll",
+         {hostile, QStringLiteral("--type=3"), QStringLiteral("--address=1"), QStringLiteral("--length=1")}},
+        {"write",
+         {hostile, QStringLiteral("--type"), QStringLiteral("register"), QStringLiteral("--address"),
+          QStringLiteral("1"), QStringLiteral("5")}},
+        {"find",
+         {hostile, QStringLiteral("--slave"), QStringLiteral("1"), QStringLiteral("--type"),
+          QStringLiteral("3"), QStringLiteral("--address"), QStringLiteral("1"), QStringLiteral("--length"),
+          QStringLiteral("1"), QStringLiteral("5")}},
+        {"dump", {QStringLiteral("/nonexistent/\x1b]0;owned\x07")}},
+    };
+    for (const Case& c : cases) {
+        const auto run = quorvel(QString::fromLatin1(c.command), c.args);
+        EXPECT_NE(run.exitCode, 0) << c.command;
+        EXPECT_FALSE(run.err.empty()) << c.command;
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << c.command << ": " << run.err;
+        EXPECT_EQ(run.err.find('\x07'), std::string::npos) << c.command << ": " << run.err;
+        EXPECT_NE(run.err.find("\\x1B]0;owned\\x07"), std::string::npos) << c.command << ": " << run.err;
+    }
+}

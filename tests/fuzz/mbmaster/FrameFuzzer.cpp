@@ -132,6 +132,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             status = framer->feed(chunk, chunkSize);
         }
         inspect(*framer, request, status);
+        // As a connection without transaction ids does: an answer that is not the request's is looked
+        // past, and the search goes on behind it (a bounded number of times: each resume consumes it).
+        for (int k = 0; k < 64 && status == Framer::Status::Complete && !raw && framing != 2 &&
+                        !answerFits(request, framer->slave(), framer->pdu(), framer->pduSize());
+             ++k) {
+            status = framer->resume();
+            inspect(*framer, request, status);
+        }
         if (status != Framer::Status::NeedMore) {
             // The next exchange on the same connection starts clean.
             if (telnet)

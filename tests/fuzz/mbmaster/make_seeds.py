@@ -59,12 +59,22 @@ def main():
         seeds[name + "_echo"] = header(framing, 1, 6, 2, 1) + chunks(wrap(echo6), 64)
         seeds[name + "_exception"] = header(framing, 1, 3, 1, 10) + chunks(wrap(exc), 1)
         seeds[name + "_raw"] = header(framing, 1, 3, 1, 10, raw=True) + chunks(wrap(read10), 9)
+        # Answers looked past: another slave's, one for another quantity, then the request's own, in
+        # one burst; and a write echo with two bytes more.
+        other = bytes([2]) + read10[1:]
+        shorter = bytes([1, 3, 4, 0, 1, 0, 2])
+        seeds[name + "_passed_over"] = header(framing, 1, 3, 1, 10) + chunks(wrap(other) + wrap(shorter) + wrap(read10), 40)
+        seeds[name + "_echo_extra"] = header(framing, 1, 16, 2, 2) + chunks(wrap(bytes([1, 16, 0, 1, 0, 2, 0, 0])), 64)
+        # A late answer of the same shape, then the request's own: the connection decides between them.
+        seeds[name + "_late_then_ours"] = header(framing, 1, 3, 1, 10) + bytes([255]) + chunks(wrap(read10) + wrap(read10), 13)
     seeds["telnet_negotiation"] = header(3, 1, 3, 1, 10) + chunks(
         bytes([255, 251, 3, 255, 251, 1, 255, 253, 0, 255, 250, 24, 1, 255, 240]) + rtu(read10).replace(b"\xff", b"\xff\xff"), 11)
     seeds["tcp_read"] = header(2, 1, 3, 1, 10) + chunks(mbap(1, read10), 13)
     seeds["tcp_stale"] = header(2, 1, 3, 1, 10) + chunks(mbap(7, read10) + mbap(1, read10), 20)
     seeds["tcp_bad_length"] = header(2, 1, 3, 1, 10) + chunks(struct.pack(">HHH", 1, 0, 65535) + b"\x01", 8)
     seeds["tcp_raw"] = header(2, 1, 3, 1, 10, raw=True) + chunks(mbap(1, read10), 50)
+    seeds["tcp_echo_extra"] = header(2, 1, 16, 2, 2) + chunks(mbap(1, bytes([1, 16, 0, 1, 0, 2, 0, 0])), 50)
+    seeds["tcp_exception_cut"] = header(2, 1, 3, 1, 10, raw=True) + chunks(mbap(1, bytes([1, 0x86])), 50)
     for name, data in seeds.items():
         with open(os.path.join(out, name), "wb") as f:
             f.write(data)
