@@ -100,8 +100,12 @@ CConnect* CConnector::open(CConnectionSettings settings, Failure* failure)
     settings.link.message = MB_MSG_CONNECTION_EVENT;
     settings.clearStaleLinkMark();
     Failure why = Failure::None;
+    m_openError.clear();
     const MbHandle handle = startConnect(settings, why);
     if (handle == -1) {
+        // Only after a serial connect call that was made: the library's answer belongs to it.
+        if (!settings.isTcp && !settings.isTelnet && Protocol::isValid(settings.protocol))
+            m_openError = QString::fromLocal8Bit(m_list.library().openError());
         if (failure)
             *failure = why == Failure::None ? Failure::Refused : why;
         return nullptr;
@@ -164,7 +168,8 @@ CConnect* CConnector::openAndWait(const CConnectionUri& uri, QString& error, int
         m_list.library().setComPortPath(port, uri.devicePath.toLocal8Bit().constData());
         CConnect* connection = open(settings);
         if (!connection)
-            error = QStringLiteral("cannot open serial device %1").arg(uri.devicePath);
+            error = m_openError.isEmpty() ? QStringLiteral("cannot open serial device %1").arg(uri.devicePath)
+                                          : m_openError;
         return connection;
     }
 
