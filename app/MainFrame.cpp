@@ -9,6 +9,7 @@
 #include "app/FramePlacement.h"
 #include "app/FrameViews.h"
 #include "app/HelpWindow.h"
+#include "link/Prompter.h"
 #include "display/ArrayDialog.h"
 #include "display/ChartWindow.h"
 #include "display/DataView.h"
@@ -26,10 +27,9 @@
 #include "link/DisconnectDialog.h"
 #include "link/DisconnectDlg.h"
 #include "link/ModbusTypes.h"
-#include "link/Prompter.h"
 #include "link/ProtoDialog.h"
-#include "link/ProtoDlg.h"
 #include "link/SerialPortsDialog.h"
+#include "link/ProtoDlg.h"
 #include "scan/AutomationTimer.h"
 #include "scan/DocumentFile.h"
 #include "scan/DocumentHost.h"
@@ -59,6 +59,7 @@
 #include <QVBoxLayout>
 
 namespace {
+
 
 const std::map<int, int> kFormatOfCommand = {
     {CMainFrame::FormatBinary, DisplayFormat::Binary},
@@ -177,8 +178,8 @@ struct CMainFrame::CommandRow
     const char* text;
     const char* prompt = nullptr; // status bar prompt and tool tip
     std::function<void(CMainFrame&, const Scope&)> run;
-    Rule enabled; // empty: always
-    Rule checked; // empty: not a checkable command
+    Rule enabled;                 // empty: always
+    Rule checked;                 // empty: not a checkable command
     QList<QKeySequence> shortcuts{};
 };
 
@@ -248,8 +249,7 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
             [of](const F& f, const Scope&) { return !of(f)->isHidden(); });
     };
     const auto [toggleMainBar, mainBarShown] = bar([](const F& f) -> QWidget* { return f.m_mainBar; });
-    const auto [toggleDisplayBar, displayBarShown] =
-        bar([](const F& f) -> QWidget* { return f.m_displayBar; });
+    const auto [toggleDisplayBar, displayBarShown] = bar([](const F& f) -> QWidget* { return f.m_displayBar; });
     const auto [toggleStatusBar, statusBarShown] = bar([](const F& f) -> QWidget* { return f.statusBar(); });
 
     static const std::vector<CommandRow> table = [&] {
@@ -259,17 +259,9 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
             {CustomFormOpen, "&Open", nullptr, openAs(CDocumentHost::CustomForm)},
             {Open, "&Open...", nullptr, openAs(CDocumentHost::ScanWindow), always, {}, {QKeySequence::Open}},
             {OpenNoDocument, "&Open...", nullptr, openAs(CDocumentHost::ScanWindow)},
-            {Lock, "&Lock", nullptr,
-             [](F&, const Scope& s) {
-                 if (s.formView)
-                     s.formView->lock();
-             },
+            {Lock, "&Lock", nullptr, [](F&, const Scope& s) { if (s.formView) s.formView->lock(); },
              [](const F&, const Scope& s) { return s.form && !s.doc->formLocked(); }},
-            {Unlock, "&UnLock", nullptr,
-             [](F&, const Scope& s) {
-                 if (s.formView)
-                     s.formView->unlock();
-             },
+            {Unlock, "&UnLock", nullptr, [](F&, const Scope& s) { if (s.formView) s.formView->unlock(); },
              [](const F&, const Scope& s) { return s.form && s.doc->formLocked(); }},
             {FileClose, "&Close", nullptr,
              [](F&, const Scope& s) {
@@ -277,50 +269,22 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
                      w->close();
              },
              withDocument},
-            {EditUndo,
-             "&Undo",
-             "Undo the last change of the form",
-             [](F&, const Scope& s) {
-                 if (s.formView)
-                     s.formView->undo();
-             },
-             [](const F&, const Scope& s) { return s.editing && s.formView->screen().canUndo(); },
-             {},
+            {EditUndo, "&Undo", "Undo the last change of the form",
+             [](F&, const Scope& s) { if (s.formView) s.formView->undo(); },
+             [](const F&, const Scope& s) { return s.editing && s.formView->screen().canUndo(); }, {},
              {QKeySequence::Undo, QKeySequence(Qt::ALT | Qt::Key_Backspace)}},
             {EditDelete, "&Delete", "Delete the selected item",
-             [](F&, const Scope& s) {
-                 if (s.formView)
-                     s.formView->deleteItem();
-             },
-             editingWithItem},
+             [](F&, const Scope& s) { if (s.formView) s.formView->deleteItem(); }, editingWithItem},
             {ItemProperties, "&Properties...", "Edit the selected item's properties",
-             [](F&, const Scope& s) {
-                 if (s.formView)
-                     s.formView->itemProperties();
-             },
-             editingWithItem},
-            {FileSave,
-             "&Save",
-             nullptr,
-             [](F& f, const Scope& s) {
-                 if (s.frame->save(false))
-                     f.addRecentFile(s.frame->path());
-             },
-             withDocument,
-             {},
-             {QKeySequence::Save}},
+             [](F&, const Scope& s) { if (s.formView) s.formView->itemProperties(); }, editingWithItem},
+            {FileSave, "&Save", nullptr,
+             [](F& f, const Scope& s) { if (s.frame->save(false)) f.addRecentFile(s.frame->path()); },
+             withDocument, {}, {QKeySequence::Save}},
             {FileSaveAs, "Save &As...", nullptr,
-             [](F& f, const Scope& s) {
-                 if (s.frame->save(true))
-                     f.addRecentFile(s.frame->path());
-             },
+             [](F& f, const Scope& s) { if (s.frame->save(true)) f.addRecentFile(s.frame->path()); },
              withDocument},
-            {Print,
-             "&Print...",
-             nullptr,
-             print(false),
-             [](const F&, const Scope& s) { return s.doc && (s.form || !s.doc->display().showTraffic); },
-             {},
+            {Print, "&Print...", nullptr, print(false),
+             [](const F&, const Scope& s) { return s.doc && (s.form || !s.doc->display().showTraffic); }, {},
              {QKeySequence::Print}},
             {PrintPreview, "Print Pre&view", nullptr, print(true),
              [](const F&, const Scope& s) { return s.doc && (s.form || !s.doc->display().showTraffic); }},
@@ -337,13 +301,12 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
             {SaveConfig, "&Save Config", nullptr, [](F& f, const Scope&) { f.m_config->saveConfig(); },
              [](const F& f, const Scope&) { return f.m_config->canSaveConfig(); }},
             {RestoreNow, "&Restore Now", nullptr, [](F& f, const Scope&) { f.m_config->restoreNow(); }},
-            {QuickConnect, "&QuickConnect", nullptr,
-             [](F& f, const Scope&) { f.m_connections->quickConnect(); },
+            {QuickConnect, "&QuickConnect", nullptr, [](F& f, const Scope&) { f.m_connections->quickConnect(); },
              [](const F& f, const Scope&) { return f.m_connections->canQuickConnect(); }},
             {ViewDefinition, "&View Definition", nullptr,
              [](F& f, const Scope& s) { f.runViewDefinition(*s.frame); }, withDocument},
-            {ShowData, "Show &Data", nullptr, [](F&, const Scope& s) { s.doc->setShowTraffic(false); },
-             scanWindow, [](const F&, const Scope& s) { return s.scan && !s.doc->display().showTraffic; }},
+            {ShowData, "Show &Data", nullptr, [](F&, const Scope& s) { s.doc->setShowTraffic(false); }, scanWindow,
+             [](const F&, const Scope& s) { return s.scan && !s.doc->display().showTraffic; }},
             {ShowTraffic, "Show &Traffic", nullptr, [](F&, const Scope& s) { s.doc->setShowTraffic(true); },
              scanWindow, [](const F&, const Scope& s) { return s.scan && s.doc->display().showTraffic; }},
             {HexAddresses, "Hex &Addresses", nullptr, [](F&, const Scope& s) { s.doc->toggleHexAddresses(); },
@@ -352,10 +315,10 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
              [](F&, const Scope& s) { s.frame->writeCommands().forceCoils(); }, canWrite},
             {PresetRegs, "Preset &Regs", nullptr,
              [](F&, const Scope& s) { s.frame->writeCommands().presetRegisters(); }, canWrite},
-            {MaskWrite, "&Mask Write", nullptr,
-             [](F&, const Scope& s) { s.frame->writeCommands().maskWrite(); }, canWrite},
-            {UserMsg, "&User Msg", nullptr,
-             [](F&, const Scope& s) { s.frame->writeCommands().userMessage(); }, canWrite},
+            {MaskWrite, "&Mask Write", nullptr, [](F&, const Scope& s) { s.frame->writeCommands().maskWrite(); },
+             canWrite},
+            {UserMsg, "&User Msg", nullptr, [](F&, const Scope& s) { s.frame->writeCommands().userMessage(); },
+             canWrite},
             {RunScript, "Run &Script", nullptr,
              [](F& f, const Scope& s) {
                  if (s.dataView && s.scan)
@@ -364,8 +327,7 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
              scanWindow},
             {Chart, "C&hart", "Chart the selected points", [](F& f, const Scope& s) { f.runChart(*s.frame); },
              [](const F&, const Scope& s) {
-                 return s.scan && s.dataView && !s.doc->display().showTraffic &&
-                        !s.dataView->selection().isEmpty();
+                 return s.scan && s.dataView && !s.doc->display().showTraffic && !s.dataView->selection().isEmpty();
              }},
             {FindValue, "Find &Value...", nullptr,
              [](F& f, const Scope& s) {
@@ -415,28 +377,13 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
             {Cascade, "&Cascade", nullptr, [](F& f, const Scope&) { f.m_mdi->cascadeSubWindows(); }},
             {Tile, "&Tile", nullptr, [](F& f, const Scope&) { f.m_mdi->tileSubWindows(); }},
             {ArrangeIcons, "&Arrange Icons", nullptr, [](F& f, const Scope&) { f.arrangeIcons(); }},
-            {HelpTopics,
-             "&Help Topics",
-             nullptr,
-             [](F& f, const Scope&) { f.showHelp(); },
-             always,
-             {},
+            {HelpTopics, "&Help Topics", nullptr, [](F& f, const Scope&) { f.showHelp(); }, always, {},
              {QKeySequence::HelpContents}},
             {About, "&About Quorvel64...", nullptr, [](F& f, const Scope&) { f.showAbout(); }},
             // F6 / Shift+F6 move between the panes of the active window; in no menu.
-            {NextPane,
-             "Next Pane",
-             nullptr,
-             [](F& f, const Scope&) { f.focusOtherPane(); },
-             always,
-             {},
+            {NextPane, "Next Pane", nullptr, [](F& f, const Scope&) { f.focusOtherPane(); }, always, {},
              {QKeySequence(Qt::Key_F6)}},
-            {PreviousPane,
-             "Previous Pane",
-             nullptr,
-             [](F& f, const Scope&) { f.focusOtherPane(); },
-             always,
-             {},
+            {PreviousPane, "Previous Pane", nullptr, [](F& f, const Scope&) { f.focusOtherPane(); }, always, {},
              {QKeySequence(QKeyCombination(Qt::SHIFT, Qt::Key_F6))}},
         };
         // The display formats: one command each, enabled and checked as the window's format allows.
@@ -461,10 +408,9 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
         };
         for (const auto& f : formats) {
             const int format = kFormatOfCommand.at(f.id);
-            t.push_back(
-                {f.id, f.text, f.prompt, [format](F&, const Scope& s) { s.doc->setDisplayFormat(format); },
-                 [format](const F&, const Scope& s) { return s.doc && s.doc->isFormatEnabled(format); },
-                 [format](const F&, const Scope& s) { return s.doc && s.doc->isFormatChecked(format); }});
+            t.push_back({f.id, f.text, f.prompt, [format](F&, const Scope& s) { s.doc->setDisplayFormat(format); },
+                         [format](const F&, const Scope& s) { return s.doc && s.doc->isFormatEnabled(format); },
+                         [format](const F&, const Scope& s) { return s.doc && s.doc->isFormatChecked(format); }});
         }
         return t;
     }();

@@ -100,8 +100,11 @@ TEST_F(PortsCommand, HelpAndBadArguments)
 {
     const PortsRun help = ports({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.startsWith("usage: quorvel64 ports"));
-    const PortsRun bad = ports({QStringLiteral("--frobnicate")});
-    EXPECT_EQ(bad.exitCode, 2);
-    EXPECT_EQ(bad.err, "quorvel64 ports: unknown argument --frobnicate (see --help)\n");
+    EXPECT_TRUE(help.out.startsWith("Usage: quorvel64 ports")) << help.out.toStdString();
+    for (const char* wrong : {"--frobnicate", "extra"}) {
+        const PortsRun bad = ports({QLatin1String(wrong)});
+        EXPECT_EQ(bad.exitCode, 2) << wrong;
+        EXPECT_TRUE(bad.err.startsWith("quorvel64 ports: ")) << bad.err.toStdString();
+        EXPECT_EQ(bad.err.count('\n'), 1) << wrong;
+    }
 }

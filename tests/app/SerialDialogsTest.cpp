@@ -5,6 +5,7 @@
 #include "link/SerialPortsDialog.h"
 
 #include "link/FakeLibrary.h"
+#include "support/ScriptedPrompter.h"
 #include "support/SysfsFixture.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,8 @@ TEST(SerialDialogs, ConnectionDetailsListsDevicesAndShowsTheComNumberOfTheChosen
     model.serialPorts = f.ports();
     model.refreshDevices();
     model.select(1 + 1); // COM1
-    CConnectDialog dialog(model, nullptr);
+    ScriptedPrompter prompter;
+    CConnectDialog dialog(model, nullptr, prompter);
     auto* devices = dialog.findChild<QComboBox*>(QStringLiteral("devices"));
     auto* comPort = dialog.findChild<QLabel*>(QStringLiteral("comPort"));
     ASSERT_TRUE(devices && comPort);
@@ -58,7 +60,8 @@ TEST(SerialDialogs, ProtocolSelectionsShowRs485OrSayWhyNot)
     CProtoDlg unsupported;
     unsupported.rs485 = CProtoDlg::Rs485::Unsupported;
     unsupported.rs485Device = QStringLiteral("/dev/ttyUSB0");
-    CProtoDialog plain(unsupported, nullptr);
+    ScriptedPrompter prompter;
+    CProtoDialog plain(unsupported, prompter);
     auto* note = plain.findChild<QLabel*>(QStringLiteral("rs485Note"));
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text(), unsupported.rs485Note());
@@ -67,7 +70,7 @@ TEST(SerialDialogs, ProtocolSelectionsShowRs485OrSayWhyNot)
     CProtoDlg supported;
     supported.rs485 = CProtoDlg::Rs485::Supported;
     supported.rs485Device = QStringLiteral("/dev/ttyS0");
-    CProtoDialog rs485(supported, nullptr);
+    CProtoDialog rs485(supported, prompter);
     auto* before = rs485.findChild<QLineEdit*>(QStringLiteral("rs485Before"));
     ASSERT_NE(before, nullptr);
     const QList<QCheckBox*> boxes = rs485.findChildren<QCheckBox*>();
@@ -93,7 +96,8 @@ TEST(SerialDialogs, SerialPortsShowsAndEditsTheMap)
     model.open(map, f.ports());
     QString message;
     ASSERT_EQ(model.addDevice(model.devices[0].path, message), 1);
-    CSerialPortsDialog dialog(model, nullptr);
+    ScriptedPrompter prompter;
+    CSerialPortsDialog dialog(model, prompter);
     auto* ports = dialog.findChild<QTableWidget*>(QStringLiteral("ports"));
     auto* modems = dialog.findChild<QTableWidget*>(QStringLiteral("modems"));
     ASSERT_TRUE(ports && modems);
