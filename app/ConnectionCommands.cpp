@@ -11,6 +11,8 @@
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
 
+#include <QSettings>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -84,18 +86,40 @@ void CConnectionCommands::captionAfterClose()
         setConnectionCaption(QStringLiteral("COMM%1").arg(s.portNumber));
 }
 
+void CConnectionCommands::loadPorts(QSettings& profile)
+{
+    m_ports.load(profile);
+    m_ports.apply(m_list.library());
+}
+
+void CConnectionCommands::commitPorts(const CPortMap& ports)
+{
+    if (ports == m_ports)
+        return;
+    m_ports = ports;
+    QSettings profile;
+    m_ports.save(profile);
+    m_ports.apply(m_list.library());
+}
+
 void CConnectionCommands::prepareConnectDialog(CConnectDlg& dlg)
 {
     if (m_typed) {
         // The last Connect failed: its dialog comes back as it was typed, so that one wrong field is
         // all the user has to mend. The last-settings record itself kept its values.
         dlg = *m_typed;
+        dlg.portMap = m_ports;
+        dlg.serialPorts = m_serialPorts;
+        dlg.refreshDevices();
         dlg.buildChoices(m_list.library());
         dlg.selection = std::clamp(dlg.selection, 0, int(dlg.choices().size()) - 1);
         dlg.forceMultipleWrites = m_list.forceMultipleWrites() ? 1 : 0;
     } else {
         dlg.buildChoices(m_list.library());
         dlg.prefill(m_last, m_list.forceMultipleWrites());
+        dlg.portMap = m_ports;
+        dlg.serialPorts = m_serialPorts;
+        dlg.refreshDevices();
     }
     dlg.namesInUse.clear();
     for (const auto& c : m_list.connections())
@@ -109,6 +133,24 @@ CProtoDlg CConnectionCommands::protocolDialogFor(const CConnectDlg& dlg) const
     proto.timeoutMs = dlg.timeoutMs;
     proto.forceMultipleWrites = dlg.forceMultipleWrites;
     proto.pollDelayMs = dlg.pollDelayMs >= 0 ? dlg.pollDelayMs : defaultPollDelay(dlg);
+    if (dlg.choice() == CConnectDlg::Choice::Serial) {
+        proto.rs485Device = dlg.comPortDevice();
+        switch (m_list.library().serialDriverHasRs485(proto.rs485Device.toLocal8Bit().constData())) {
+        case 1:
+            proto.rs485 = CProtoDlg::Rs485::Supported;
+            break;
+        case 0:
+            proto.rs485 = CProtoDlg::Rs485::Unsupported;
+            break;
+        default:
+            proto.rs485 = CProtoDlg::Rs485::Unknown;
+            break;
+        }
+        // The driver's RS-485 mode is the serial settings' RTS "Toggle", with its two delays.
+        proto.rs485Enabled = dlg.rtsControl == 3 ? 1 : 0;
+        proto.rs485BeforeMs = dlg.rtsOnDelay;
+        proto.rs485AfterMs = dlg.rtsOffDelay;
+    }
     return proto;
 }
 
@@ -128,6 +170,14 @@ void CConnectionCommands::applyProtocolDialog(const CProtoDlg& proto, CConnectDl
     // The delay of the connection being made; the default of its kind stays a default, so that it
     // follows the kind chosen afterwards.
     dlg.pollDelayMs = proto.pollDelayMs == defaultPollDelay(dlg) ? -1 : proto.pollDelayMs;
+    if (proto.rs485Editable()) {
+        if (proto.rs485Enabled)
+            dlg.rtsControl = 3;
+        else if (dlg.rtsControl == 3)
+            dlg.rtsControl = 0;
+        dlg.rtsOnDelay = proto.rs485BeforeMs;
+        dlg.rtsOffDelay = proto.rs485AfterMs;
+    }
 }
 
 bool CConnectionCommands::connectWith(const CConnectDlg& dlg)
@@ -178,9 +228,16 @@ CConnect* CConnectionCommands::open(const CConnectionSettings& settings, const Q
             QStringLiteral("A connection named \"%1\" is open already. Enter another alias.")
                 .arg(settings.name));
         break;
-    default:
-        m_prompter.messageBox(failedText);
+    default: {
+        // A serial line says what stands in the way (in use, permission, gone) below the fixed text,
+        // with the COM number that the file or the dialog asked for.
+        const QString why = m_connector.openError();
+        m_prompter.messageBox(
+            why.isEmpty()
+                ? failedText
+                : QStringLiteral("%1\nCOM%2: %3").arg(failedText).arg(settings.portNumber).arg(why));
         break;
+    }
     }
     return nullptr;
 }
@@ -249,6 +306,8 @@ bool CConnectionCommands::connectLaterLink(const CConnectDlg& dlg)
 
 bool CConnectionCommands::connectSerial(const CConnectDlg& dlg)
 {
+    // A device chosen in the dialog keeps its COM number, also when the line then fails to open.
+    commitPorts(dlg.portMap);
     // The serial fields are kept even when the port then fails to open.
     m_last.serial = dlg.serialSettings();
     CConnectionSettings s;

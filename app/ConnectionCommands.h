@@ -2,6 +2,8 @@
 
 #include "link/ConnectionSettings.h"
 #include "link/Connector.h"
+#include "link/PortMap.h"
+#include "link/SerialPorts.h"
 
 #include <QObject>
 #include <QString>
@@ -17,6 +19,7 @@ class CDisconnectDlg;
 class CDocumentHost;
 class CPrompter;
 class CProtoDlg;
+class QSettings;
 
 // The main frame's connection commands without their windows: Connect and QuickConnect, modem dialling
 // with its status dialog, the reports of connection events, closing by name and Disconnect. Connections
@@ -43,6 +46,15 @@ public:
     CConnectionSettings& lastSettings() { return m_last; }
     const QString& connectionCaption() const { return m_caption; }
     void setConnectionCaption(const QString& caption);
+
+    // The serial devices of the profile store (port map and modem list), as the library has them.
+    const CPortMap& ports() const { return m_ports; }
+    void loadPorts(QSettings& profile);
+    // A changed map goes into the profile store and to the library.
+    void commitPorts(const CPortMap& ports);
+    // Where the present serial devices are read from (tests: folders of the same shape).
+    void setSerialPorts(const CSerialPorts& lister) { m_serialPorts = lister; }
+    const CSerialPorts& serialPorts() const { return m_serialPorts; }
 
     void setResolver(Resolver resolver) { m_connector.setResolver(std::move(resolver)); }
     void setStatusDialog(StatusDialog dialog) { m_statusDialog = std::move(dialog); }
@@ -107,6 +119,8 @@ private:
     CPrompter& m_prompter;
     CConnector m_connector;
     CConnectionSettings m_last = CConnectionSettings::lastSettingsDefaults();
+    CPortMap m_ports;
+    CSerialPorts m_serialPorts;
     QString m_caption;
     StatusDialog m_statusDialog;
     std::unique_ptr<CConnStatus> m_status;

@@ -3,6 +3,7 @@
 #include "app/DumpCommand.h"
 #include "app/FindCommand.h"
 #include "app/PollCommand.h"
+#include "app/PortsCommand.h"
 #include "app/ScriptCommand.h"
 #include "app/WriteCommand.h"
 
@@ -12,12 +13,13 @@
 
 namespace {
 
-const std::array<HeadlessCommand, 5> kCommands = {{
+const std::array<HeadlessCommand, 6> kCommands = {{
     {"poll", runPollCommand, "poll a block and print it as a scan window shows it"},
     {"write", runWriteCommand, "write coils or registers, a mask write or a raw command"},
     {"find", runFindCommand, "find where a value appears in a register block"},
     {"script", runScriptCommand, "run a CSV test script"},
     {"dump", runDumpCommand, "print a document, settings, configuration or pattern file as JSON"},
+    {"ports", runPortsCommand, "list the serial devices present and their COM numbers"},
 }};
 
 } // namespace

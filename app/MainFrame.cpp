@@ -28,6 +28,7 @@
 #include "link/DisconnectDlg.h"
 #include "link/ModbusTypes.h"
 #include "link/ProtoDialog.h"
+#include "link/SerialPortsDialog.h"
 #include "link/ProtoDlg.h"
 #include "scan/AutomationTimer.h"
 #include "scan/DocumentFile.h"
@@ -318,6 +319,8 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
             {Exit, "E&xit", nullptr, [](F& f, const Scope&) { f.close(); }},
             {Connect, "&Connect", nullptr, [](F& f, const Scope&) { f.runConnect(); }},
             {Disconnect, "&Disconnect", nullptr, [](F& f, const Scope&) { f.runDisconnect(); }},
+            {SerialPorts, "Serial &Ports...", "Map COM numbers to serial devices; list modems",
+             [](F& f, const Scope&) { f.runSerialPorts(); }},
             {AutoStartEnable, "&Enable", nullptr, [](F& f, const Scope&) { f.m_config->enable(); },
              [](const F& f, const Scope&) { return !f.m_config->autoStartEnabled(); }},
             {AutoStartDisable, "&Disable", nullptr, [](F& f, const Scope&) { f.m_config->disable(); },
@@ -535,6 +538,8 @@ void CMainFrame::buildMenus()
     pair("&Floating Point", FormatFloatMsrf, FormatFloatLsrf);
     pair("&Double Float", FormatDoubleMsrf, FormatDoubleLsrf);
     setup->addAction(action(HexAddresses));
+    setup->addSeparator();
+    setup->addAction(action(SerialPorts));
 
     QMenu* functions = menuBar()->addMenu(QStringLiteral("F&unctions"));
     for (int id : {ForceCoils, PresetRegs, MaskWrite, UserMsg, RunScript})
@@ -862,6 +867,15 @@ void CMainFrame::runDisconnect()
     } else {
         m_connections->finishDisconnect(nullptr);
     }
+}
+
+void CMainFrame::runSerialPorts()
+{
+    CSerialPortsDlg dlg;
+    dlg.open(m_connections->ports(), m_connections->serialPorts());
+    CSerialPortsDialog dialog(dlg, m_prompter, this);
+    if (dialog.exec() == QDialog::Accepted)
+        m_connections->commitPorts(dlg.map);
 }
 
 void CMainFrame::runViewDefinition(CChildFrame& frame)

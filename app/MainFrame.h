@@ -90,6 +90,7 @@ public:
         EditUndo = 57643,
         Chart = 32830,
         FindValue = 32831,
+        SerialPorts = 32832,
         FileClose = 57602,
         FileSave = 57603,
         FileSaveAs = 57604,
@@ -156,6 +157,7 @@ private:
     CChildFrame* addChildFrame(std::unique_ptr<CQuorvel64Doc> doc);
     void runConnect();
     void runDisconnect();
+    void runSerialPorts();
     void runViewDefinition(CChildFrame& frame);
     // Charts the data view's selected points, in the window's chart (opened when there is none).
     void runChart(CChildFrame& frame);

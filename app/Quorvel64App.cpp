@@ -65,28 +65,9 @@ void CQuorvel64App::applySettings()
 
 void CQuorvel64App::applyProfileDevices()
 {
+    // Ports/COM7=/dev/ttyUSB0 (without an entry COM n is /dev/ttyS<n-1>) and Modems/1=/dev/ttyACM0.
     QSettings profile;
-    // Ports/COM7=/dev/ttyUSB0: without an entry COM n is /dev/ttyS<n-1>.
-    profile.beginGroup(QStringLiteral("Ports"));
-    for (int port = 1; port <= 32; ++port) {
-        const QString path = profile.value(QStringLiteral("COM%1").arg(port)).toString();
-        if (!path.isEmpty())
-            MbSetComPortPath(port, path.toLocal8Bit().constData());
-    }
-    profile.endGroup();
-    // Modems/1=/dev/ttyACM0 with Modems/1Name=the name shown in the Connect dialog.
-    profile.beginGroup(QStringLiteral("Modems"));
-    int index = 0;
-    for (int line = 1; line <= 32; ++line) {
-        const QString path = profile.value(QString::number(line)).toString();
-        if (path.isEmpty())
-            continue;
-        QString name = profile.value(QStringLiteral("%1Name").arg(line)).toString();
-        if (name.isEmpty())
-            name = QStringLiteral("Modem on %1").arg(path);
-        MbSetLineDevice(index++, name.toLocal8Bit().constData(), path.toLocal8Bit().constData());
-    }
-    profile.endGroup();
+    m_frame->connectionCommands().loadPorts(profile);
 }
 
 void CQuorvel64App::saveSettings()
@@ -189,8 +170,8 @@ bool CQuorvel64App::start(const QStringList& arguments, int& exitCode)
     const bool form = line.isSet(QStringLiteral("form"));
     const QString file = form ? line.value(QStringLiteral("form")) : line.positional().value(0);
 
-    applyProfileDevices();
     m_frame = std::make_unique<CMainFrame>(m_list, m_host, m_prompter);
+    applyProfileDevices();
     m_prompter.setParent(m_frame.get());
     applySettings();
     if (!startAutomation(automation, exitCode))

@@ -36,7 +36,7 @@ public:
 private:
     void applySettings();
     // The COM port map and the modem table of the profile store go to the library.
-    static void applyProfileDevices();
+    void applyProfileDevices();
     void saveSettings();
     bool startDemo();
     // The automation interface on the session bus; false when an automation start should end.

@@ -24,7 +24,8 @@ const int kParityValues[] = {1, 2, 0}; // "ODD", "EVEN", "NONE"
 
 CConnectDialog::CConnectDialog(CConnectDlg& model, std::function<void(CConnectDlg&)> protocolSelections,
                                CPrompter& prompter, QWidget* parent)
-    : QDialog(parent), m_prompter(prompter), m_model(model), m_protocolSelections(std::move(protocolSelections))
+    : QDialog(parent), m_prompter(prompter), m_model(model),
+      m_protocolSelections(std::move(protocolSelections))
 {
     setWindowTitle(QStringLiteral("Connection Details"));
     auto* top = new QFormLayout;
@@ -50,6 +51,27 @@ CConnectDialog::CConnectDialog(CConnectDlg& model, std::function<void(CConnectDl
     radios->addWidget(m_ipv4);
     radios->addWidget(m_ipv6);
     top->addRow(QString(), radios);
+
+    // The serial devices present: choosing one gives it its COM number and selects that entry.
+    auto* deviceBox = new QGroupBox(QStringLiteral("Serial Device"));
+    auto* deviceForm = new QFormLayout(deviceBox);
+    m_devices = new QComboBox;
+    m_devices->setObjectName(QStringLiteral("devices"));
+    m_devices->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto* refresh = new QPushButton(QStringLiteral("&Refresh"));
+    auto* deviceRow = new QHBoxLayout;
+    deviceRow->addWidget(m_devices, 1);
+    deviceRow->addWidget(refresh);
+    deviceForm->addRow(QStringLiteral("Present:"), deviceRow);
+    m_devicePath = new QLineEdit;
+    m_devicePath->setObjectName(QStringLiteral("devicePath"));
+    m_devicePath->setPlaceholderText(QStringLiteral("any other device, e.g. /dev/pts/3 or /dev/ttyRPMSG0"));
+    deviceForm->addRow(QStringLiteral("Device:"), m_devicePath);
+    m_comPort = new QLabel;
+    m_comPort->setObjectName(QStringLiteral("comPort"));
+    m_comPort->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    deviceForm->addRow(QString(), m_comPort);
+    m_deviceGroup = deviceBox;
 
     auto* serial = new QGroupBox(QStringLiteral("Configuration"));
     auto* serialForm = new QFormLayout(serial);
@@ -126,6 +148,7 @@ CConnectDialog::CConnectDialog(CConnectDlg& model, std::function<void(CConnectDl
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(deviceBox);
     layout->addWidget(serial);
     layout->addWidget(flow);
     layout->addWidget(tls);
@@ -134,8 +157,31 @@ CConnectDialog::CConnectDialog(CConnectDlg& model, std::function<void(CConnectDl
     connect(buttons, &QDialogButtonBox::accepted, this, &CConnectDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(protocol, &QPushButton::clicked, this, [this] {
-        if (m_protocolSelections)
-            m_protocolSelections(m_model);
+        if (!m_protocolSelections)
+            return;
+        // The protocol dialog shows and may change the RS-485 side of the serial fields.
+        bool good = false;
+        if (const int on = m_rtsOn->text().trimmed().toInt(&good); good)
+            m_model.rtsOnDelay = on;
+        if (const int off = m_rtsOff->text().trimmed().toInt(&good); good)
+            m_model.rtsOffDelay = off;
+        m_protocolSelections(m_model);
+        m_rts->setCurrentIndex(m_model.rtsControl == 65535 ? 4 : std::clamp(m_model.rtsControl, 0, 3));
+        m_rtsOn->setText(QString::number(m_model.rtsOnDelay));
+        m_rtsOff->setText(QString::number(m_model.rtsOffDelay));
+    });
+    connect(refresh, &QPushButton::clicked, this, [this] {
+        m_model.refreshDevices();
+        showDevices();
+    });
+    connect(m_devices, &QComboBox::activated, this, [this](int index) {
+        const int device = m_devices->itemData(index).toInt();
+        if (device >= 0 && device < m_model.devices.size())
+            chooseDevice(m_model.devices[device].preferredPath());
+    });
+    connect(m_devicePath, &QLineEdit::editingFinished, this, [this] {
+        if (m_devicePath->isModified() && m_deviceGroup->isVisible())
+            chooseDevice(m_devicePath->text());
     });
     connect(m_choice, &QComboBox::currentIndexChanged, this, [this](int index) {
         // The service port follows between the modbus/TCP and the TLS default unless the user changed it.
@@ -146,6 +192,7 @@ CConnectDialog::CConnectDialog(CConnectDlg& model, std::function<void(CConnectDl
         m_model.select(index);
         if (good)
             m_port->setText(QString::number(m_model.servicePort));
+        showComPort();
         updateVisibility();
     });
     connect(m_rts, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -155,7 +202,50 @@ CConnectDialog::CConnectDialog(CConnectDlg& model, std::function<void(CConnectDl
     connect(m_dtr, &QComboBox::currentIndexChanged, this, [this](int index) { m_model.dtrControl = index; });
 
     showFields();
+    showDevices();
     updateVisibility();
+}
+
+void CConnectDialog::showDevices()
+{
+    m_devices->clear();
+    m_devices->addItem(m_model.devices.isEmpty() ? QStringLiteral("(no serial device found)")
+                                                 : QStringLiteral("(choose a device)"),
+                       -1);
+    for (int i = 0; i < m_model.devices.size(); ++i) {
+        const CSerialDevice& d = m_model.devices[i];
+        const int port = m_model.portMap.portOf(d);
+        const QString com = port > 0 ? QStringLiteral("COM%1: ").arg(port) : QString();
+        m_devices->addItem(QStringLiteral("%1%2 \u2014 %3").arg(com, d.name, d.description()), i);
+        m_devices->setItemData(i + 1, d.byId.isEmpty() ? d.path : d.byId + QStringLiteral("\n") + d.path,
+                               Qt::ToolTipRole);
+    }
+    showComPort();
+}
+
+void CConnectDialog::showComPort()
+{
+    const int index = m_model.deviceIndex();
+    m_devices->setCurrentIndex(index + 1);
+    m_devicePath->setText(m_model.comPortDevice());
+    m_devicePath->setModified(false);
+    const CSerialDevice* listed = index >= 0 ? &m_model.devices[index] : nullptr;
+    QString text = m_model.comPortText();
+    if (!text.isEmpty() && !listed)
+        text += QStringLiteral("  (not present)");
+    m_comPort->setText(text);
+}
+
+void CConnectDialog::chooseDevice(const QString& path)
+{
+    QString message;
+    if (!m_model.chooseDevice(path, message)) {
+        m_prompter.messageBox(message, windowTitle(), CPrompter::Warning);
+        showComPort();
+        return;
+    }
+    m_choice->setCurrentIndex(m_model.selection); // shows the COM number through the selection's signal
+    showDevices();
 }
 
 void CConnectDialog::showFields()
@@ -195,6 +285,7 @@ void CConnectDialog::updateVisibility()
     m_flowGroup->setVisible(v.serial);
     m_rtsDelays->setVisible(v.rtsDelays);
     m_tlsGroup->setVisible(v.tlsFiles);
+    m_deviceGroup->setVisible(v.devices);
     adjustSize();
 }
 

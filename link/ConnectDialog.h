@@ -35,6 +35,10 @@ private:
     CPrompter& m_prompter;
     void showFields();
     void updateVisibility();
+    // The device list as the model holds it, and the selected COM number's device.
+    void showDevices();
+    void showComPort();
+    void chooseDevice(const QString& path);
 
     CConnectDlg& m_model;
     std::function<void(CConnectDlg&)> m_protocolSelections;
@@ -59,6 +63,10 @@ private:
     QWidget* m_rtsDelays;
     QLineEdit* m_rtsOn;
     QLineEdit* m_rtsOff;
+    QWidget* m_deviceGroup;
+    QComboBox* m_devices;
+    QLineEdit* m_devicePath;
+    QLabel* m_comPort;
     QWidget* m_tlsGroup;
     QLineEdit* m_tlsCa;
     QLineEdit* m_tlsCert;

@@ -155,6 +155,7 @@ CConnectDlg::Visibility CConnectDlg::visibility() const
     switch (choice()) {
     case Choice::Serial:
         v.serial = true;
+        v.devices = true;
         v.rtsDelays = rtsControl == 65535;
         v.addressLabel = QStringLiteral("IP Address:");
         break;
@@ -251,4 +252,48 @@ MbSerialSettings CConnectDlg::serialSettings() const
     s.rtsOnDelayMs = static_cast<quint8>(std::clamp(rtsOnDelay, 0, 255));
     s.rtsOffDelayMs = static_cast<quint8>(std::clamp(rtsOffDelay, 0, 255));
     return s;
+}
+
+bool CConnectDlg::chooseDevice(const QString& path, QString& message)
+{
+    const QString device = path.trimmed();
+    if (device.isEmpty()) {
+        message = QStringLiteral("Enter the path of a serial device, such as /dev/ttyUSB0.");
+        return false;
+    }
+    if (!device.startsWith(QLatin1Char('/'))) {
+        message =
+            QStringLiteral("%1 is no device path: a path starts with /, such as /dev/ttyUSB0.").arg(device);
+        return false;
+    }
+    const int port = portMap.assignPath(device, devices);
+    if (port == 0) {
+        message = QStringLiteral("All %1 COM numbers are taken: free one in Setup > Serial Ports.")
+                      .arg(CPortMap::kPorts);
+        return false;
+    }
+    select(m_lineDevices + 1 + port);
+    return true;
+}
+
+QString CConnectDlg::comPortText() const
+{
+    const int port = comPort();
+    return port > 0 ? portMap.describe(port) : QString();
+}
+
+QString CConnectDlg::comPortDevice() const
+{
+    const int port = comPort();
+    return port > 0 ? portMap.path(port) : QString();
+}
+
+int CConnectDlg::deviceIndex() const
+{
+    const QString device = comPortDevice();
+    for (int i = 0; i < devices.size(); ++i) {
+        if (devices[i].isNamedBy(device))
+            return i;
+    }
+    return -1;
 }

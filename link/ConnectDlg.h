@@ -1,6 +1,8 @@
 #pragma once
 
 #include "link/ConnectionSettings.h"
+#include "link/PortMap.h"
+#include "link/SerialPorts.h"
 
 #include <QStringList>
 
@@ -30,6 +32,7 @@ public:
         bool serial = false;
         bool rtsDelays = false;
         bool tlsFiles = false;
+        bool devices = false; // the serial devices present, and the selected COM number's device
     };
 
     static const QStringList& baudRateTexts();
@@ -76,6 +79,18 @@ public:
     // serial port. Empty for a modem call, which is named when it connects.
     QString connectionName() const;
 
+    // The serial devices present, read again (when the dialog opens, and by Refresh).
+    void refreshDevices() { devices = serialPorts.list(); }
+    // Picks a device (a listed one by any of its names, or a typed path) for the serial link: it gets
+    // its COM number in the port map (the one it has, else the lowest free) and that COM entry is
+    // selected. False with the message when it cannot be.
+    bool chooseDevice(const QString& path, QString& message);
+    // "COM3 = /dev/serial/by-id/usb-FTDI…" of the selected COM entry; empty for other choices.
+    QString comPortText() const;
+    // The device the selected COM entry opens, and its index in `devices` (-1 when not listed).
+    QString comPortDevice() const;
+    int deviceIndex() const;
+
     int selection = 0;
     QString address;
     int servicePort = 502;
@@ -105,6 +120,11 @@ public:
     // Names of the open connections: OK refuses a connection of the same name, since every request
     // finds its connection by name.
     QStringList namesInUse;
+    // Serial devices: where they are read from, what was read, and the port map as this dialog
+    // changes it (the caller keeps it when OK connects).
+    CSerialPorts serialPorts;
+    QList<CSerialDevice> devices;
+    CPortMap portMap;
 
 private:
     QStringList m_choices;

@@ -105,8 +105,12 @@ CConnect* CConnector::open(CConnectionSettings settings, Failure* failure)
         return nullptr;
     }
     Failure why = Failure::None;
+    m_openError.clear();
     const MbHandle handle = startConnect(settings, why);
     if (handle == -1) {
+        // Only after a serial connect call that was made: the library's answer belongs to it.
+        if (!settings.isTcp && !settings.isTelnet && Protocol::isValid(settings.protocol))
+            m_openError = QString::fromLocal8Bit(m_list.library().openError());
         if (failure)
             *failure = why == Failure::None ? Failure::Refused : why;
         return nullptr;
@@ -170,9 +174,9 @@ CConnect* CConnector::openAndWait(const CConnectionUri& uri, QString& error, int
         Failure failure = Failure::None;
         CConnect* connection = open(settings, &failure);
         if (!connection)
-            error = failure == Failure::NameInUse
-                        ? nameInUseText(settings.name)
-                        : QStringLiteral("cannot open serial device %1").arg(uri.devicePath);
+            error = failure == Failure::NameInUse ? nameInUseText(settings.name)
+                    : m_openError.isEmpty()       ? QStringLiteral("cannot open serial device %1").arg(uri.devicePath)
+                                                  : m_openError;
         return connection;
     }
 

@@ -53,6 +53,10 @@ public:
     // established. An IPv4 host is resolved first; the host is the host address, or the name when there is
     // none.
     CConnect* open(CConnectionSettings settings, Failure* failure = nullptr);
+    // Why the last serial line or modem line that open() tried could not be opened, as the library
+    // says it ("/dev/ttyUSB0 is in use (by process 1234, minicom)"); empty when it could, or when it
+    // does not know.
+    const QString& openError() const { return m_openError; }
 
     // For the headless commands: opens the connection a URI names and waits (running the event loop)
     // until it is usable, it fails, or `waitMs` pass. A serial device is lent a COM number that no
@@ -96,6 +100,7 @@ private:
     quint64 m_window;
     Resolver m_resolver;
     CConnectionSettings m_pendingCall;
+    QString m_openError;
     MbHandle m_awaited = -1;
     int m_awaitedResult = 0; // 0 waiting, else the event that settled it
 };

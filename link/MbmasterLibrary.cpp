@@ -1,5 +1,7 @@
 #include "link/MbmasterLibrary.h"
 
+#include <algorithm>
+
 void CMbmasterLibrary::setComPortPath(int port, const char* path)
 {
     MbSetComPortPath(port, path);
@@ -153,4 +155,22 @@ int CMbmasterLibrary::connectionPollDelay(MbHandle handle)
 int CMbmasterLibrary::closeConnection(MbHandle handle)
 {
     return CloseConnection(handle);
+}
+
+QByteArray CMbmasterLibrary::openError()
+{
+    QByteArray text(1024, '\0');
+    const int n = GetOpenError(text.data(), int(text.size()));
+    text.truncate(std::max(0, n));
+    return text;
+}
+
+int CMbmasterLibrary::serialDriverHasRs485(const char* path)
+{
+    return MbSerialDriverHasRs485(path);
+}
+
+void CMbmasterLibrary::setLineDevice(int index, const char* name, const char* path)
+{
+    MbSetLineDevice(index, name, path);
 }

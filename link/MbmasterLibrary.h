@@ -17,6 +17,9 @@ public:
     MbHandle connectTls(const char* host, const char* port, const MbLinkRecord& link,
                         const MbTlsFiles& files) override;
     QByteArray linkError(MbHandle handle) override;
+    QByteArray openError() override;
+    int serialDriverHasRs485(const char* path) override;
+    void setLineDevice(int index, const char* name, const char* path) override;
     int numberOfLineDevices() override;
     int lineDeviceName(int index, char* buffer, int size) override;
     MbHandle dialCall(int lineIndex, const MbDialRecord& dial) override;

@@ -27,7 +27,14 @@ public:
                                 const MbTlsFiles& files) = 0;
     // Why the link of a connection that is not closed yet ended; empty while it has not.
     virtual QByteArray linkError(MbHandle handle) = 0;
+    // Why the last serial connect call or dial of this thread could not open its line (a sentence for
+    // the user); empty when it could.
+    virtual QByteArray openError() { return {}; }
+    // Whether a serial device's driver has an RS-485 mode: 1 yes, 0 no, -1 not known.
+    virtual int serialDriverHasRs485(const char*) { return -1; }
 
+    // Line device `index` (from 0): a Hayes modem on a serial device; an empty path removes it.
+    virtual void setLineDevice(int, const char*, const char*) {}
     virtual int numberOfLineDevices() = 0;
     virtual int lineDeviceName(int index, char* buffer, int size) = 0;
     virtual MbHandle dialCall(int lineIndex, const MbDialRecord& dial) = 0;

@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,6 +55,33 @@ CProtoDialog::CProtoDialog(CProtoDlg& model, CPrompter& prompter, QWidget* paren
     if (m_model.protocol >= 0 && m_model.protocol < 4)
         m_radios[m_model.protocol]->setChecked(true);
 
+    // RS-485: editable where the serial port's driver has the mode, else a sentence that says why not.
+    auto* rs485 = new QGroupBox(QStringLiteral("RS-485 (driver)"));
+    auto* rs485Layout = new QFormLayout(rs485);
+    if (m_model.rs485Editable()) {
+        m_rs485 = new QCheckBox(
+            QStringLiteral("RTS on while sending (the driver's RS-485 mode on %1)").arg(m_model.rs485Device));
+        m_rs485->setChecked(m_model.rs485Enabled != 0);
+        m_rs485Before = new QLineEdit(QString::number(m_model.rs485BeforeMs));
+        m_rs485Before->setObjectName(QStringLiteral("rs485Before"));
+        m_rs485After = new QLineEdit(QString::number(m_model.rs485AfterMs));
+        m_rs485After->setObjectName(QStringLiteral("rs485After"));
+        rs485Layout->addRow(m_rs485);
+        rs485Layout->addRow(QStringLiteral("Delay before sending (ms):"), m_rs485Before);
+        rs485Layout->addRow(QStringLiteral("Delay after sending (ms):"), m_rs485After);
+        const auto follow = [this] {
+            m_rs485Before->setEnabled(m_rs485->isChecked());
+            m_rs485After->setEnabled(m_rs485->isChecked());
+        };
+        connect(m_rs485, &QCheckBox::toggled, this, follow);
+        follow();
+    } else {
+        auto* why = new QLabel(m_model.rs485Note());
+        why->setObjectName(QStringLiteral("rs485Note"));
+        why->setWordWrap(true);
+        rs485Layout->addRow(why);
+    }
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &CProtoDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -63,6 +91,7 @@ CProtoDialog::CProtoDialog(CProtoDlg& model, CPrompter& prompter, QWidget* paren
     layout->addWidget(delayBox);
     layout->addWidget(m_force);
     layout->addWidget(note);
+    layout->addWidget(rs485);
     layout->addWidget(buttons);
 }
 
@@ -80,11 +109,19 @@ void CProtoDialog::accept()
     };
     edited.timeoutMs = number(m_timeout);
     edited.pollDelayMs = number(m_delay);
+    if (m_rs485) {
+        edited.rs485Enabled = m_rs485->isChecked() ? 1 : 0;
+        edited.rs485BeforeMs = number(m_rs485Before);
+        edited.rs485AfterMs = number(m_rs485After);
+    }
     QString message;
     CProtoDlg::Field field = CProtoDlg::Field::None;
     if (!edited.validate(message, &field)) {
         m_prompter.messageBox(message, windowTitle(), CPrompter::Warning);
-        QLineEdit* focus = field == CProtoDlg::Field::PollDelay ? m_delay : m_timeout;
+        QLineEdit* focus = field == CProtoDlg::Field::PollDelay     ? m_delay
+                           : field == CProtoDlg::Field::Rs485Before ? m_rs485Before
+                           : field == CProtoDlg::Field::Rs485After  ? m_rs485After
+                                                                    : m_timeout;
         focus->setFocus();
         focus->selectAll();
         return;

@@ -27,4 +27,7 @@ private:
     QLineEdit* m_timeout;
     QLineEdit* m_delay;
     QCheckBox* m_force;
+    QCheckBox* m_rs485 = nullptr;
+    QLineEdit* m_rs485Before = nullptr;
+    QLineEdit* m_rs485After = nullptr;
 };

@@ -38,19 +38,31 @@ MbHandle startConnection(std::shared_ptr<Transport> transport, const ConnectionC
     return connection->handle();
 }
 
+// Why the last serial connect call or dial of this thread failed to open its line.
+thread_local std::string t_openError;
+
 MbHandle connectSerial(int protocol, int comPort, int timeoutMs, const MbSerialSettings* settings)
 {
-    if (!settings || comPort < 1 || comPort > 255)
+    if (!settings || comPort < 1 || comPort > 255) {
+        t_openError = "no such COM port";
         return -1;
+    }
     Engine& engine = Engine::instance();
     std::string error;
-    const int fd = mbmaster::openSerialLine(engine.comPortPath(comPort), *settings, error);
-    if (fd < 0)
+    mbmaster::LineClaim claim;
+    const int fd = mbmaster::openSerialLine(engine.comPortPath(comPort), *settings, error, claim);
+    if (fd < 0) {
+        t_openError = error;
         return -1;
+    }
+    t_openError.clear();
     ConnectionConfig config;
     config.protocol = protocol;
     config.timeoutMs = timeoutMs > 0 ? uint32_t(timeoutMs) : 1000;
-    return startConnection(std::make_shared<mbmaster::SerialTransport>(engine.io(), fd, *settings), config);
+    return startConnection(std::make_shared<mbmaster::SerialTransport>(engine.io(), fd, *settings,
+                                                                       mbmaster::SerialTransport::Role::Line,
+                                                                       std::move(claim)),
+                           config);
 }
 
 enum class NetworkLink
@@ -209,6 +221,32 @@ int GetLinkError(MbHandle handle, char* buffer, int size)
     return n;
 }
 
+int GetOpenError(char* buffer, int size)
+{
+    const std::string& text = t_openError;
+    if (!buffer || size <= 0)
+        return int(text.size());
+    const int n = std::min<int>(int(text.size()), size - 1);
+    std::memcpy(buffer, text.data(), size_t(n));
+    buffer[n] = '\0';
+    return n;
+}
+
+int MbSerialDriverHasRs485(const char* path)
+{
+    if (!path)
+        return -1;
+    // A line that is open here or elsewhere is not disturbed: the answer is "not known".
+    mbmaster::LineClaim claim;
+    std::string error;
+    const int fd = claim.open(path, error);
+    if (fd < 0)
+        return -1;
+    const bool has = mbmaster::driverHasRs485(fd);
+    ::close(fd);
+    return has ? 1 : 0;
+}
+
 int ReadOnCaller(MbHandle handle)
 {
     auto connection = Engine::instance().find(handle);
@@ -263,13 +301,16 @@ MbHandle DialCall(int lineIndex, const MbDialRecord* dial)
         return -1;
     }
     std::string error;
-    const int fd = mbmaster::openSerialLine(line.path, mbmaster::ModemCall::lineSettings(), error);
+    mbmaster::LineClaim claim;
+    const int fd = mbmaster::openSerialLine(line.path, mbmaster::ModemCall::lineSettings(), error, claim);
     if (fd < 0) {
-        engine.setCallState("Cannot open " + error);
+        t_openError = error;
+        engine.setCallState(error);
         return -1;
     }
+    t_openError.clear();
     const MbHandle handle = engine.newHandle();
-    auto call = std::make_shared<mbmaster::ModemCall>(engine, handle, fd, line.path, *dial);
+    auto call = std::make_shared<mbmaster::ModemCall>(engine, handle, fd, std::move(claim), line.path, *dial);
     engine.addCall(handle, call);
     asio::post(engine.io(), [call] { call->start(); });
     return handle;

@@ -23,10 +23,11 @@ MbSerialSettings ModemCall::lineSettings()
     return s;
 }
 
-ModemCall::ModemCall(Engine& engine, MbHandle handle, int fd, std::string path, const MbDialRecord& dial)
+ModemCall::ModemCall(Engine& engine, MbHandle handle, int fd, LineClaim claim, std::string path,
+                     const MbDialRecord& dial)
     : m_engine(engine), m_handle(handle), m_path(std::move(path)),
       m_number(dial.phoneNumber, strnlen(dial.phoneNumber, sizeof dial.phoneNumber)), m_dial(dial),
-      m_line(engine.io()), m_timer(engine.io())
+      m_line(engine.io()), m_claim(std::move(claim)), m_timer(engine.io())
 {
     m_line.assign(fd);
 }
@@ -163,6 +164,7 @@ void ModemCall::fail(const std::string& state)
         asio::write(m_line, asio::buffer("\r", 1), ignored); // any character stops a dial in progress
     setModemLine(m_line.native_handle(), TIOCM_DTR, false);
     m_line.close(ignored);
+    m_claim.release();
     m_engine.removeCall(m_handle);
     postEvent(MB_EVENT_CALL_FAILED, m_handle);
 }
@@ -182,7 +184,7 @@ void ModemCall::connect()
     config.window = m_dial.window;
     config.message = m_dial.message ? m_dial.message : MB_MSG_CONNECTION_EVENT;
     auto transport = std::make_shared<SerialTransport>(m_engine.io(), fd, lineSettings(),
-                                                       SerialTransport::Role::ModemCall);
+                                                       SerialTransport::Role::ModemCall, std::move(m_claim));
     auto link = std::make_shared<Connection>(m_engine, m_engine.newHandle(), transport, config);
     {
         std::lock_guard lock(m_eventMutex);
@@ -213,6 +215,7 @@ void ModemCall::abort()
             asio::write(m_line, asio::buffer("\r", 1), ignored);
         setModemLine(m_line.native_handle(), TIOCM_DTR, false);
         m_line.close(ignored);
+        m_claim.release();
     }
     m_engine.removeCall(m_handle);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Connection.h"
+#include "LineClaim.h"
 
 #include "mbmaster/mbmaster.h"
 
@@ -29,7 +30,9 @@ public:
     /// How long the modem may take to answer an AT command (the dial: Engine::dialTimeout()).
     static constexpr int kCommandTimeoutMs = 3000;
 
-    ModemCall(Engine& engine, MbHandle handle, int fd, std::string path, const MbDialRecord& dial);
+    /// Takes over `fd`, the modem's line, and `claim`, the line's claim (openSerialLine).
+    ModemCall(Engine& engine, MbHandle handle, int fd, LineClaim claim, std::string path,
+              const MbDialRecord& dial);
 
     MbHandle handle() const { return m_handle; }
     const std::string& path() const { return m_path; }
@@ -64,6 +67,7 @@ private:
     const std::string m_number;
     const MbDialRecord m_dial;
     asio::posix::stream_descriptor m_line;
+    LineClaim m_claim; // handed on to the link once the call is up
     asio::steady_timer m_timer;
     std::atomic<Phase> m_phase{Phase::Init};
     std::string m_out;

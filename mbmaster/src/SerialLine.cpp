@@ -97,17 +97,24 @@ bool readModemLines(int fd, int& lines)
     return ioctl(fd, TIOCMGET, &lines) == 0;
 }
 
-int openSerialLine(const std::string& path, const MbSerialSettings& s, std::string& error)
+bool driverHasRs485(int fd)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
+    // Every port of the serial core answers TIOCGRS485; only a driver with an RS-485 mode takes
+    // TIOCSRS485. Writing back what was read changes nothing.
+    serial_rs485 rs485{};
+    return ioctl(fd, TIOCGRS485, &rs485) == 0 && ioctl(fd, TIOCSRS485, &rs485) == 0;
+}
+
+int openSerialLine(const std::string& path, const MbSerialSettings& s, std::string& error, LineClaim& claim)
+{
+    const int fd = claim.open(path, error);
+    if (fd < 0)
         return -1;
-    }
     termios t{};
     if (tcgetattr(fd, &t) != 0) {
-        error = path + ": not a serial line";
+        error = path + " is not a serial device";
         ::close(fd);
+        claim.release();
         return -1;
     }
     cfmakeraw(&t);
@@ -135,11 +142,13 @@ int openSerialLine(const std::string& path, const MbSerialSettings& s, std::stri
     if (tcsetattr(fd, TCSANOW, &t) != 0 && !onlyLineBitsIgnored(fd, t)) {
         error = path + ": " + std::strerror(errno);
         ::close(fd);
+        claim.release();
         return -1;
     }
     if (speed == B0 && !setCustomBaudRate(fd, s.baudRate ? s.baudRate : 19200)) {
         error = path + ": baud rate " + std::to_string(s.baudRate) + " refused";
         ::close(fd);
+        claim.release();
         return -1;
     }
     // RTS: 0 disable, 1 enable, 2 handshake (the kernel drives it), 3 toggle (low until a frame goes

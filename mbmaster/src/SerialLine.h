@@ -1,6 +1,8 @@
 // Serial lines through termios: opening a device with every field of the serial settings block.
 #pragma once
 
+#include "LineClaim.h"
+
 #include "mbmaster/mbmaster.h"
 
 #include <cstdint>
@@ -8,10 +10,15 @@
 
 namespace mbmaster {
 
-/// Opens `path` non-blocking and applies `settings` (baud rate, including the non-standard 14400,
-/// 56000, 128000 and 256000; parity; stop bits; word length; CTS flow control; RTS and DTR lines).
-/// Returns the descriptor, or -1 with `error` set.
-int openSerialLine(const std::string& path, const MbSerialSettings& settings, std::string& error);
+/// Opens `path` non-blocking, claims it for this process alone (`claim`, which the caller keeps as long
+/// as the line is open) and applies `settings` (baud rate, including the non-standard 14400, 56000,
+/// 128000 and 256000; parity; stop bits; word length; CTS flow control; RTS and DTR lines). Returns the
+/// descriptor, or -1 with `error` set to a sentence for the user.
+int openSerialLine(const std::string& path, const MbSerialSettings& settings, std::string& error,
+                   LineClaim& claim);
+
+/// Whether the driver of an open line has an RS-485 mode (takes TIOCSRS485).
+bool driverHasRs485(int fd);
 
 /// Time of one character on the line, in microseconds: start bit, data bits, parity, stop bits.
 uint32_t characterTimeUs(const MbSerialSettings& settings);

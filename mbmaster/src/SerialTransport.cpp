@@ -15,9 +15,10 @@ namespace {
 constexpr std::string_view kNoCarrier = "NO CARRIER";
 }
 
-SerialTransport::SerialTransport(asio::io_context& io, int fd, const MbSerialSettings& settings, Role role)
-    : m_line(io), m_writeTimer(io), m_carrierTimer(io), m_settings(settings), m_role(role),
-      m_gapUs(role == Role::ModemCall ? 50'000 : mbmaster::rtuGapUs(settings))
+SerialTransport::SerialTransport(asio::io_context& io, int fd, const MbSerialSettings& settings, Role role,
+                                 LineClaim claim)
+    : m_line(io), m_claim(std::move(claim)), m_writeTimer(io), m_carrierTimer(io), m_settings(settings),
+      m_role(role), m_gapUs(role == Role::ModemCall ? 50'000 : mbmaster::rtuGapUs(settings))
 {
     m_line.assign(fd);
     int lines = 0;
@@ -246,6 +247,7 @@ void SerialTransport::close()
     std::lock_guard lock(m_fdMutex);
     m_directFd.store(-1);
     m_line.close(ignored);
+    m_claim.release();
 }
 
 long SerialTransport::writeDirect(const uint8_t* data, size_t size)

@@ -1,6 +1,7 @@
 // A serial line (or a modem line once the call is connected) as a transport.
 #pragma once
 
+#include "LineClaim.h"
 #include "Transport.h"
 
 #include "mbmaster/mbmaster.h"
@@ -51,9 +52,11 @@ public:
                                            .droppedCallState = "Call dropped",
                                            .waitsPollDelay = true};
 
-    /// Takes over `fd`, an open and configured line (openSerialLine). Role ModemCall: a call is up on
-    /// the line, and "NO CARRIER" from the modem or carrier loss ends the link.
-    SerialTransport(asio::io_context& io, int fd, const MbSerialSettings& settings, Role role = Role::Line);
+    /// Takes over `fd`, an open and configured line, and its claim (openSerialLine); the claim ends
+    /// when the line is closed. Role ModemCall: a call is up on the line, and "NO CARRIER" from the
+    /// modem or carrier loss ends the link.
+    SerialTransport(asio::io_context& io, int fd, const MbSerialSettings& settings, Role role = Role::Line,
+                    LineClaim claim = {});
     ~SerialTransport() override;
 
     const LinkTraits& traits() const override { return m_role == Role::ModemCall ? kModemLink : kSerialLink; }
@@ -79,6 +82,7 @@ private:
     bool noCarrierIn(const uint8_t* data, size_t size);
 
     asio::posix::stream_descriptor m_line;
+    LineClaim m_claim;
     asio::steady_timer m_writeTimer;
     asio::steady_timer m_carrierTimer;
     MbSerialSettings m_settings;

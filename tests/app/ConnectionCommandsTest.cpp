@@ -9,13 +9,17 @@
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
 
+#include "app/ConfigFile.h"
+#include "app/SettingsFile.h"
 #include "link/FakeLibrary.h"
 #include "support/ScriptedPrompter.h"
+#include "support/SysfsFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
@@ -716,4 +720,138 @@ TEST_F(Commands, APollForALinkStillBeingMadeWaitsUntilItIsEstablished)
     commands.handleEvent(MB_EVENT_LINK_ESTABLISHED, list.connections()[0]->handle());
     ASSERT_EQ(lib.sent.size(), 1u);
     EXPECT_EQ(lib.sent[0].header.function, 3);
+}
+
+// A serial line that does not open: below the fixed text, the COM number and what stands in the way.
+TEST_F(Commands, SerialFailureSaysWhatStandsInTheWay)
+{
+    lib.connectResults = {-1};
+    lib.openErrorText = "/dev/ttyUSB0 is in use (by process 1234, minicom)";
+    CConnectDlg dlg = dialog();
+    dlg.select(1 + 3); // COM3
+    EXPECT_FALSE(commands.connectWith(dlg));
+    EXPECT_EQ(prompter.messages,
+              QStringList{QStringLiteral(
+                  "Connection Failed!\nCOM3: /dev/ttyUSB0 is in use (by process 1234, minicom)")});
+}
+
+// A device chosen in Connection Details: its COM number goes into the profile store and to the library,
+// and the files written afterwards hold that number where they always did, and nothing more.
+TEST_F(Commands, ChosenDeviceGetsItsComNumberAndFilesKeepTheirBytes)
+{
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    QSettings().clear();
+    SysfsFixture f;
+    f.usbSerial("ttyUSB0", "1-1", "ftdi_sio", {"0403", "6001", "FTDI", "FT232R USB UART", "A1"});
+    f.byId("usb-FTDI_FT232R_USB_UART_A1-if00-port0", "ttyUSB0");
+    commands.setSerialPorts(f.ports());
+    const QString byId = f.dev() + QStringLiteral("/serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0");
+
+    CConnectDlg dlg = dialog();
+    QString message;
+    ASSERT_TRUE(dlg.chooseDevice(dlg.devices.value(0).path, message)) << message.toStdString();
+    ASSERT_TRUE(commands.connectWith(dlg));
+    ASSERT_EQ(lib.connects.size(), 1u);
+    EXPECT_EQ(lib.connects[0].port, 1);
+    EXPECT_EQ(lib.comPaths[1], byId.toStdString());
+    EXPECT_EQ(QSettings().value(QStringLiteral("Ports/COM1")).toString(), byId);
+    EXPECT_EQ(commands.lastSettings().portNumber, 1);
+    EXPECT_EQ(commands.lastSettings().name, QStringLiteral("COMM1"));
+
+    // The settings file: read back and written again, byte for byte; the COM number is all it keeps
+    // of the port (another number changes those four bytes only).
+    const QString settingsPath = dir.filePath(QStringLiteral("qv64frm.cfg"));
+    CSettingsFile settings;
+    settings.lastSettings = commands.lastSettings();
+    ASSERT_TRUE(settings.saveFile(settingsPath));
+    QFile written(settingsPath);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    written.close();
+    CSettingsFile reread;
+    ASSERT_EQ(reread.loadFile(settingsPath), CSettingsFile::Outcome::Loaded);
+    EXPECT_EQ(reread.lastSettings.portNumber, 1);
+    ASSERT_TRUE(reread.saveFile(settingsPath));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), bytes);
+    written.close();
+    settings.lastSettings.portNumber = 7;
+    ASSERT_TRUE(settings.saveFile(settingsPath));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray other = written.readAll();
+    written.close();
+    ASSERT_EQ(other.size(), bytes.size());
+    int differing = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        differing += bytes[i] != other[i] ? 1 : 0;
+    EXPECT_EQ(differing, 1); // 1 → 7 in the low byte of the port number
+
+    // The configuration file: the connection record round-trips byte for byte, and restoring it opens
+    // the COM number of the last settings, which the map sends to the adapter's stable name.
+    CConfigFile config;
+    config.connections << commands.lastSettings();
+    const QString configPath = dir.filePath(QStringLiteral("work.tst"));
+    ASSERT_TRUE(config.saveFile(configPath));
+    QFile configFile(configPath);
+    ASSERT_TRUE(configFile.open(QIODevice::ReadOnly));
+    const QByteArray configBytes = configFile.readAll();
+    configFile.close();
+    CConfigFile restored;
+    ASSERT_EQ(restored.loadFile(configPath), CConfigFile::Outcome::Loaded);
+    ASSERT_TRUE(restored.saveFile(configPath));
+    ASSERT_TRUE(configFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(configFile.readAll(), configBytes);
+    commands.closeByName(QStringLiteral("COMM1"));
+    ASSERT_TRUE(commands.restoreConnection(restored.connections.value(0)));
+    EXPECT_EQ(lib.connects.back().port, 1);
+    EXPECT_EQ(lib.comPaths[1], byId.toStdString());
+
+    // A new start reads the map from the profile store.
+    FakeLibrary later;
+    CConnectionList laterList(later);
+    CDocumentHost laterHost(&laterList);
+    CConnectionCommands laterCommands(laterList, laterHost, prompter);
+    QSettings profile;
+    laterCommands.loadPorts(profile);
+    EXPECT_EQ(later.comPaths[1], byId.toStdString());
+    EXPECT_EQ(laterCommands.ports().describe(1), QStringLiteral("COM1 = ") + byId);
+}
+
+// Protocol Selections shows the RS-485 settings where the driver has them, and says so where not.
+TEST_F(Commands, Rs485SettingsWhereTheDriverHasThem)
+{
+    CConnectDlg dlg = dialog();
+    dlg.select(1 + 1); // COM1
+    lib.rs485Answer = 1;
+    CProtoDlg proto = commands.protocolDialogFor(dlg);
+    EXPECT_EQ(proto.rs485, CProtoDlg::Rs485::Supported);
+    EXPECT_EQ(lib.rs485Asked, std::vector<std::string>{"/dev/ttyS0"});
+    EXPECT_EQ(proto.rs485Enabled, 0);
+    proto.rs485Enabled = 1;
+    proto.rs485BeforeMs = 3;
+    proto.rs485AfterMs = 7;
+    commands.applyProtocolDialog(proto, dlg);
+    EXPECT_EQ(dlg.rtsControl, 3);
+    EXPECT_EQ(dlg.serialSettings().rtsOnDelayMs, 3);
+    EXPECT_EQ(dlg.serialSettings().rtsOffDelayMs, 7);
+    proto = commands.protocolDialogFor(dlg);
+    EXPECT_EQ(proto.rs485Enabled, 1);
+    proto.rs485Enabled = 0;
+    commands.applyProtocolDialog(proto, dlg);
+    EXPECT_EQ(dlg.rtsControl, 0);
+
+    lib.rs485Answer = 0;
+    dlg.rtsControl = 1;
+    proto = commands.protocolDialogFor(dlg);
+    EXPECT_EQ(proto.rs485, CProtoDlg::Rs485::Unsupported);
+    EXPECT_TRUE(proto.rs485Note().contains(QStringLiteral("/dev/ttyS0 has no RS-485 mode")));
+    proto.rs485Enabled = 1;
+    commands.applyProtocolDialog(proto, dlg);
+    EXPECT_EQ(dlg.rtsControl, 1) << "not editable, not taken";
+
+    lib.rs485Asked.clear();
+    dlg.select(0);
+    EXPECT_EQ(commands.protocolDialogFor(dlg).rs485, CProtoDlg::Rs485::NotSerial);
+    EXPECT_TRUE(lib.rs485Asked.empty());
 }

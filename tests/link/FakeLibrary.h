@@ -51,6 +51,10 @@ public:
     std::vector<Connect> connects;
     std::vector<std::vector<std::string>> tlsFiles; // ca, cert, key of each TLS connect
     std::string linkErrorText;
+    std::string openErrorText; // why the last serial connect did not open its line
+    int rs485Answer = -1;      // serialDriverHasRs485
+    std::vector<std::string> rs485Asked;
+    std::map<int, std::pair<std::string, std::string>> lineDeviceTable; // setLineDevice: name, path
     std::deque<MbHandle> connectResults; // next handles; counting from nextHandle when empty
     std::vector<std::string> lineDevices;
     std::vector<Dial> dials;
@@ -109,6 +113,19 @@ public:
         return connectResult();
     }
     QByteArray linkError(MbHandle) override { return QByteArray::fromStdString(linkErrorText); }
+    QByteArray openError() override { return QByteArray::fromStdString(openErrorText); }
+    int serialDriverHasRs485(const char* path) override
+    {
+        rs485Asked.push_back(path);
+        return rs485Answer;
+    }
+    void setLineDevice(int index, const char* name, const char* path) override
+    {
+        if (*path)
+            lineDeviceTable[index] = {name, path};
+        else
+            lineDeviceTable.erase(index);
+    }
     int numberOfLineDevices() override { return int(lineDevices.size()); }
     int lineDeviceName(int index, char* buffer, int size) override
     {

@@ -232,6 +232,8 @@ public:
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
     void signal(int signo) { ::kill(static_cast<pid_t>(m_process.processId()), signo); }
+    qint64 pid() const { return m_process.processId(); }
+    int lines() const { return int(m_out.count('\n')); }
     const QByteArray& err() const { return m_err; }
     qint64 bytesAfterStart() const { return m_outBytes; }
 
@@ -307,3 +309,35 @@ TEST(PollCommand, LostSerialDeviceEndsThePoll)
 }
 
 } // namespace
+
+// One program per line: a second poll of the same serial line is refused at once with exit 3 and a
+// message that names the first, which goes on polling undisturbed.
+TEST(PollCommand, SecondPollOfASerialLineIsRefusedWhileTheFirstGoesOn)
+{
+    peers::PtyPair line;
+    peers::PymodbusSlave slave(peers::PymodbusSlave::Rtu, line.slavePath());
+    const QString device = QString::fromStdString(line.masterPath());
+    const QStringList args = {QStringLiteral("rtu:%1?baud=115200").arg(device), QStringLiteral("--type=3"),
+                              QStringLiteral("--address=1"), QStringLiteral("--length=1"),
+                              QStringLiteral("--rate=100")};
+    RunningPoll first(args);
+    ASSERT_TRUE(first.waitForOutput(2)) << "the first poll does not poll";
+
+    const PollRun second = poll(args);
+    EXPECT_EQ(second.exitCode, 3);
+    EXPECT_EQ(second.err.toStdString(),
+              QStringLiteral("quorvel64 poll: %1 is in use (by process %2, quorvel64)\n")
+                  .arg(device)
+                  .arg(first.pid())
+                  .toStdString());
+    EXPECT_TRUE(second.out.isEmpty());
+
+    const int before = first.lines();
+    EXPECT_TRUE(first.waitForOutput(before + 3)) << "the first poll stopped";
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.waitForExit(10000), 0);
+
+    // Once the first has ended, the line is free again.
+    const PollRun third = poll(QStringList(args) << QStringLiteral("--count=1"));
+    EXPECT_EQ(third.exitCode, 0) << third.err.toStdString();
+}

@@ -187,6 +187,16 @@ MbHandle ConnectTLS(const char* host, const char* servicePort, const MbLinkRecor
 /// returns its length, 0 when the link has not ended, -1 for an unknown handle.
 int GetLinkError(MbHandle handle, char* buffer, int size);
 
+/// Why the last serial connect call (or dial) made on this thread could not open its line, as a
+/// NUL-terminated sentence for the user: the device is in use (and by which process, where that can be
+/// known), permission is denied (and the group that owns the device), the device is gone, or it is no
+/// serial device. Returns its length; 0 when that call opened its line.
+int GetOpenError(char* buffer, int size);
+
+/// Whether the driver of a serial device has an RS-485 mode (the RTS-on-send delays through
+/// TIOCSRS485): 1 yes, 0 no, -1 not known (the device cannot be opened, or is in use).
+int MbSerialDriverHasRs485(const char* path);
+
 /// The caller's thread reads the answers of a modbus/TCP link itself, instead of the library's I/O
 /// thread: one thread fewer woken for every answer. Returns a descriptor of the caller's own (it closes
 /// it) that becomes readable when bytes arrive or the link ends; whenever it is, the caller calls
