@@ -215,6 +215,10 @@ CCommandLine CWriteOptions::commandLine()
                    QStringLiteral("send single writes as multiple writes (5 as 15, 6 as 16)"));
     line.addOption(QStringLiteral("poll-delay"), QStringLiteral("MS"),
                    QStringLiteral("the library's delay before each request, 0 to 10000 ms"));
+    line.addSwitch(QStringLiteral("json"),
+                   QStringLiteral("print one JSON object: time, connection, slave, function, address, what\n"
+                                  "was sent (words, coils, and/or, or request), response for a raw\n"
+                                  "command, ok, code, status, exception"));
     line.setEpilogue(
         QStringLiteral("Exit status: 0 when the write succeeded, 1 when the slave refused it or it failed (the status\n"
                        "text is printed), 2 for a bad command line or a value that does not fit its format, 3 when\n"
@@ -245,6 +249,7 @@ bool CWriteOptions::parse(const QStringList& args, CWriteOptions& out, QString& 
         o.connection = positional.takeFirst();
     o.values = positional;
     o.forceMultiple = line.isSet(QStringLiteral("force-multiple"));
+    o.json = line.isSet(QStringLiteral("json"));
 
     int actions = 0;
     if (line.isSet(QStringLiteral("mask"))) {
