@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,6 @@ TEST(MachineText, CsvFieldsQuotedAsRfc4180AndReadBack)
 
 TEST(MachineText, TimestampIsIsoUtcWithMilliseconds)
 {
-    const QDateTime when(QDate(2026, 12, 13), QTime(11, 15, 2, 125), QTimeZone::fromSecondsAheadOfUtc(3600));
+    const QDateTime when(QDate(2026, 12, 13), QTime(11, 15, 2, 125), QTimeZone(3600));
     EXPECT_EQ(MachineText::timestamp(when), "2026-12-13T10:15:02.125Z");
 }
