@@ -14,20 +14,20 @@
 
 namespace {
 
-struct Run
+struct ProcessRun
 {
     int exitCode = -1;
     QString out;
     QString err;
 };
 
-Run run(const QString& program, const QStringList& args,
+ProcessRun run(const QString& program, const QStringList& args,
         const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, args);
-    Run r;
+    ProcessRun r;
     if (!p.waitForFinished(30000))
         return r;
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -67,7 +67,7 @@ TEST(CommandDocs, EveryManPageNamesEveryOptionOfItsTableAndRenders)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("100"));
         env.insert(QStringLiteral("MAN_KEEP_FORMATTING"), QString());
-        const Run man =
+        const ProcessRun man =
             run(QStringLiteral("man"), {QStringLiteral("--warnings"), QStringLiteral("-l"), path}, env);
         EXPECT_EQ(man.exitCode, 0) << name.toStdString() << ": " << man.err.toStdString();
         EXPECT_TRUE(man.err.isEmpty()) << name.toStdString() << ": " << man.err.toStdString();
@@ -108,7 +108,7 @@ protected:
                            "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
                            "_quorvel64\n"
                            "printf '%s\\n' \"${COMPREPLY[@]}\"\n");
-        const Run r = run(QStringLiteral("/bin/bash"),
+        const ProcessRun r = run(QStringLiteral("/bin/bash"),
                           {QStringLiteral("-c"), script, QStringLiteral("bash"), m_script, line});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << line.toStdString() << ": " << r.err.toStdString();
@@ -139,7 +139,7 @@ TEST_F(BashCompletion, CommandsOptionsFormatsSchemesAndDevices)
         {"quorvel64 write --format fl", floats},
         {"quorvel64 write --type c", {QStringLiteral("coil")}},
         {"quorvel64 poll tc", {QStringLiteral("tcp://")}},
-        {"quorvel64 poll rt", {QStringLiteral("rtu:")}},
+        {"quorvel64 poll rt", {QStringLiteral("rtu+tcp://"), QStringLiteral("rtu:")}},
         {"quorvel64 --de", {QStringLiteral("--demo")}},
         // After "rtu:" bash replaces the part after the colon: the device path.
         {"quorvel64 poll rtu:/dev/nul", {QStringLiteral("/dev/null")}},
