@@ -206,6 +206,11 @@ struct DumpOptions
 
 } // namespace
 
+CCommandLine dumpCommandLine()
+{
+    return DumpOptions::commandLine();
+}
+
 int runDumpCommand(int argc, char* argv[])
 {
     DumpOptions options;

@@ -2,8 +2,10 @@
 
 #include "app/CommandStart.h"
 #include "app/HeadlessSession.h"
+#include "display/MachineText.h"
 #include "display/StatusText.h"
 #include "display/ValueFinder.h"
+#include "display/ValueFormat.h"
 #include "link/Connect.h"
 #include "link/ConnectionUri.h"
 #include "link/ModbusTypes.h"
@@ -28,6 +30,26 @@ void fail(const QString& message)
     commandError("find", message);
 }
 
+// One match as JSON: {"label":"40001","format":"float-msrf","order":"msrf","value":12.5}.
+QByteArray findJson(const CQuorvel64Doc& doc, const CValueFinder::Match& m)
+{
+    const CModbusMsg& block = doc.definition();
+    const int protocol = doc.connectionProtocol();
+    const DisplayFormat::Info& format = DisplayFormat::info(m.displayFormat);
+    CJsonLine json;
+    json.add("label", QString(m.label).remove(QLatin1Char(':')).trimmed())
+        .add("format", DisplayFormat::name(m.displayFormat));
+    if (format.registers > 1)
+        json.add("order", format.lowFirst ? "lsrf" : "msrf");
+    else
+        json.addNull("order");
+    const std::optional<double> v = ValueFormat::value(block, m.index, m.displayFormat, protocol);
+    json.addRaw("value", v ? CJsonLine::number(*v, ValueFormat::isSinglePrecision(block, m.index,
+                                                                                  m.displayFormat, protocol))
+                           : QByteArrayLiteral("null"));
+    return json.line();
+}
+
 } // namespace
 
 CCommandLine CFindOptions::commandLine()
@@ -46,6 +68,9 @@ CCommandLine CFindOptions::commandLine()
                    QStringLiteral("how far a value may lie from VALUE (default 0: exactly; single floats\n"
                                   "are compared with VALUE rounded to single precision)"));
     line.addSwitch(QStringLiteral("hex-addresses"), QStringLiteral("show addresses in hexadecimal"));
+    line.addSwitch(QStringLiteral("json"),
+                   QStringLiteral("JSON Lines: one object per match with label, format, order (msrf, lsrf\n"
+                                  "or null for 16-bit formats) and value"));
     line.setEpilogue(QStringLiteral("Exit status: 0 found, 1 not found, 2 bad command line, 3 no connection, 4 poll failed."));
     return line;
 }
@@ -98,6 +123,7 @@ bool CFindOptions::parse(const QStringList& args, CFindOptions& out, QString& er
         }
     }
     o.hexAddresses = line.isSet(QStringLiteral("hex-addresses"));
+    o.json = line.isSet(QStringLiteral("json"));
     const QStringList positional = line.positional();
     o.connection = positional.value(0);
     if (positional.size() > 2) {
@@ -186,6 +212,11 @@ int runFindCommand(int argc, char* argv[])
             const QList<CValueFinder::Match> matches =
                 CValueFinder::find(block, options.value, options.tolerance, options.hexAddresses);
             for (const CValueFinder::Match& m : matches) {
+                if (options.json) {
+                    const QByteArray line = findJson(doc, m);
+                    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+                    continue;
+                }
                 const QString line =
                     QStringLiteral("%1 %2 %3\n")
                         .arg(m.label, DisplayFormat::name(m.displayFormat), m.valueText);

@@ -29,4 +29,5 @@ struct CFindOptions
     QString valueText;
     double tolerance = 0;
     bool hexAddresses = false;
+    bool json = false; // JSON Lines
 };

@@ -70,6 +70,10 @@ int runPollCommand(int argc, char* argv[])
         }
 
         CHeadlessPoller poller(doc, out, options.count);
+        poller.setOutput(options.json  ? CHeadlessPoller::Output::Json
+                         : options.csv ? CHeadlessPoller::Output::Csv
+                                       : CHeadlessPoller::Output::Text,
+                         options.connection, options.timestamps);
         if (!options.capturePath.isEmpty()) {
             CCaptureSettings capture = doc.capture();
             capture.path = options.capturePath;
@@ -111,7 +115,8 @@ int runPollCommand(int argc, char* argv[])
             exitCode = ExitCode::Failure;
         if (exitCode == ExitCode::Failure && !lost && poller.completedPolls() > 0 &&
             poller.lastCode() != Completion::Success)
-            fail(QStringLiteral("last poll failed: %1").arg(StatusText::text(poller.lastCode())));
+            fail(
+                QStringLiteral("last poll failed: %1").arg(StatusText::withExceptionCode(poller.lastCode())));
         poller.cycle().stopCapture();
         out.close();
     }

@@ -131,3 +131,8 @@ int runPortsCommand(int argc, char* argv[])
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     return ExitCode::Success;
 }
+
+CCommandLine portsCommandLine()
+{
+    return PortsOptions::commandLine();
+}

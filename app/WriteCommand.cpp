@@ -2,6 +2,7 @@
 
 #include "app/CommandStart.h"
 #include "app/HeadlessSession.h"
+#include "display/MachineText.h"
 #include "display/StatusText.h"
 #include "link/Connect.h"
 #include "link/ConnectionUri.h"
@@ -11,6 +12,7 @@
 #include "write/WriteOptions.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,10 +27,59 @@ void fail(const QString& message)
 
 QString failureText(qint32 code)
 {
-    QString text = StatusText::text(code);
-    if (Completion::isException(code))
-        text += QStringLiteral(" (exception code %1)").arg(code, 2, 10, QLatin1Char('0'));
-    return text;
+    return StatusText::withExceptionCode(code);
+}
+
+// The JSON object of a write: what was sent, then how it ended. `exception` is what a raw answer itself
+// says (the slave's exception code, or the code of an answer cut short; 0 for none); `answer` the raw
+// command's answer.
+QByteArray writeJson(const CWriteOptions& options, const CWriteRequest& request, qint32 code, int exception,
+                     const QByteArray& answer)
+{
+    const bool ok = code == Completion::Success && exception == 0;
+    CJsonLine json;
+    json.add("time", QString::fromLatin1(MachineText::timestamp(QDateTime::currentDateTimeUtc())))
+        .add("connection", options.connection);
+    if (options.action == CWriteOptions::Action::Raw) {
+        json.add("slave", options.raw.isEmpty() ? 0 : int(quint8(options.raw[0])))
+            .add("function", options.raw.size() < 2 ? 0 : int(quint8(options.raw[1])))
+            .add("request", QString::fromLatin1(options.raw.toHex(' ').toUpper()))
+            .add("response", QString::fromLatin1(answer.toHex(' ').toUpper()));
+    } else {
+        int function = request.functionCode;
+        if (options.forceMultiple && function == FunctionCode::WriteSingleCoil)
+            function = FunctionCode::WriteMultipleCoils;
+        if (options.forceMultiple && function == FunctionCode::WriteSingleRegister)
+            function = FunctionCode::WriteMultipleRegisters;
+        json.add("slave", int(request.slave))
+            .add("function", function)
+            .add("address", request.address == 0 ? 65536 : int(request.address));
+        QList<QByteArray> items;
+        if (options.action == CWriteOptions::Action::Mask) {
+            json.add("and", int(options.andMask)).add("or", int(options.orMask));
+        } else if (options.action == CWriteOptions::Action::Coils) {
+            for (const quint16 w : request.words)
+                items.append(w ? QByteArrayLiteral("true") : QByteArrayLiteral("false"));
+            json.addRaw("coils", CJsonLine::array(items));
+        } else {
+            for (const quint16 w : request.words)
+                items.append(QByteArray::number(w));
+            json.addRaw("words", CJsonLine::array(items));
+        }
+    }
+    const qint32 shown = code == Completion::Success ? exception : code;
+    json.add("ok", ok).add("code", int(shown)).add("status", ok ? QString() : StatusText::text(shown));
+    if (Completion::isException(shown))
+        json.add("exception", int(shown));
+    else
+        json.addNull("exception");
+    return json.line();
+}
+
+void printJson(const QByteArray& line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -80,7 +131,9 @@ int runWriteCommand(int argc, char* argv[])
 
         QObject::connect(
             &writer, &CScanWriter::writeDone, &app,
-            [](qint32 code) {
+            [&](qint32 code) {
+                if (options.json)
+                    printJson(writeJson(options, request, code, 0, QByteArray()));
                 if (code != Completion::Success)
                     fail(failureText(code));
                 QCoreApplication::exit(code == Completion::Success ? ExitCode::Success : ExitCode::Failure);
@@ -88,15 +141,20 @@ int runWriteCommand(int argc, char* argv[])
             Qt::QueuedConnection);
         QObject::connect(
             &writer, &CScanWriter::commandDone, &app,
-            [&writer, protocol, tcp = uri.settings.isTcp != 0](qint32 code) {
+            [&, tcp = uri.settings.isTcp != 0](qint32 code) {
                 const QByteArray answer = writer.lastResponse();
-                if (!answer.isEmpty())
+                // What the answer itself says: the slave's exception code, or that it is cut short.
+                const qint32 told =
+                    code == Completion::Success ? CUserCmdDlg::answerCode(answer, protocol, tcp) : 0;
+                if (options.json)
+                    printJson(writeJson(options, request, code, told, answer));
+                else if (!answer.isEmpty())
                     std::printf("%s\n", answer.toHex(' ').toUpper().constData());
                 std::fflush(stdout);
                 if (code != Completion::Success) {
                     fail(failureText(code));
                     QCoreApplication::exit(ExitCode::Failure);
-                } else if (const qint32 told = CUserCmdDlg::answerCode(answer, protocol, tcp)) {
+                } else if (told) {
                     fail(failureText(told));
                     QCoreApplication::exit(ExitCode::Failure);
                 } else {
@@ -117,11 +175,15 @@ int runWriteCommand(int argc, char* argv[])
                 command.open(connection->name(), protocol, uri.settings.isTcp != 0, DisplayFormat::Hex, 0);
                 command.setCommand(options.raw);
                 taken = writer.sendCommand(command.frame(), connection->name());
+                if (!taken && options.json)
+                    printJson(writeJson(options, request, writer.lastCommandCode(), 0, QByteArray()));
                 if (!taken)
                     fail(CUserCmdDlg::failureText() + QStringLiteral(": ") +
                          failureText(writer.lastCommandCode()));
             } else {
                 taken = writer.write(request, connection->name());
+                if (!taken && options.json)
+                    printJson(writeJson(options, request, writer.lastWriteCode(), 0, QByteArray()));
                 if (!taken)
                     fail((options.action == CWriteOptions::Action::Coils
                               ? QStringLiteral("Coil Write Failure")

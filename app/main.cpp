@@ -90,6 +90,14 @@ int main(int argc, char* argv[])
     // Headless commands share the executable: `quorvel64 <command> ...` (each with --help). They start
     // no GUI: each makes the QCoreApplication it needs, and the program itself links no widgets.
     if (argc > 1) {
+        // The build makes the manual pages and the shell completion from the command tables.
+        if (argc == 3 && std::strcmp(argv[1], "--generate-docs") == 0) {
+            QString error;
+            if (HeadlessCommands::writeDocs(QString::fromLocal8Bit(argv[2]), error))
+                return ExitCode::Success;
+            std::fprintf(stderr, "quorvel64: %s\n", TerminalText::escaped(error).toLocal8Bit().constData());
+            return ExitCode::Failure;
+        }
         if (const HeadlessCommand* command = HeadlessCommands::find(QString::fromLocal8Bit(argv[1])))
             return command->run(argc - 1, argv + 1);
         if (isUnknownCommand(argv[1])) {

@@ -7,5 +7,8 @@
 namespace StatusText {
 
 QString text(qint32 completionCode);
+// The same, followed by the slave's exception code when it sent one: "** MODBUS Exception Response from
+// Slave Device ** (exception code 02)". Terminal output and the write messages use this.
+QString withExceptionCode(qint32 completionCode);
 
 } // namespace StatusText

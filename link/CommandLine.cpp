@@ -33,6 +33,46 @@ QString dashed(const QString& name)
 
 constexpr int kOptionColumn = 19;
 
+// Text as roff reads it literally: backslashes and dashes escaped, no line taken for a request.
+QString roff(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\\'), QStringLiteral("\\e"));
+    out.replace(QLatin1Char('-'), QStringLiteral("\\-"));
+    QStringList lines = out.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.startsWith(QLatin1Char('.')) || line.startsWith(QLatin1Char('\'')))
+            line.prepend(QStringLiteral("\\&"));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Lines kept as they are, one after the other.
+QString roffLines(const QString& text)
+{
+    QString out;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            out += QStringLiteral(".br\n");
+        out += roff(lines[i]) + QLatin1Char('\n');
+    }
+    return out;
+}
+
+// Paragraphs (parted by empty lines) that the formatter fills.
+QString roffParagraphs(const QString& text)
+{
+    QString out;
+    const QStringList paragraphs = text.split(QStringLiteral("\n\n"));
+    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+        if (i > 0)
+            out += QStringLiteral(".PP\n");
+        out += roff(paragraphs[i].trimmed()) + QLatin1Char('\n');
+    }
+    return out;
+}
+
 } // namespace
 
 CCommandLine::CCommandLine(QString command, QStringList usage, QString description)
@@ -167,6 +207,47 @@ QString CCommandLine::helpText() const
     }
     if (!m_epilogue.isEmpty())
         text += QLatin1Char('\n') + m_epilogue + QLatin1Char('\n');
+    return text;
+}
+
+QString CCommandLine::manPage(const QString& summary, const QStringList& seeAlso) const
+{
+    const QString page =
+        m_command.isEmpty() ? QStringLiteral("quorvel64") : QStringLiteral("quorvel64-") + m_command;
+    const QString program =
+        m_command.isEmpty() ? QStringLiteral("quorvel64") : QStringLiteral("quorvel64 ") + m_command;
+    QString text;
+    text +=
+        QStringLiteral(".TH %1 1 \"\" \"quorvel64 %2\" \"User Commands\"\n").arg(page.toUpper(), version());
+    text += QStringLiteral(".SH NAME\n%1 \\- %2\n").arg(roff(page), roff(summary));
+    text += QStringLiteral(".SH SYNOPSIS\n");
+    for (qsizetype i = 0; i < m_usage.size(); ++i) {
+        if (i > 0)
+            text += QStringLiteral(".br\n");
+        text += QStringLiteral(".B %1\n%2\n").arg(roff(program), roff(m_usage[i]));
+    }
+    text += QStringLiteral(".SH DESCRIPTION\n") + roffParagraphs(m_description);
+    if (m_connections)
+        text += QStringLiteral(".SH CONNECTIONS\n.nf\n") + roff(LinkKinds::connectionHelp().trimmed()) +
+                QStringLiteral("\n.fi\n");
+    text += QStringLiteral(".SH OPTIONS\n");
+    QList<Option> all = m_options;
+    all.append({QStringLiteral("help"), QString(), QStringLiteral("show the usage text")});
+    all.append({QStringLiteral("version"), QString(), QStringLiteral("show the version")});
+    for (const Option& o : std::as_const(all)) {
+        text += QStringLiteral(".TP\n.B %1").arg(roff(dashed(o.name)));
+        if (!o.valueName.isEmpty())
+            text += QStringLiteral(" \" %1\"").arg(roff(o.valueName));
+        text += QLatin1Char('\n') + roffLines(o.help);
+    }
+    if (!m_epilogue.isEmpty())
+        text += QStringLiteral(".SH NOTES\n") + roffParagraphs(m_epilogue);
+    if (!seeAlso.isEmpty()) {
+        QStringList refs;
+        for (const QString& s : seeAlso)
+            refs << QStringLiteral(".BR %1 (1)").arg(roff(s));
+        text += QStringLiteral(".SH SEE ALSO\n") + refs.join(QStringLiteral(",\n")) + QLatin1Char('\n');
+    }
     return text;
 }
 

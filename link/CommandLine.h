@@ -59,6 +59,9 @@ public:
                 QString& error) const;
 
     QString helpText() const;
+    // The same text as a manual page (roff, section 1): `summary` is the NAME line's, `seeAlso` the
+    // pages named at the end ("quorvel64-poll").
+    QString manPage(const QString& summary, const QStringList& seeAlso) const;
     const QList<Option>& options() const { return m_options; }
     const QString& command() const { return m_command; }
 

@@ -1,9 +1,12 @@
 #include "scan/HeadlessPoller.h"
 
+#include "display/MachineText.h"
 #include "display/StatusText.h"
 #include "display/ValueFormat.h"
+#include "link/DisplayFormats.h"
 #include "scan/Quorvel64Doc.h"
 
+#include <QDateTime>
 #include <QIODevice>
 
 #include <algorithm>
@@ -34,7 +37,7 @@ QByteArray CHeadlessPoller::screenText(const CQuorvel64Doc& doc)
     QByteArray text;
     text.reserve(32 * d.quantity + 64);
     if (d.completionCode != Completion::Success) {
-        text += StatusText::text(d.completionCode).toLatin1();
+        text += StatusText::withExceptionCode(d.completionCode).toLatin1();
         text += '\n';
     }
     for (int i = 0; i < d.quantity; ++i) {
@@ -66,9 +69,149 @@ const QByteArray& CHeadlessPoller::currentScreen()
     return m_screen;
 }
 
+void CHeadlessPoller::setOutput(Output output, const QString& connection, bool timestamps)
+{
+    m_output = output;
+    m_connection = connection;
+    m_timestamps = timestamps;
+}
+
+namespace {
+
+// The points of the block that show a value, and the value of each as JSON.
+struct PointValues
+{
+    QList<int> points;
+    QStringList labels;
+};
+
+PointValues pointValues(const CQuorvel64Doc& doc)
+{
+    const CModbusMsg& d = doc.definition();
+    const bool hexAddresses = doc.display().hexAddresses != 0;
+    PointValues out;
+    // Which points show a value depends on the format and the block alone, not on the data: the same
+    // after a failed poll.
+    for (int i = 0; i < d.quantity; ++i) {
+        if (!ValueFormat::value(d, i, doc.display().displayFormat, doc.connectionProtocol()))
+            continue;
+        out.points.append(i);
+        out.labels.append(ValueFormat::addressLabel(d.functionCode, d.address, i, hexAddresses)
+                              .remove(QLatin1Char(':'))
+                              .trimmed());
+    }
+    return out;
+}
+
+QByteArray valueJson(const CQuorvel64Doc& doc, int i)
+{
+    const CModbusMsg& d = doc.definition();
+    const int format = doc.display().displayFormat;
+    const int protocol = doc.connectionProtocol();
+    const std::optional<double> v = ValueFormat::value(d, i, format, protocol);
+    if (!v)
+        return QByteArrayLiteral("null");
+    if (PointType::isBit(d.functionCode))
+        return *v != 0 ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+    return CJsonLine::number(*v, ValueFormat::isSinglePrecision(d, i, format, protocol));
+}
+
+} // namespace
+
+QStringList CHeadlessPoller::valueLabels(const CQuorvel64Doc& doc)
+{
+    return pointValues(doc).labels;
+}
+
+QByteArray CHeadlessPoller::jsonLine(const CQuorvel64Doc& doc, const QString& connection,
+                                     const QDateTime& when)
+{
+    const CModbusMsg& d = doc.definition();
+    const qint32 code = d.completionCode;
+    const bool ok = code == Completion::Success;
+    const PointValues points = pointValues(doc);
+    CJsonLine json;
+    json.add("time", QString::fromLatin1(MachineText::timestamp(when)))
+        .add("connection", connection)
+        .add("slave", int(d.slave))
+        .add("type", int(d.functionCode))
+        .add("address", d.address == 0 ? 65536 : int(d.address))
+        .add("format", DisplayFormat::name(doc.display().displayFormat))
+        .add("ok", ok)
+        .add("code", int(code))
+        .add("status", ok ? QString() : StatusText::text(code));
+    if (Completion::isException(code))
+        json.add("exception", int(code));
+    else
+        json.addNull("exception");
+    json.addRaw("labels", CJsonLine::stringArray(points.labels));
+    if (!ok)
+        return json.line();
+    QList<QByteArray> values;
+    values.reserve(points.points.size());
+    for (const int i : points.points)
+        values.append(valueJson(doc, i));
+    json.addRaw("values", CJsonLine::array(values));
+    if (!PointType::isBit(d.functionCode)) {
+        // A 32-bit register of a Daniel/Enron/Omni block arrives as two data words.
+        const size_t perPoint =
+            Protocol::isLongRegisterBlock(doc.connectionProtocol(), d.functionCode, d.address) ? 2 : 1;
+        const size_t count = std::min(d.data.size(), perPoint * size_t(d.quantity));
+        QList<QByteArray> words;
+        words.reserve(qsizetype(count));
+        for (size_t k = 0; k < count; ++k)
+            words.append(QByteArray::number(d.data[k]));
+        json.addRaw("words", CJsonLine::array(words));
+    }
+    return json.line();
+}
+
+QByteArray CHeadlessPoller::csvHeader(const CQuorvel64Doc& doc)
+{
+    QList<QByteArray> fields{QByteArrayLiteral("time")};
+    for (const QString& label : valueLabels(doc))
+        fields.append(MachineText::csvField(label));
+    return MachineText::csvRow(fields);
+}
+
+QByteArray CHeadlessPoller::csvRow(const CQuorvel64Doc& doc, const QDateTime& when)
+{
+    const CModbusMsg& d = doc.definition();
+    const PointValues points = pointValues(doc);
+    QList<QByteArray> fields{MachineText::timestamp(when)};
+    if (d.completionCode != Completion::Success) {
+        // The row keeps its columns: the status where the first value would be, the others empty.
+        fields.append(MachineText::csvField(StatusText::withExceptionCode(d.completionCode)));
+        for (qsizetype k = 1; k < points.points.size(); ++k)
+            fields.append(QByteArray());
+        return MachineText::csvRow(fields);
+    }
+    const bool bits = PointType::isBit(d.functionCode);
+    for (const int i : points.points) {
+        const QByteArray v = valueJson(doc, i);
+        fields.append(bits ? QByteArray(v == "true" ? "1" : "0") : v == "null" ? QByteArray() : v);
+    }
+    return MachineText::csvRow(fields);
+}
+
 void CHeadlessPoller::scanCompleted()
 {
-    m_out.write(currentScreen());
+    // When the answer arrived (or the poll gave up).
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    switch (m_output) {
+    case Output::Text:
+        if (m_timestamps)
+            m_out.write(MachineText::timestamp(now) + '\n' + currentScreen());
+        else
+            m_out.write(currentScreen());
+        break;
+    case Output::Json:
+        m_out.write(jsonLine(m_doc, m_connection, now));
+        break;
+    case Output::Csv:
+        m_out.write(m_completed == 0 ? csvHeader(m_doc) + csvRow(m_doc, now) : csvRow(m_doc, now));
+        break;
+    }
     ++m_completed;
     m_lastCode = m_doc.definition().completionCode;
     if (!m_cycle.isRunning())

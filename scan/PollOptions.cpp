@@ -34,6 +34,15 @@ CCommandLine CPollOptions::commandLine()
                                   "serial, modem and Telnet links, none on modbus/TCP and TLS links)"));
     line.addOption(QStringLiteral("capture"), QStringLiteral("FILE"),
                    QStringLiteral("also write each scan to a text capture file (replaced)"));
+    line.addSwitch(QStringLiteral("json"),
+                   QStringLiteral("JSON Lines: one object per poll, with the time, the request, ok, code,\n"
+                                  "status, exception, labels, and after a successful poll values and words"));
+    line.addSwitch(QStringLiteral("csv"),
+                   QStringLiteral("CSV: a header (time and each point's label), then one row per poll; a\n"
+                                  "failed poll's row holds the status text and no values"));
+    line.addSwitch(QStringLiteral("timestamps"),
+                   QStringLiteral("text output: start each poll's lines with the time of the answer\n"
+                                  "(ISO 8601, UTC, milliseconds)"));
     line.setEpilogue(QStringLiteral("Exit status: 0 when the last poll succeeded, 1 when it failed or the connection was lost,\n"
                                     "2 for a bad command line, 3 when the connection cannot be made."));
     return line;
@@ -88,6 +97,14 @@ bool CPollOptions::parse(const QStringList& args, CPollOptions& out, QString& er
         }
     }
     o.hexAddresses = line.isSet(QStringLiteral("hex-addresses"));
+    o.json = line.isSet(QStringLiteral("json"));
+    o.csv = line.isSet(QStringLiteral("csv"));
+    o.timestamps = line.isSet(QStringLiteral("timestamps"));
+    if (int(o.json) + int(o.csv) + int(o.timestamps) > 1) {
+        error = QStringLiteral(
+            "--json, --csv and --timestamps exclude each other (JSON and CSV always give the time)");
+        return false;
+    }
     if (line.isSet(QStringLiteral("capture"))) {
         o.capturePath = line.value(QStringLiteral("capture"));
         if (o.capturePath.isEmpty()) {

@@ -24,6 +24,9 @@ public:
     int length = 0;    // required: 1 … 2000
     int displayFormat = 2;
     bool hexAddresses = false;
+    bool json = false;       // JSON Lines
+    bool csv = false;        // CSV
+    bool timestamps = false; // text with the time of each poll
     int rateMs = 1000;    // 0: the next poll starts when the previous one completes
     qint64 count = 0;     // 0: poll until stopped
     int pollDelayMs = -1; // -1: leave the library's poll delay alone

@@ -216,6 +216,10 @@ CCommandLine CWriteOptions::commandLine()
     line.addOption(QStringLiteral("poll-delay"), QStringLiteral("MS"),
                    QStringLiteral("pause before each request on the link, 0 to 10000 ms (default 250 on\n"
                                   "serial, modem and Telnet links, none on modbus/TCP and TLS links)"));
+    line.addSwitch(QStringLiteral("json"),
+                   QStringLiteral("print one JSON object: time, connection, slave, function, address, what\n"
+                                  "was sent (words, coils, and/or, or request), response for a raw\n"
+                                  "command, ok, code, status, exception"));
     line.setEpilogue(
         QStringLiteral("Exit status: 0 when the write succeeded, 1 when the slave refused it or it failed (the status\n"
                        "text is printed), 2 for a bad command line or a value that does not fit its format, 3 when\n"
@@ -246,6 +250,7 @@ bool CWriteOptions::parse(const QStringList& args, CWriteOptions& out, QString& 
         o.connection = positional.takeFirst();
     o.values = positional;
     o.forceMultiple = line.isSet(QStringLiteral("force-multiple"));
+    o.json = line.isSet(QStringLiteral("json"));
 
     int actions = 0;
     if (line.isSet(QStringLiteral("mask"))) {

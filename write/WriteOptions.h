@@ -41,5 +41,6 @@ public:
     quint16 orMask = 0;
     QByteArray raw; // slave, function and data of a raw command
     bool forceMultiple = false;
+    bool json = false; // one JSON object on stdout
     int pollDelayMs = -1;
 };
