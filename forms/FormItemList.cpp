@@ -67,6 +67,13 @@ void CFormItemList::load(CArchive& ar, int version)
             QStringLiteral("item count %1 at offset %2 does not fit the data").arg(count).arg(countOffset));
         return;
     }
+    if (count > MaxItems) {
+        ar.fail(QStringLiteral("item count %1 at offset %2 is more than a form holds (at most %3)")
+                    .arg(count)
+                    .arg(countOffset)
+                    .arg(MaxItems));
+        return;
+    }
     for (qint32 i = 0; i < count; ++i) {
         const qint64 kindOffset = ar.position();
         const qint32 kind = ar.readI32();

@@ -14,6 +14,10 @@ class CArchive;
 class CFormItemList
 {
 public:
+    // More items than any screen holds: a file that claims more is refused before they are made, so
+    // that a file's items never cost more memory than this many (each item object is about 2 KB).
+    static constexpr qint32 MaxItems = 20000;
+
     CFormItemList() = default;
     CFormItemList(const CFormItemList& other);
     CFormItemList& operator=(const CFormItemList& other);

@@ -709,6 +709,15 @@ TEST(FormItemList, BadListsFailWithAReasonAndLeaveNoItems)
     const std::vector<BadList> cases = {
         {"two billion items", GoldenBytes().i32(2000000000).i32(1).raw(validText), "item count 2000000000"},
         {"negative count", GoldenBytes().i32(-1).i32(1).raw(validText), "item count -1"},
+        {"more items than a form holds, each of them there",
+         [&] {
+             GoldenBytes b;
+             b.i32(CFormItemList::MaxItems + 1);
+             for (int i = 0; i <= CFormItemList::MaxItems; ++i)
+                 b.i32(1).raw(validText);
+             return b.bytes();
+         }(),
+         "more than a form holds"},
         {"second item missing", GoldenBytes().i32(2).i32(1).raw(validText), "unexpected end of data"},
         {"kind code 0", GoldenBytes().i32(1).i32(0).raw(validText), "unknown item kind code 0"},
         {"kind code 13", GoldenBytes().i32(1).i32(13).raw(validText), "unknown item kind code 13"},
