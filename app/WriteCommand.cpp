@@ -23,14 +23,6 @@ void fail(const QString& message)
     commandError("write", message);
 }
 
-QString failureText(qint32 code)
-{
-    QString text = StatusText::text(code);
-    if (Completion::isException(code))
-        text += QStringLiteral(" (exception code %1)").arg(code, 2, 10, QLatin1Char('0'));
-    return text;
-}
-
 // The exception code of a raw answer (function code with bit 7 set), 0 when it is none. Binary answers
 // start with slave and function; ASCII answers are the text ":SSFF...".
 int rawException(const QByteArray& answer)
@@ -91,7 +83,7 @@ int runWriteCommand(int argc, char* argv[])
             &writer, &CScanWriter::writeDone, &app,
             [](qint32 code) {
                 if (code != Completion::Success)
-                    fail(failureText(code));
+                    fail(StatusText::text(code));
                 QCoreApplication::exit(code == Completion::Success ? ExitCode::Success : ExitCode::Failure);
             },
             Qt::QueuedConnection);
@@ -103,10 +95,10 @@ int runWriteCommand(int argc, char* argv[])
                     std::printf("%s\n", answer.toHex(' ').toUpper().constData());
                 std::fflush(stdout);
                 if (code != Completion::Success) {
-                    fail(failureText(code));
+                    fail(StatusText::text(code));
                     QCoreApplication::exit(ExitCode::Failure);
                 } else if (const int exception = rawException(answer)) {
-                    fail(failureText(exception));
+                    fail(StatusText::text(exception));
                     QCoreApplication::exit(ExitCode::Failure);
                 } else {
                     QCoreApplication::exit(ExitCode::Success);
@@ -128,14 +120,14 @@ int runWriteCommand(int argc, char* argv[])
                 taken = writer.sendCommand(command.frame(), connection->name());
                 if (!taken)
                     fail(CUserCmdDlg::failureText() + QStringLiteral(": ") +
-                         failureText(writer.lastCommandCode()));
+                         StatusText::text(writer.lastCommandCode()));
             } else {
                 taken = writer.write(request, connection->name());
                 if (!taken)
                     fail((options.action == CWriteOptions::Action::Coils
                               ? QStringLiteral("Coil Write Failure")
                               : QStringLiteral("Register Write Failure")) +
-                         QStringLiteral(": ") + failureText(writer.lastWriteCode()));
+                         QStringLiteral(": ") + StatusText::text(writer.lastWriteCode()));
             }
             if (!taken)
                 QCoreApplication::exit(ExitCode::Failure);

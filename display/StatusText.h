@@ -6,6 +6,8 @@
 // print-out and the automation results show it. Codes without a text give the empty string.
 namespace StatusText {
 
+// A slave's exception answer also names the code and its meaning:
+// "... ** (exception code 02: illegal data address)".
 QString text(qint32 completionCode);
 
 } // namespace StatusText
