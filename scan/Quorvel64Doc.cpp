@@ -4,6 +4,7 @@
 #include "link/ConnectionList.h"
 #include "link/RequestIssuer.h"
 #include "scan/AutomationEngine.h"
+#include "scan/Clock.h"
 #include "scan/DocumentHost.h"
 #include "scan/DocumentView.h"
 
@@ -317,7 +318,7 @@ void CQuorvel64Doc::requestCompleted(std::unique_ptr<CModbusMsg> record)
 
 void CQuorvel64Doc::trafficReceived(const quint16* entries, int count)
 {
-    const int shift = m_traffic.append(entries, count);
+    const int shift = m_traffic.append(entries, count, CClock::current().nowMs());
     Q_EMIT trafficAppended(shift);
 }
 

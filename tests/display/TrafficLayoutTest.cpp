@@ -19,7 +19,7 @@ void appendBytes(CTrafficRing& ring, int count, int direction, int firstValue = 
     std::vector<quint16> entries;
     for (int k = 0; k < count; ++k)
         entries.push_back(quint16(direction << 8 | ((firstValue + k) & 0xFF)));
-    ring.append(entries.data(), int(entries.size()));
+    ring.append(entries.data(), int(entries.size()), 0);
 }
 
 struct SegView
@@ -112,7 +112,7 @@ TEST_F(TrafficLayoutTest, AsciiLinksShowPrintableCharacters)
     std::vector<quint16> entries;
     for (char c : frame)
         entries.push_back(quint8(c));
-    ring.append(entries.data(), int(entries.size()));
+    ring.append(entries.data(), int(entries.size()), 0);
     extend(10, 1000, 0, 2);
     ASSERT_EQ(layout.lines().size(), 1u);
     EXPECT_EQ(layout.lines()[0].segments[0].text.toStdString(), ":0103[013][010]");
