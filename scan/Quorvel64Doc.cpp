@@ -139,6 +139,14 @@ bool CQuorvel64Doc::usesLongRegisterProtocol() const
     return Protocol::hasLongRegisters(connectionProtocol());
 }
 
+void CQuorvel64Doc::dropAnswer()
+{
+    // The values of another block must not show under the new addresses: the definition starts
+    // without an answer, as a new document does, until a poll of the new block is answered.
+    m_definition.completionCode = Completion::Uninitialized;
+    std::fill_n(m_definition.data.begin(), CModbusMsg::ResponseWords, quint16(0));
+}
+
 void CQuorvel64Doc::definitionEdited(int hint)
 {
     setModified();
@@ -150,6 +158,7 @@ bool CQuorvel64Doc::setSlave(quint8 slave)
     if (slave == m_definition.slave)
         return false;
     m_definition.slave = slave;
+    dropAnswer();
     definitionEdited(UpdateHint::Slave);
     return true;
 }
@@ -159,6 +168,7 @@ bool CQuorvel64Doc::setStartAddress(quint16 storedAddress)
     if (storedAddress == m_definition.address)
         return false;
     m_definition.address = storedAddress;
+    dropAnswer();
     definitionEdited(UpdateHint::Address);
     return true;
 }
@@ -168,6 +178,7 @@ bool CQuorvel64Doc::setLength(quint16 quantity)
     if (quantity == m_definition.quantity)
         return false;
     m_definition.quantity = quantity;
+    dropAnswer();
     definitionEdited(UpdateHint::Length);
     return true;
 }
@@ -177,6 +188,7 @@ bool CQuorvel64Doc::setPointType(quint8 pointType)
     if (pointType == m_definition.functionCode)
         return false;
     m_definition.functionCode = pointType;
+    dropAnswer();
     definitionEdited(UpdateHint::PointType);
     return true;
 }
@@ -189,9 +201,7 @@ void CQuorvel64Doc::setDefinition(const QString& connection, quint8 slave, quint
     m_definition.functionCode = pointType;
     m_definition.address = storedAddress;
     m_definition.quantity = quantity;
-    // A new definition starts without an answer.
-    m_definition.completionCode = Completion::Uninitialized;
-    std::fill_n(m_definition.data.begin(), CModbusMsg::ResponseWords, quint16(0));
+    dropAnswer();
     definitionEdited(UpdateHint::Definition);
     setScanRate(scanRateMs);
 }
