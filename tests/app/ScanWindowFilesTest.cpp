@@ -24,6 +24,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPrinter>
@@ -136,6 +138,16 @@ TEST_F(ScanWindowFiles, PrintsTwentyRegistersAfterATimeOutOnOnePage)
     DocumentSetup::answer(doc, Completion::Timeout);
     showRows(child, 9);
     ASSERT_EQ(child->dataView()->layout().rowsPerColumn, 9);
+
+    // The page in a fixed-pitch font of a package that scripts/install-deps.sh installs: the columns that
+    // pdftotext reads back depend on the font's measures, which differ from one monospace font to the
+    // next (Nimbus Mono puts the second column one character further than DejaVu Sans Mono).
+    const int pinned = QFontDatabase::addApplicationFont(
+        QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
+    ASSERT_GE(pinned, 0) << "fonts-dejavu-core is missing: run scripts/install-deps.sh";
+    QFont pageFont(QFontDatabase::applicationFontFamilies(pinned).value(0), 10);
+    ASSERT_EQ(QFontInfo(pageFont).family(), QStringLiteral("DejaVu Sans Mono"));
+    frame.scanPrinter().setPageFont(pageFont);
 
     const QString pdf = path("page.pdf");
     frame.scanPrinter().setPrintDialog([&pdf](QPrinter& printer, QWidget*) {
