@@ -141,12 +141,12 @@ TEST_F(TrafficLayoutTest, WindowNarrowerThanOneByteStillAdvances)
 TEST_F(TrafficLayoutTest, OverwrittenBytesMovePositionsDown)
 {
     std::vector<quint16> first(1000, 0x01);
-    int shift = ring.append(first.data(), int(first.size()));
+    int shift = ring.append(first.data(), int(first.size()), 0);
     extend(1000, 200);
     EXPECT_EQ(shift, 0);
     ASSERT_EQ(layout.lines().size(), 200u);
     std::vector<quint16> more(30, 0x102);
-    shift = ring.append(more.data(), int(more.size()));
+    shift = ring.append(more.data(), int(more.size()), 0);
     layout.shift(shift);
     EXPECT_EQ(layout.lines()[0].firstPosition, -6);
     EXPECT_EQ(layout.lines()[0].segments[0].firstPosition, -6);
