@@ -232,7 +232,7 @@ TEST_F(FormScreenTest, RedrawnItemsLeaveNothingOfTheirLastDrawing)
     coil->reloadResources();
     coil->bounds = QRect(QPoint(130, 10), QPoint(170, 50));
     // A trend whose third poll failed.
-    auto* trend = add<CMMI_TrendItem>(20);
+    auto* trend = static_cast<CMMI_TrendItem*>(doc.formItems().append(std::make_unique<CMMI_TrendItem>()));
     trend->bounds = QRect(QPoint(190, 10), QPoint(390, 110));
     trend->maxPoints = 8;
     trend->pens[0].enabled = 1;
