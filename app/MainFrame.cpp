@@ -44,7 +44,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileInfo>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -912,31 +912,43 @@ void CMainFrame::runChart(CChildFrame& frame)
     m_mdi->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(chart->parentWidget()));
 }
 
-void CMainFrame::showAbout()
+std::unique_ptr<QDialog> CMainFrame::createAboutBox()
 {
-    QDialog box(this);
-    box.setWindowTitle(QStringLiteral("Quorvel...MODBUS DATA SCANNER"));
-    auto* layout = new QGridLayout(&box);
-    layout->setHorizontalSpacing(18);
+    auto box = std::make_unique<QDialog>(this);
+    box->setWindowTitle(QStringLiteral("Quorvel...MODBUS DATA SCANNER"));
+    // The icon in a column of its own beside every text, so that no text can run under it.
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(18);
     auto* icon = new QLabel;
+    icon->setObjectName(QStringLiteral("aboutIcon"));
     icon->setPixmap(AppIcon::pixmap(64));
-    layout->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
+    icon->setFixedSize(64, 64);
+    columns->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
     // The picture: a 120 x 50 strip of the register table the icon shows.
     auto* picture = new QLabel;
     picture->setPixmap(AppIcon::pixmap(120).copy(0, 0, 120, 50));
-    layout->addWidget(picture, 0, 1);
-    auto* version = new QLabel(QStringLiteral("Quorvel64 - (Version %1)").arg(CCommandLine::version()));
-    layout->addWidget(version, 1, 1);
+    texts->addWidget(picture);
+    texts->addWidget(new QLabel(QStringLiteral("Quorvel64 - (Version %1)").arg(CCommandLine::version())));
     auto* about = new QLabel(QStringLiteral("A Modbus master for serial lines, modems, modbus/TCP and Telnet "
                                             "serial servers."));
     about->setWordWrap(true);
-    layout->addWidget(about, 2, 0, 1, 2);
+    texts->addWidget(about);
+    columns->addLayout(texts, 1);
     auto* ok = new QPushButton(QStringLiteral("OK"));
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
-    layout->addWidget(ok, 3, 0, 1, 2, Qt::AlignRight);
-    box.setMinimumWidth(380);
-    box.exec();
+    connect(ok, &QPushButton::clicked, box.get(), &QDialog::accept);
+    auto* layout = new QVBoxLayout(box.get());
+    layout->addLayout(columns);
+    layout->addWidget(ok, 0, Qt::AlignRight);
+    box->setMinimumWidth(380);
+    return box;
+}
+
+void CMainFrame::showAbout()
+{
+    const std::unique_ptr<QDialog> box = createAboutBox();
+    box->exec();
 }
 
 QStringList CMainFrame::recentFiles() const

@@ -143,6 +143,8 @@ public:
     QStringList windowMenuEntries();
     // The one timer that runs every document's automation engine.
     CAutomationTimer& automationTimer() const { return *m_automation; }
+    // The About box, not yet shown.
+    std::unique_ptr<QDialog> createAboutBox();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -116,7 +116,7 @@ int runPollCommand(int argc, char* argv[])
         if (exitCode == ExitCode::Failure && !lost && poller.completedPolls() > 0 &&
             poller.lastCode() != Completion::Success)
             fail(
-                QStringLiteral("last poll failed: %1").arg(StatusText::withExceptionCode(poller.lastCode())));
+                QStringLiteral("last poll failed: %1").arg(StatusText::text(poller.lastCode())));
         poller.cycle().stopCapture();
         out.close();
     }

@@ -27,7 +27,7 @@ void fail(const QString& message)
 
 QString failureText(qint32 code)
 {
-    return StatusText::withExceptionCode(code);
+    return StatusText::text(code);
 }
 
 // The JSON object of a write: what was sent, then how it ended. `exception` is what a raw answer itself
@@ -135,7 +135,7 @@ int runWriteCommand(int argc, char* argv[])
                 if (options.json)
                     printJson(writeJson(options, request, code, 0, QByteArray()));
                 if (code != Completion::Success)
-                    fail(failureText(code));
+                    fail(StatusText::text(code));
                 QCoreApplication::exit(code == Completion::Success ? ExitCode::Success : ExitCode::Failure);
             },
             Qt::QueuedConnection);
@@ -152,7 +152,7 @@ int runWriteCommand(int argc, char* argv[])
                     std::printf("%s\n", answer.toHex(' ').toUpper().constData());
                 std::fflush(stdout);
                 if (code != Completion::Success) {
-                    fail(failureText(code));
+                    fail(StatusText::text(code));
                     QCoreApplication::exit(ExitCode::Failure);
                 } else if (told) {
                     fail(failureText(told));
@@ -179,7 +179,7 @@ int runWriteCommand(int argc, char* argv[])
                     printJson(writeJson(options, request, writer.lastCommandCode(), 0, QByteArray()));
                 if (!taken)
                     fail(CUserCmdDlg::failureText() + QStringLiteral(": ") +
-                         failureText(writer.lastCommandCode()));
+                         StatusText::text(writer.lastCommandCode()));
             } else {
                 taken = writer.write(request, connection->name());
                 if (!taken && options.json)
@@ -188,7 +188,7 @@ int runWriteCommand(int argc, char* argv[])
                     fail((options.action == CWriteOptions::Action::Coils
                               ? QStringLiteral("Coil Write Failure")
                               : QStringLiteral("Register Write Failure")) +
-                         QStringLiteral(": ") + failureText(writer.lastWriteCode()));
+                         QStringLiteral(": ") + StatusText::text(writer.lastWriteCode()));
             }
             if (!taken)
                 QCoreApplication::exit(ExitCode::Failure);

@@ -70,9 +70,23 @@ bool applyAddress(CQuorvel64Doc& doc, const QString& text)
 bool applyLength(CQuorvel64Doc& doc, const QString& text)
 {
     qint64 n = 0;
-    if (!scanNumber(text, false, n) || n < 1 || n > 2000)
+    if (!scanNumber(text, false, n) || n < 1 || n > maxLength(doc))
         return false;
     return doc.setLength(static_cast<quint16>(n));
+}
+
+int maxLength(const CQuorvel64Doc& doc)
+{
+    // The read answer's byte count is one byte: at most 250 data bytes (248 in whole 32-bit registers).
+    constexpr int MaxBits = 2000;
+    constexpr int MaxRegisters = 125;
+    constexpr int MaxLongRegisters = 62;
+    const CModbusMsg& d = doc.definition();
+    if (PointType::isBit(d.functionCode))
+        return MaxBits;
+    if (Protocol::isLongRegisterBlock(doc.connectionProtocol(), d.functionCode, d.address))
+        return MaxLongRegisters;
+    return MaxRegisters;
 }
 
 bool applyPointType(CQuorvel64Doc& doc, int selection)
@@ -91,7 +105,7 @@ bool accepts(const CQuorvel64Doc& doc, Field field, const QString& text)
     case Field::Address:
         return scanNumber(text, doc.display().hexAddresses != 0, n) && n >= 1 && n <= 65536;
     case Field::Length:
-        return scanNumber(text, false, n) && n >= 1 && n <= 2000;
+        return scanNumber(text, false, n) && n >= 1 && n <= maxLength(doc);
     }
     return false;
 }
@@ -106,7 +120,7 @@ QString rangeMessage(const CQuorvel64Doc& doc, Field field)
         return doc.display().hexAddresses ? QStringLiteral("Enter a hexadecimal number between 1 and 10000.")
                                           : between.arg(1).arg(65536);
     case Field::Length:
-        return between.arg(1).arg(2000);
+        return between.arg(1).arg(maxLength(doc));
     }
     return QString();
 }

@@ -13,8 +13,11 @@ namespace DefinitionEdits {
 bool applySlave(CQuorvel64Doc& doc, const QString& text);
 // Address 1-65536 read as "%x" with hexadecimal addresses, else "%d" (65536 is stored as 0).
 bool applyAddress(CQuorvel64Doc& doc, const QString& text);
-// Length 1-2000 read as "%d".
+// Length 1 to maxLength(doc) read as "%d".
 bool applyLength(CQuorvel64Doc& doc, const QString& text);
+// The most points one read of the document's block can ask for: 2000 coils or inputs, 125 registers,
+// 62 of the 32-bit registers of the Daniel/Enron/Omni links.
+int maxLength(const CQuorvel64Doc& doc);
 // List selection s (0-3) sets point type s + 1.
 bool applyPointType(CQuorvel64Doc& doc, int selection);
 // "Reset Ctrs": counters 0, traffic emptied, the views told.
@@ -27,7 +30,8 @@ enum class Field
     Address,
     Length
 };
-// Whether the text is a number in the field's range (the address read as the document shows it).
+// Whether the text is a number in the field's range (the address read as the document shows it; the
+// length within what the block's point type and link can read).
 bool accepts(const CQuorvel64Doc& doc, Field field, const QString& text);
 // "Enter an integer between 1 and 255." and its like; the address range in hexadecimal when the
 // document shows hexadecimal addresses.

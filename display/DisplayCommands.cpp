@@ -24,7 +24,7 @@ bool CDisplayCommands::exportTraffic(const CQuorvel64Doc& doc)
     if (path.isEmpty())
         return false;
     QString error;
-    if (doc.traffic().exportToFile(path, doc.display().displayFormat, &error))
+    if (doc.traffic().exportToFile(path, doc.display().displayFormat, doc.connectionProtocol(), &error))
         return true;
     m_prompter.messageBox(path + QStringLiteral("\n") + error, kFileOpenError, CPrompter::Critical);
     return false;

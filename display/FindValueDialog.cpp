@@ -32,6 +32,9 @@ CFindValueDialog::CFindValueDialog(CQuorvel64Doc& doc, CQuorvel64View& view, CPr
     m_summary = new QLabel;
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     auto* findButton = buttons->addButton(QStringLiteral("Find"), QDialogButtonBox::ActionRole);
+    // Return searches wherever the focus is: Close never becomes the default by taking the focus.
+    buttons->button(QDialogButtonBox::Close)->setAutoDefault(false);
+    findButton->setAutoDefault(false);
     findButton->setDefault(true);
 
     auto* layout = new QVBoxLayout(this);
@@ -41,6 +44,8 @@ CFindValueDialog::CFindValueDialog(CQuorvel64Doc& doc, CQuorvel64View& view, CPr
     layout->addWidget(buttons);
 
     connect(findButton, &QPushButton::clicked, this, &CFindValueDialog::find);
+    // The value is what is typed first.
+    m_value->setFocus();
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_results, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { showResult(m_results->row(item)); });

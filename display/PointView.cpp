@@ -13,6 +13,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 
 CPointView::CPointView(CQuorvel64Doc& doc, QWidget* parent) : QWidget(parent), m_doc(doc)
 {
@@ -36,7 +37,7 @@ CPointView::CPointView(CQuorvel64Doc& doc, QWidget* parent) : QWidget(parent), m
         m_pointType->addItem(ValueFormat::pointTypeName(type));
     m_pointType->setGeometry(QRect(QPoint(20 * cw, 3 * ch), QPoint(45 * cw, ch * 9 / 2)));
     m_reset = new QPushButton(QStringLiteral("Reset Ctrs"), this);
-    m_reset->setGeometry(QRect(QPoint(60 * cw, 3 * ch + ch / 2), QPoint(70 * cw, 5 * ch)));
+    placeCounters();
     for (QLineEdit* edit : {m_slave, m_address, m_length}) {
         edit->setMaxLength(39);
         edit->installEventFilter(this);
@@ -59,7 +60,41 @@ CPointView::~CPointView()
 
 QSize CPointView::sizeHint() const
 {
-    return QSize(78 * m_cw, 6 * m_ch);
+    return QSize(WideColumns * m_cw, (m_twoRows ? 9 : 6) * m_ch);
+}
+
+QRect CPointView::countersRect() const
+{
+    // Beside the definition when the bar is wide enough; else in a second row below it.
+    const int cw = m_cw;
+    const int ch = m_ch;
+    if (m_twoRows)
+        return QRect(QPoint(cw - 2, 5 * ch), QPoint(31 * cw + 2, 7 * ch + 4));
+    return QRect(QPoint(47 * cw - 2, ch - 2), QPoint(77 * cw + 2, 3 * ch + 2));
+}
+
+void CPointView::placeCounters()
+{
+    const int cw = m_cw;
+    const int ch = m_ch;
+    if (m_twoRows)
+        m_reset->setGeometry(QRect(QPoint(33 * cw, 5 * ch + ch / 2), QPoint(43 * cw, 7 * ch)));
+    else
+        m_reset->setGeometry(QRect(QPoint(60 * cw, 3 * ch + ch / 2), QPoint(70 * cw, 5 * ch)));
+}
+
+void CPointView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Too narrow for the counters beside the definition: they move to a second row instead of being
+    // cut off, and the bar asks for the height of two rows.
+    const bool twoRows = width() < WideColumns * m_cw;
+    if (twoRows == m_twoRows)
+        return;
+    m_twoRows = twoRows;
+    placeCounters();
+    updateGeometry();
+    update();
 }
 
 QLineEdit* CPointView::edit(Field field) const
@@ -96,7 +131,8 @@ void CPointView::edited(Field field, const QString& text)
 void CPointView::markInput(Field field, bool valid)
 {
     QLineEdit* e = edit(field);
-    if (e->property("invalidInput").toBool() == !valid)
+    // An entry that stays invalid still takes the message of the range that now holds.
+    if (valid && !e->property("invalidInput").toBool())
         return;
     e->setProperty("invalidInput", !valid);
     const QString message = valid ? QString() : DefinitionEdits::rangeMessage(m_doc, field);
@@ -109,9 +145,16 @@ void CPointView::markInput(Field field, bool valid)
     e->setPalette(palette);
 }
 
+void CPointView::markStored(Field field)
+{
+    // A stored length can fall out of range without an edit, when the point type or the address
+    // changes (2000 coils, then holding registers): it is marked until it fits again.
+    markInput(field, DefinitionEdits::accepts(m_doc, field, storedText(field)));
+}
+
 QSize CPointView::minimumSizeHint() const
 {
-    return QSize(20 * m_cw, 5 * m_ch + 4);
+    return QSize(20 * m_cw, m_twoRows ? 7 * m_ch + 8 : 5 * m_ch + 4);
 }
 
 void CPointView::showDefinition()
@@ -119,7 +162,7 @@ void CPointView::showDefinition()
     for (Field field : {Field::Slave, Field::Address, Field::Length}) {
         m_before[int(field)] = storedText(field);
         edit(field)->setText(m_before[int(field)]);
-        markInput(field, true);
+        markStored(field);
     }
     m_pointType->setCurrentIndex(std::clamp(int(m_doc.definition().functionCode) - 1, 0, 3));
 }
@@ -135,7 +178,7 @@ bool CPointView::eventFilter(QObject* watched, QEvent* event)
             m_before[int(field)] = storedText(field);
             if (event->type() == QEvent::FocusOut) {
                 edit(field)->setText(m_before[int(field)]);
-                markInput(field, true);
+                markStored(field);
             }
         }
     }
@@ -145,11 +188,16 @@ bool CPointView::eventFilter(QObject* watched, QEvent* event)
 void CPointView::onUpdate(int hint)
 {
     if (hint == UpdateHint::NewData || hint == UpdateHint::CountersReset) {
-        update(QRect(QPoint(47 * m_cw - 2, m_ch - 2), QPoint(77 * m_cw + 2, 3 * m_ch + 2)));
+        update(countersRect());
         return;
     }
     if (hint == UpdateHint::Definition) {
         showDefinition();
+        return;
+    }
+    if (hint == UpdateHint::Address || hint == UpdateHint::PointType || hint == UpdateHint::Length) {
+        if (!m_length->hasFocus())
+            markStored(Field::Length);
         return;
     }
     if (hint >= UpdateHint::Slave && hint <= UpdateHint::Font)
@@ -166,7 +214,7 @@ void CPointView::paintEvent(QPaintEvent* event)
     const int ascent = QFontMetrics(font()).ascent();
     const auto text = [&](int x, int y, const QString& s) { painter.drawText(x, y + ascent, s); };
     // A poll repaints the counter box alone: the labels around it are left as drawn.
-    const QRect counters(QPoint(47 * cw - 2, ch - 2), QPoint(77 * cw + 2, 3 * ch + 2));
+    const QRect counters = countersRect();
     if (!counters.contains(event->rect())) {
         painter.setPen(palette().color(QPalette::WindowText));
         text(24 * cw, 5, QStringLiteral("Device Id:"));
@@ -178,6 +226,6 @@ void CPointView::paintEvent(QPaintEvent* event)
     }
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawRect(counters);
-    text(47 * cw, ch, DefinitionEdits::pollCounterText(m_doc));
-    text(47 * cw, 2 * ch, DefinitionEdits::responseCounterText(m_doc));
+    text(counters.left() + 2, counters.top() + 2, DefinitionEdits::pollCounterText(m_doc));
+    text(counters.left() + 2, counters.top() + 2 + ch, DefinitionEdits::responseCounterText(m_doc));
 }

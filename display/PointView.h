@@ -28,12 +28,19 @@ public:
     QComboBox* pointTypeList() const { return m_pointType; }
     QPushButton* resetButton() const { return m_reset; }
 
+    // Wide enough for the counters beside the definition; narrower bars put them in a second row.
+    static constexpr int WideColumns = 78;
+    bool hasTwoRows() const { return m_twoRows; }
+    // Where the counters are drawn.
+    QRect countersRect() const;
+
     QSize sizeHint() const override;
     // The height the controls need: the bar is never made lower.
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -45,11 +52,15 @@ private:
     // An entry out of range is marked (and its range message shown as its tip) until it is valid again
     // or the field is left.
     void markInput(Field field, bool valid);
+    // Marks the field when the value the document holds is out of its range.
+    void markStored(Field field);
     void showDefinition();
+    void placeCounters();
 
     CQuorvel64Doc& m_doc;
     int m_cw = 8;
     int m_ch = 16;
+    bool m_twoRows = false;
     QLineEdit* m_slave;
     QLineEdit* m_address;
     QLineEdit* m_length;

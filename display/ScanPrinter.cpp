@@ -34,7 +34,7 @@ CScanPrinter::Outcome CScanPrinter::print(const CQuorvel64Doc& doc, int rowsPerC
 {
     if (!runDialog(QStringLiteral("Print"), parent))
         return Outcome::Cancelled;
-    return printPage(doc, rowsPerColumn, *m_printer) ? Outcome::Printed : Outcome::Failed;
+    return printPage(doc, rowsPerColumn, *m_printer, m_font) ? Outcome::Printed : Outcome::Failed;
 }
 
 QString CScanPrinter::failureText(const QPrinter& printer)
@@ -52,17 +52,19 @@ void CScanPrinter::preview(const CQuorvel64Doc& doc, int rowsPerColumn, QWidget*
 {
     QPrintPreviewDialog dialog(m_printer.get(), parent);
     dialog.setWindowTitle(QStringLiteral("Print Preview"));
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&doc, rowsPerColumn](QPrinter* printer) { printPage(doc, rowsPerColumn, *printer); });
+    QObject::connect(
+        &dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+        [this, &doc, rowsPerColumn](QPrinter* printer) { printPage(doc, rowsPerColumn, *printer, m_font); });
     dialog.exec();
 }
 
-bool CScanPrinter::printPage(const CQuorvel64Doc& doc, int rowsPerColumn, QPrinter& printer)
+bool CScanPrinter::printPage(const CQuorvel64Doc& doc, int rowsPerColumn, QPrinter& printer,
+                             const QFont& font)
 {
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    painter.setFont(pageFont());
+    painter.setFont(font);
     painter.setPen(Qt::black);
     const CScanPrintout::Metrics metrics = CScanPrintout::measure(painter.font(), printer);
     const CClock& clock = CClock::current();

@@ -39,17 +39,21 @@ public:
     // Print Preview: the page as it will print, with a button that prints it.
     void preview(const CQuorvel64Doc& doc, int rowsPerColumn, QWidget* parent);
 
-    // The page on any printer (a PDF file too); false when the printer cannot be opened or reports an
-    // error.
-    static bool printPage(const CQuorvel64Doc& doc, int rowsPerColumn, QPrinter& printer);
+    // The page on any printer (a PDF file too) in `font`; false when the printer cannot be opened.
+    static bool printPage(const CQuorvel64Doc& doc, int rowsPerColumn, QPrinter& printer,
+                          const QFont& font = pageFont());
     // What the user is told of a job that failed on that printer.
     static QString failureText(const QPrinter& printer);
     // The font of the page: the platform's fixed-pitch font at 10 points, so that columns line up.
     static QFont pageFont();
+    // The font this printer's jobs and previews print in; pageFont() unless set. Tests pin a font of
+    // their own, so that a page reads the same whatever fonts the machine has.
+    void setPageFont(const QFont& font) { m_font = font; }
 
 private:
     bool runDialog(const QString& title, QWidget* parent);
 
     std::unique_ptr<QPrinter> m_printer;
     PrintDialog m_dialog;
+    QFont m_font = pageFont();
 };

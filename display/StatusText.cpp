@@ -4,17 +4,59 @@
 
 namespace StatusText {
 
-QString text(qint32 completionCode)
+namespace {
+
+// The meanings the Modbus application protocol gives its exception codes.
+const char* exceptionMeaning(int code)
 {
-    return Completion::text(completionCode);
+    switch (code) {
+    case 1:
+        return "illegal function";
+    case 2:
+        return "illegal data address";
+    case 3:
+        return "illegal data value";
+    case 4:
+        return "slave device failure";
+    case 5:
+        return "acknowledge";
+    case 6:
+        return "slave device busy";
+    case 7:
+        return "negative acknowledge";
+    case 8:
+        return "memory parity error";
+    case 10:
+        return "gateway path unavailable";
+    case 11:
+        return "gateway target device failed to respond";
+    default:
+        return nullptr;
+    }
 }
 
-QString withExceptionCode(qint32 completionCode)
+// "(exception code 02: illegal data address)" for an exception answer.
+QString exceptionDetail(qint32 completionCode)
 {
-    QString out = text(completionCode);
-    if (Completion::isException(completionCode))
-        out += QStringLiteral(" (exception code %1)").arg(completionCode, 2, 10, QLatin1Char('0'));
-    return out;
+    // 256 stands for an exception answer whose code byte was 0.
+    const int code = completionCode == 256 ? 0 : completionCode;
+    // Two hex digits, as the protocol numbers its codes (0A, 0B).
+    QString detail =
+        QStringLiteral("exception code ") + QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
+    if (const char* meaning = exceptionMeaning(code))
+        detail += QStringLiteral(": ") + QLatin1String(meaning);
+    return QStringLiteral("(") + detail + QStringLiteral(")");
+}
+
+} // namespace
+
+QString text(qint32 completionCode)
+{
+    const QString text = Completion::text(completionCode);
+    // A slave's exception answer (256: one whose code byte was 0) also names its code.
+    if (completionCode >= 1 && completionCode <= 256)
+        return text + QLatin1Char(' ') + exceptionDetail(completionCode);
+    return text;
 }
 
 } // namespace StatusText

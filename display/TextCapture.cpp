@@ -23,6 +23,7 @@ void CTextCapture::clearAverages()
 {
     m_averages.fill(0.0f);
     m_samples = 0;
+    m_periodFailure = Completion::Success;
 }
 
 bool CTextCapture::openFile(QIODevice::OpenMode mode)
@@ -81,6 +82,8 @@ QByteArray CTextCapture::captureLine(const CModbusMsg& r, qint64 now)
                 average = (samples * average + r.pointValue(i, displayFormat, protocol)) / (samples + 1.0f);
             }
             ++m_samples;
+        } else if (r.completionCode != Completion::Success) {
+            m_periodFailure = r.completionCode;
         }
         return QByteArray();
     }
@@ -91,7 +94,13 @@ QByteArray CTextCapture::captureLine(const CModbusMsg& r, qint64 now)
     line += ValueFormat::captureLabel(r.functionCode, r.address).toLatin1();
     line += ": ";
     const int points = std::min<int>(r.quantity, Points);
-    if (settings.mode == CCaptureSettings::RunningAverage) {
+    // A period in which no scan was answered has no averages: its line says why, as a failed scan
+    // says it in the other modes, instead of zeros that read as values.
+    const qint32 periodFailure = r.completionCode != Completion::Success ? r.completionCode : m_periodFailure;
+    if (settings.mode == CCaptureSettings::RunningAverage && m_samples == 0 &&
+        periodFailure != Completion::Success) {
+        line += StatusText::text(periodFailure).toLatin1();
+    } else if (settings.mode == CCaptureSettings::RunningAverage) {
         for (int j = 0; j < points; ++j)
             line += QString::asprintf(" %5.3f", double(m_averages[j])).toLatin1();
     } else if (r.completionCode != Completion::Success) {

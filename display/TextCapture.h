@@ -59,4 +59,5 @@ private:
     qint64 m_lastCaptureTime; // seconds since 1970
     std::array<float, Points> m_averages{};
     int m_samples = 0;
+    qint32 m_periodFailure = 0; // the code of the period's last failed scan, 0 when none failed
 };

@@ -2,14 +2,11 @@
 
 #include "link/AtomicFile.h"
 #include "link/ModbusTypes.h"
+#include "scan/Clock.h"
 
-namespace {
+#include <QDateTime>
 
-const char HexDigits[] = "0123456789abcdef";
-
-} // namespace
-
-int CTrafficRing::append(const quint16* entries, int count)
+int CTrafficRing::append(const quint16* entries, int count, qint64 timeMs)
 {
     if (!entries || count <= 0)
         return 0;
@@ -18,6 +15,8 @@ int CTrafficRing::append(const quint16* entries, int count)
     for (int k = 0; k < count; ++k) {
         trafficBytes[trafficNext] = static_cast<quint8>(entries[k] & 0xFF);
         trafficDirections[trafficNext] = static_cast<quint8>(entries[k] >> 8);
+        trafficTimes[trafficNext] = timeMs;
+        trafficStarts[trafficNext] = k == 0 ? 1 : 0;
         trafficLast = trafficNext;
         ++trafficNext;
         if (trafficNext >= Capacity) {
@@ -43,43 +42,42 @@ void CTrafficRing::reset()
     trafficLast = 0;
     trafficWrapped = 0;
     trafficDirections.fill(0);
+    trafficStarts.fill(0);
 }
 
-QByteArray CTrafficRing::exportText(int displayFormat) const
+QByteArray CTrafficRing::exportText(int displayFormat, int protocol) const
 {
     QByteArray out;
-    out.reserve(Capacity * 6 + 64);
-    const bool decimal = !DisplayFormat::showsBytesInHex(displayFormat);
-    int previous = 0;
-    int slot = trafficOldest;
-    for (int visited = 0; visited < Capacity; ++visited) {
-        const int direction = trafficDirections[slot];
+    const int count = held();
+    out.reserve(count * 5 + 64);
+    const CClock& clock = CClock::current();
+    int previous = -1;
+    for (int position = 0; position < count; ++position) {
+        const int slot = slotOf(position);
+        const int direction = trafficDirections[slot] == 0 ? 0 : 1;
+        // The oldest byte held may lie inside an exchange: it is dated all the same.
+        if (position == 0 || trafficStarts[slot]) {
+            if (position > 0)
+                out += "\r\n\r\n";
+            const qint64 ms = trafficTimes[slot];
+            const QDateTime when = clock.localTime(ms / 1000).addMSecs(ms % 1000);
+            out += when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+            previous = -1;
+        }
         if (direction != previous) {
-            out += direction == 0 ? QByteArrayLiteral("\r\n\r\nXMT: ") : QByteArrayLiteral("\r\nRCV: ");
+            out += direction == 0 ? "\r\nXMT: " : "\r\nRCV: ";
             previous = direction;
         }
-        // The export keeps seven bits of each byte; the screen shows all eight.
-        const int value = trafficBytes[slot] & 0x7F;
-        out += '[';
-        if (decimal) {
-            out += char('0' + value / 100);
-            out += char('0' + value / 10 % 10);
-            out += char('0' + value % 10);
-        } else {
-            out += HexDigits[value >> 4];
-            out += HexDigits[value & 0xF];
-        }
-        out += ']';
-        if (slot == trafficLast)
-            break;
-        slot = (slot + 1) % Capacity;
+        out += byteText(trafficBytes[slot], protocol, displayFormat).toLatin1();
     }
+    if (count > 0)
+        out += "\r\n";
     return out;
 }
 
-bool CTrafficRing::exportToFile(const QString& path, int displayFormat, QString* error) const
+bool CTrafficRing::exportToFile(const QString& path, int displayFormat, int protocol, QString* error) const
 {
-    return CAtomicFile::save(path, exportText(displayFormat), error);
+    return CAtomicFile::save(path, exportText(displayFormat, protocol), error);
 }
 
 QString CTrafficRing::byteText(quint8 byte, int protocol, int displayFormat)

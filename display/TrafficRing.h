@@ -13,9 +13,9 @@ public:
     static constexpr int Capacity = 1024;
 
     // Appends one request's debug entries (byte in the low half, direction in the high half, 0 meaning
-    // sent by us). Returns how far the logical positions of bytes held before the call have moved
-    // down: 0 while nothing was overwritten.
-    int append(const quint16* entries, int count);
+    // sent by us), which went over the line at `timeMs` (milliseconds since 1970). Returns how far the
+    // logical positions of bytes held before the call have moved down: 0 while nothing was overwritten.
+    int append(const quint16* entries, int count, qint64 timeMs);
 
     // Empties the ring: positions 0, not wrapped, direction bytes cleared (byte values stay).
     void reset();
@@ -29,12 +29,13 @@ public:
     quint8 byteAt(int position) const { return trafficBytes[slotOf(position)]; }
     quint8 directionAt(int position) const { return trafficDirections[slotOf(position)]; }
 
-    // The contents of an "Export Traffic Data" file: from the oldest slot to the last written one,
-    // direction headers where the direction changes, each byte's low 7 bits in brackets.
-    QByteArray exportText(int displayFormat) const;
+    // The contents of an "Export Traffic Data" file, from the oldest byte held to the newest: each
+    // exchange on its own lines under its local time, "XMT: " and "RCV: " lines for the bytes of each
+    // direction, every byte as the traffic display shows it (byteText). Empty when nothing is held.
+    QByteArray exportText(int displayFormat, int protocol) const;
     // Writes exportText() to a file, replacing it; false when it cannot be written, with the reason in
     // `error` when given.
-    bool exportToFile(const QString& path, int displayFormat, QString* error = nullptr) const;
+    bool exportToFile(const QString& path, int displayFormat, int protocol, QString* error = nullptr) const;
 
     // One byte as the traffic display shows it: the character itself on an ASCII link when printable
     // (0x21-0x7E except the brackets), else three decimal or two hex digits in brackets.
@@ -42,6 +43,8 @@ public:
 
     std::array<quint8, Capacity> trafficBytes{};
     std::array<quint8, Capacity> trafficDirections{};
+    std::array<qint64, Capacity> trafficTimes{};  // when the byte's exchange went over the line, ms
+    std::array<quint8, Capacity> trafficStarts{}; // 1 on the first byte of each exchange
     qint32 trafficNext = 0;
     qint32 trafficOldest = 0;
     qint32 trafficLast = 0;

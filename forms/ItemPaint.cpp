@@ -62,6 +62,13 @@ int penWidth(qint64 width)
     return int(std::clamp<qint64>(width, 0, WidestPen));
 }
 
+void clear(QPainter& painter, const Box& b, quint32 background)
+{
+    const QRect r = area(b);
+    if (r.isValid())
+        painter.fillRect(r, Colour::toQColor(background));
+}
+
 void outline(QPainter& painter, const Box& b)
 {
     painter.save();

@@ -41,6 +41,9 @@ QRect area(const Box& b);
 QRect area(int left, int top, int right, int bottom);
 int penWidth(qint64 width);
 
+// The box filled with the form background (0x00BBGGRR): what an item draws first when the rest of its
+// drawing may leave pixels of the box untouched, so that nothing of its last drawing stays.
+void clear(QPainter& painter, const Box& b, quint32 background);
 // A black 1-pixel outline of the box, not filled.
 void outline(QPainter& painter, const Box& b);
 // The stand-in for an absent bitmap: a black outline and a black forward-diagonal hatch.

@@ -99,10 +99,12 @@ void CMMI_BarItem::paintLabels(QPainter& painter, int left, int top, int right, 
     }
 }
 
-void CMMI_BarItem::Draw(QPainter& painter, quint32 /*background*/)
+void CMMI_BarItem::Draw(QPainter& painter, quint32 background)
 {
     const ItemPaint::Box b = ItemPaint::box(bounds);
     if (selected || request.completionCode != Completion::Success) {
+        // No bar of an earlier value stays inside the outline.
+        ItemPaint::clear(painter, b, background);
         ItemPaint::outline(painter, b);
         needsRedraw = 1;
         return;

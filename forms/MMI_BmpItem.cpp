@@ -21,9 +21,10 @@ QJsonObject CMMI_BmpItem::toJson(int /*version*/) const
     return o;
 }
 
-void CMMI_BmpItem::Draw(QPainter& painter, quint32 /*background*/)
+void CMMI_BmpItem::Draw(QPainter& painter, quint32 background)
 {
     const ItemPaint::Box b = ItemPaint::box(bounds);
+    ItemPaint::clear(painter, b, background);
     if (selected) {
         ItemPaint::outline(painter, b);
         needsRedraw = 1;

@@ -107,9 +107,12 @@ QPoint CMMI_DialItem::needleTip() const
                   ItemPaint::pixel(p.y() - std::trunc(std::sin(r) * needleLength)));
 }
 
-void CMMI_DialItem::Draw(QPainter& painter, quint32 /*background*/)
+void CMMI_DialItem::Draw(QPainter& painter, quint32 background)
 {
     const ItemPaint::Box b = ItemPaint::box(bounds);
+    // Neither the hatch that stands for a missing face nor a face with transparent parts covers the
+    // needle drawn last.
+    ItemPaint::clear(painter, b, background);
     if (selected) {
         ItemPaint::outline(painter, b);
         needsRedraw = 1;

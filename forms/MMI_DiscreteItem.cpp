@@ -102,6 +102,9 @@ void CMMI_DiscreteItem::Draw(QPainter& painter, quint32 background)
                             ItemPaint::itemFont(useDefaultFont != 0, logFont), textColor, shownText());
         return;
     }
+    // The "?" of a failed poll, the hatch of a missing bitmap and a bitmap with transparent parts
+    // leave pixels untouched: the box starts from the form background.
+    ItemPaint::clear(painter, b, background);
     if (selected) {
         ItemPaint::outline(painter, b);
     } else if (request.completionCode != Completion::Success) {

@@ -70,8 +70,9 @@ void CMMI_TrendItem::takeSample(const CModbusMsg& answer)
         if (!pen.enabled || !pen.request.isSameRequest(answer))
             continue;
         pen.request.copyFrom(answer);
+        // A failed poll has no value: its sample is a gap in the trace, not a 0.0 the slave never sent.
         const float sample =
-            answer.completionCode == Completion::Success ? pen.value().scaled(pen.request) : 0.0f;
+            answer.completionCode == Completion::Success ? pen.value().scaled(pen.request) : GapSample;
         pen.samples.append(sample);
         const int most = points();
         if (pen.samples.size() > most)
@@ -134,10 +135,14 @@ void CMMI_TrendItem::paintChart(QPainter& painter, int scale, bool colours) cons
             continue;
         std::vector<ItemPaint::TracePoint> trace;
         trace.reserve(size_t(pen.samples.size()) + 1);
-        const auto y = [&](float v) { return sampleY(v, pen.chartLow, pen.chartHigh, b.top, b.bottom); };
-        trace.push_back({b.left, y(pen.samples.first())});
+        const auto point = [&](int x, float v) {
+            if (isGap(v))
+                return ItemPaint::TracePoint{x, 0, true};
+            return ItemPaint::TracePoint{x, sampleY(v, pen.chartLow, pen.chartHigh, b.top, b.bottom), false};
+        };
+        trace.push_back(point(b.left, pen.samples.first()));
         for (int k = 0; k < pen.samples.size(); ++k)
-            trace.push_back({b.left + ItemPaint::pixel(float(k) * step), y(pen.samples[k])});
+            trace.push_back(point(b.left + ItemPaint::pixel(float(k) * step), pen.samples[k]));
         painter.save();
         if (colours)
             painter.setPen(QPen(Colour::toQColor(pen.penColor), ItemPaint::penWidth(pen.lineWidth)));
@@ -146,9 +151,10 @@ void CMMI_TrendItem::paintChart(QPainter& painter, int scale, bool colours) cons
     }
 }
 
-void CMMI_TrendItem::Draw(QPainter& painter, quint32 /*background*/)
+void CMMI_TrendItem::Draw(QPainter& painter, quint32 background)
 {
     if (selected) {
+        ItemPaint::clear(painter, ItemPaint::box(bounds), background);
         ItemPaint::outline(painter, ItemPaint::box(bounds));
         needsRedraw = 1;
         return;

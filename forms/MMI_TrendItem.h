@@ -7,6 +7,8 @@
 #include <QList>
 
 #include <array>
+#include <cmath>
+#include <limits>
 
 // Simple trend chart (kind 7): up to five pens, each polling one point on the chart's own schedule.
 class CMMI_TrendItem : public CMMI_Item
@@ -53,9 +55,12 @@ public:
     // One refresh tick of `period` ms: the countdown is reduced by it; at 0 or below it is reloaded with
     // the sample interval and the pens are due to be polled (true).
     bool countDown(qint32 period);
+    // The sample of a failed poll: a gap in the trace.
+    static constexpr float GapSample = std::numeric_limits<float>::quiet_NaN();
+    static bool isGap(float sample) { return std::isnan(sample); }
     // A trend poll came back: every enabled pen polling that request takes the answer and a sample of
-    // it (0.0 after a failed poll), dropping its oldest samples beyond the point count. The chart is
-    // marked for redrawing whether or not a pen took it.
+    // it (GapSample after a failed poll), dropping its oldest samples beyond the point count. The chart
+    // is marked for redrawing whether or not a pen took it.
     void takeSample(const CModbusMsg& answer);
 
     // Background, border, grid, pen 1's limits and the pens' traces; only an outline while selected.

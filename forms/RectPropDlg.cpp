@@ -17,6 +17,11 @@ CRectPropDlg::CRectPropDlg(const CPropertyContext& context, CMMI_RectItem& item)
     addCheck(DrawFirstId, QStringLiteral("Draw First"), false);
 }
 
+QString CRectPropDlg::caption() const
+{
+    return m_item.isEllipse ? QStringLiteral("Ellipse Properties") : QStringLiteral("Rectangle Properties");
+}
+
 void CRectPropDlg::clicked(int id)
 {
     switch (id) {

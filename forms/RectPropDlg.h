@@ -4,7 +4,7 @@
 
 class CMMI_RectItem;
 
-// "Rectangle Properties" of rectangles and ellipses: line width and colour, fill colour or a
+// "Rectangle Properties" or "Ellipse Properties": line width and colour, fill colour or a
 // transparent inside, and "Draw First", which the editor reads after OK to put the shape behind the
 // other items.
 class CRectPropDlg : public CPropertyDlg
@@ -17,7 +17,7 @@ public:
     };
 
     CRectPropDlg(const CPropertyContext& context, CMMI_RectItem& item);
-    QString caption() const override { return QStringLiteral("Rectangle Properties"); }
+    QString caption() const override;
     bool drawFirst() const { return isChecked(DrawFirstId); }
 
 protected:

@@ -37,7 +37,7 @@ QByteArray CHeadlessPoller::screenText(const CQuorvel64Doc& doc)
     QByteArray text;
     text.reserve(32 * d.quantity + 64);
     if (d.completionCode != Completion::Success) {
-        text += StatusText::withExceptionCode(d.completionCode).toLatin1();
+        text += StatusText::text(d.completionCode).toLatin1();
         text += '\n';
     }
     for (int i = 0; i < d.quantity; ++i) {
@@ -181,7 +181,7 @@ QByteArray CHeadlessPoller::csvRow(const CQuorvel64Doc& doc, const QDateTime& wh
     QList<QByteArray> fields{MachineText::timestamp(when)};
     if (d.completionCode != Completion::Success) {
         // The row keeps its columns: the status where the first value would be, the others empty.
-        fields.append(MachineText::csvField(StatusText::withExceptionCode(d.completionCode)));
+        fields.append(MachineText::csvField(StatusText::text(d.completionCode)));
         for (qsizetype k = 1; k < points.points.size(); ++k)
             fields.append(QByteArray());
         return MachineText::csvRow(fields);

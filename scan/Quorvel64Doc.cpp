@@ -4,6 +4,7 @@
 #include "link/ConnectionList.h"
 #include "link/RequestIssuer.h"
 #include "scan/AutomationEngine.h"
+#include "scan/Clock.h"
 #include "scan/DocumentHost.h"
 #include "scan/DocumentView.h"
 
@@ -141,6 +142,14 @@ bool CQuorvel64Doc::usesLongRegisterProtocol() const
     return Protocol::hasLongRegisters(connectionProtocol());
 }
 
+void CQuorvel64Doc::dropAnswer()
+{
+    // The values of another block must not show under the new addresses: the definition starts
+    // without an answer, as a new document does, until a poll of the new block is answered.
+    m_definition.completionCode = Completion::Uninitialized;
+    std::fill_n(m_definition.data.begin(), CModbusMsg::ResponseWords, quint16(0));
+}
+
 void CQuorvel64Doc::definitionEdited(int hint)
 {
     setModified();
@@ -152,6 +161,7 @@ bool CQuorvel64Doc::setSlave(quint8 slave)
     if (slave == m_definition.slave)
         return false;
     m_definition.slave = slave;
+    dropAnswer();
     definitionEdited(UpdateHint::Slave);
     return true;
 }
@@ -161,6 +171,7 @@ bool CQuorvel64Doc::setStartAddress(quint16 storedAddress)
     if (storedAddress == m_definition.address)
         return false;
     m_definition.address = storedAddress;
+    dropAnswer();
     definitionEdited(UpdateHint::Address);
     return true;
 }
@@ -170,6 +181,7 @@ bool CQuorvel64Doc::setLength(quint16 quantity)
     if (quantity == m_definition.quantity)
         return false;
     m_definition.quantity = quantity;
+    dropAnswer();
     definitionEdited(UpdateHint::Length);
     return true;
 }
@@ -179,6 +191,7 @@ bool CQuorvel64Doc::setPointType(quint8 pointType)
     if (pointType == m_definition.functionCode)
         return false;
     m_definition.functionCode = pointType;
+    dropAnswer();
     definitionEdited(UpdateHint::PointType);
     return true;
 }
@@ -191,9 +204,7 @@ void CQuorvel64Doc::setDefinition(const QString& connection, quint8 slave, quint
     m_definition.functionCode = pointType;
     m_definition.address = storedAddress;
     m_definition.quantity = quantity;
-    // A new definition starts without an answer.
-    m_definition.completionCode = Completion::Uninitialized;
-    std::fill_n(m_definition.data.begin(), CModbusMsg::ResponseWords, quint16(0));
+    dropAnswer();
     definitionEdited(UpdateHint::Definition);
     setScanRate(scanRateMs);
 }
@@ -320,7 +331,7 @@ void CQuorvel64Doc::requestCompleted(std::unique_ptr<CModbusMsg> record)
 
 void CQuorvel64Doc::trafficReceived(const quint16* entries, int count)
 {
-    const int shift = m_traffic.append(entries, count);
+    const int shift = m_traffic.append(entries, count, CClock::current().nowMs());
     Q_EMIT trafficAppended(shift);
 }
 

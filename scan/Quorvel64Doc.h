@@ -98,7 +98,8 @@ public:
     // --- the poll definition and its last answer
     const CModbusMsg& definition() const { return m_definition; }
     // The definition bar's edits: each returns false when the value is already the current one;
-    // otherwise it is taken, the document is marked modified and the views are told.
+    // otherwise it is taken, the old answer is dropped (no data, "Data Uninitialized"), the document
+    // is marked modified and the views are told.
     bool setSlave(quint8 slave);
     bool setStartAddress(quint16 storedAddress); // 65536 is held as 0
     bool setLength(quint16 quantity);
@@ -197,6 +198,7 @@ Q_SIGNALS:
 
 private:
     void rebuildTitle();
+    void dropAnswer();
     void definitionEdited(int hint);
 
     CDocumentHost& m_host;

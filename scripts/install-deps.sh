@@ -7,8 +7,9 @@ set -eu
 # only a recommend of another: pymodbus's servers import `serial` and `serial_asyncio` (python3-serial,
 # python3-serial-asyncio), which python3-pymodbus merely recommends. Its other recommend, python3-typer,
 # serves only pymodbus's console, which no test runs. poppler-utils gives the gui tests pdftotext, which reads
-# a printed page back from PDF. appstream and desktop-file-utils validate the metainfo and the desktop entry;
-# man-db and groff-base render the generated manual pages in a unit test.
+# a printed page back from PDF; fonts-dejavu-core the fixed-pitch font (DejaVu Sans Mono) that the printed-page
+# test pins, so that its columns measure the same on every machine. appstream and desktop-file-utils validate
+# the metainfo and the desktop entry; man-db and groff-base render the generated manual pages in a unit test.
 PACKAGES="
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-serialbus-dev libqt6serialbus6
@@ -18,7 +19,7 @@ PACKAGES="
     python3 python3-pymodbus python3-serial python3-serial-asyncio socat ser2net
     libmodbus-dev mbpoll
     dbus dbus-x11 xvfb xauth
-    poppler-utils
+    poppler-utils fonts-dejavu-core
     man-db groff-base
     libglib2.0-bin systemd
     appstream desktop-file-utils

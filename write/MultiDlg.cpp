@@ -1,6 +1,7 @@
 #include "write/MultiDlg.h"
 
 #include "link/ModbusMsg.h"
+#include "link/ModbusTypes.h"
 #include "write/FieldText.h"
 
 #include <algorithm>
@@ -12,6 +13,26 @@ void CMultiDlg::open(const QString& title, const CModbusMsg& definition)
     slaveText = QString::number(definition.slave);
     addressText = QString::number(startAddress(definition.address));
     countText = QString::number(std::min<int>(definition.quantity, MaxPoints));
+}
+
+void CMultiDlg::openRegisters(const CModbusMsg& definition, int protocol)
+{
+    open(registersTitle(), definition);
+    m_registers = true;
+    m_protocol = protocol;
+    const int most = maxCount(int(startAddress(definition.address)));
+    countText = QString::number(std::min<int>(definition.quantity, most));
+}
+
+int CMultiDlg::maxCount(int start) const
+{
+    if (!m_registers)
+        return MaxPoints;
+    // A start of 65536 is held as 0, as the library takes it.
+    const bool longRegisters = start >= 1 && start <= 65536 &&
+                               Protocol::isLongRegisterBlock(m_protocol, FunctionCode::WriteMultipleRegisters,
+                                                             quint16(start & 0xFFFF));
+    return longRegisters ? MaxLongRegisters : MaxRegisters;
 }
 
 bool CMultiDlg::validate(QString& message, Field& field)
@@ -35,7 +56,7 @@ bool CMultiDlg::validate(QString& message, Field& field)
     if (!check(slaveText, 0, 255, Field::Slave, s) ||
         !check(addressText, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(),
                Field::Address, a) ||
-        !check(countText, 1, MaxPoints, Field::Count, c))
+        !check(countText, 1, maxCount(a), Field::Count, c))
         return false;
     slave = s;
     address = a;

@@ -1,5 +1,6 @@
 #include "write/ValueListDlg.h"
 
+#include "display/ValueFormat.h"
 #include "link/ModbusMsg.h"
 #include "link/ModbusTypes.h"
 #include "write/FieldText.h"
@@ -132,9 +133,20 @@ QString CValueListDlg::caption() const
     return QStringLiteral("16:  PRESET MULTIPLE REGISTERS (Floating-Pt)");
 }
 
+QString CValueListDlg::pointLabel(qint64 address) const
+{
+    // The scan window's label ("40100:", " 0064H:"), for the kind of point this list writes.
+    const int pointType = m_kind == Kind::Coils ? PointType::CoilStatus : PointType::HoldingRegister;
+    if (address < 1 || address > 65536)
+        return fourDigits(address) + QLatin1Char(':');
+    return ValueFormat::addressLabel(pointType, quint16(address & 0xFFFF), 0, m_hexAddresses).trimmed();
+}
+
 QString CValueListDlg::addressLabel() const
 {
-    return QStringLiteral("Address: ") + fourDigits(m_address);
+    QString label = pointLabel(m_address);
+    label.chop(1); // the colon
+    return QStringLiteral("Address: ") + label;
 }
 
 QString CValueListDlg::lengthLabel() const
@@ -150,7 +162,7 @@ QString CValueListDlg::failureText() const
 
 QString CValueListDlg::rowLabel(int row) const
 {
-    return fourDigits(qint64(m_address) + qint64(m_top + row) * m_step) + QLatin1Char(':');
+    return pointLabel(qint64(m_address) + qint64(m_top + row) * m_step);
 }
 
 QString CValueListDlg::rowText(int row) const

@@ -43,7 +43,9 @@ public:
     Kind kind() const { return m_kind; }
     Mode mode() const { return m_mode; }
     QString caption() const;
-    QString addressLabel() const; // "Address: 0100"
+    // The window shows addresses in hexadecimal: the labels do too. Set after opening.
+    void setHexAddresses(bool hex) { m_hexAddresses = hex; }
+    QString addressLabel() const; // "Address: 40100", as the scan window labels the point
     QString lengthLabel() const;  // "Length: 0002": the number of values shown
     bool hasPatternButtons() const { return m_kind != Kind::Coils; }
     bool hexLabelsVisible() const { return m_kind == Kind::Registers && m_mode == Mode::Hex; }
@@ -53,9 +55,9 @@ public:
     int entryCount() const { return m_entries; }
     // Row r (0 to 7) shows entry top + r when there is one.
     bool rowVisible(int row) const { return m_top + row < m_entries; }
-    QString rowLabel(int row) const;
-    QString rowText(int row) const; // register and floating-point lists
-    bool rowOn(int row) const;      // coil list
+    QString rowLabel(int row) const; // "40105:", the scan window's label of the row's first point
+    QString rowText(int row) const;  // register and floating-point lists
+    bool rowOn(int row) const;       // coil list
     int top() const { return m_top; }
 
     bool scrollEnabled() const { return m_entries > Rows; }
@@ -99,6 +101,7 @@ private:
     // The float list leaves a text that is no number alone (returns true) unless `strict`.
     bool readEntry(const QString& text, bool strict, quint16& word, float& value, QString& caption,
                    QString& message) const;
+    QString pointLabel(qint64 address) const;
 
     Kind m_kind = Kind::Registers;
     Mode m_mode = Mode::Unsigned;
@@ -108,6 +111,7 @@ private:
     int m_entries = 1; // values shown
     int m_step = 1;    // registers per value in the row labels
     int m_top = 0;
+    bool m_hexAddresses = false;
     bool m_leastSignificantFirst = false;
     bool m_double = false;
     bool m_longRegisters = false; // each entry is one 32-bit register of a Daniel/Enron/Omni link

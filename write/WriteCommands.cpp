@@ -72,10 +72,11 @@ void CWriteCommands::writePoint(int index)
     // While a write is out the window waits: no second one is started.
     if (m_writer.isWaiting() || m_writer.isWriteOut() || !m_dialogs.point)
         return;
-    const std::optional<CWritePoint> point = CWritePoint::fromScan(
+    std::optional<CWritePoint> point = CWritePoint::fromScan(
         m_doc.definition(), index, m_doc.display().displayFormat, m_doc.connectionProtocol());
     if (!point)
         return;
+    point->hexAddresses = m_doc.display().hexAddresses != 0;
     CWritePointDlg dlg;
     if (!dlg.open(*point) || !m_dialogs.point(dlg))
         return;
@@ -93,6 +94,7 @@ void CWriteCommands::forceCoils()
         return;
     CValueListDlg list;
     list.openCoils(m_doc.definition(), range.slave, range.address, range.count);
+    list.setHexAddresses(m_doc.display().hexAddresses != 0);
     if (!m_dialogs.list(list))
         return;
     submitWrite(list.request(), list.failureText());
@@ -104,12 +106,13 @@ void CWriteCommands::presetRegisters()
     if (!canRunCommands() || !m_dialogs.range || !m_dialogs.list)
         return;
     CMultiDlg range;
-    range.open(CMultiDlg::registersTitle(), m_doc.definition());
+    range.openRegisters(m_doc.definition(), m_doc.connectionProtocol());
     if (!m_dialogs.range(range))
         return;
     CValueListDlg list;
     list.openRegisters(m_doc.definition(), m_doc.connectionProtocol(), m_doc.display().displayFormat,
                        range.slave, range.address, range.count);
+    list.setHexAddresses(m_doc.display().hexAddresses != 0);
     if (!m_dialogs.list(list))
         return;
     submitWrite(list.request(), list.failureText());

@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,7 +22,15 @@ CWritePointDialog::CWritePointDialog(CWritePointDlg& model, CPrompter& prompter,
     m_node = new QLineEdit(m_model.node);
     m_address = new QLineEdit(m_model.address);
     form->addRow(QStringLiteral("Node:"), m_node);
-    form->addRow(QStringLiteral("Address:"), m_address);
+    // Beside the address, the point as the scan window labels it (40021 for address 21).
+    auto* addressRow = new QHBoxLayout;
+    auto* windowLabel = new QLabel(m_model.windowLabel(m_model.address));
+    windowLabel->setObjectName(QStringLiteral("windowLabel"));
+    addressRow->addWidget(m_address);
+    addressRow->addWidget(windowLabel);
+    form->addRow(QStringLiteral("Address:"), addressRow);
+    connect(m_address, &QLineEdit::textChanged, windowLabel,
+            [this, windowLabel](const QString& text) { windowLabel->setText(m_model.windowLabel(text)); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

@@ -1,5 +1,6 @@
 #include "write/WritePointDlg.h"
 
+#include "display/ValueFormat.h"
 #include "link/ModbusMsg.h"
 #include "link/ModbusTypes.h"
 #include "write/FieldText.h"
@@ -81,6 +82,7 @@ bool CWritePointDlg::open(const CWritePoint& point)
     m_protocol = point.protocol;
     node = QString::number(point.slave);
     address = QString::number(point.address);
+    m_hexAddresses = point.hexAddresses;
     value.clear();
     on = false;
     bits = 0;
@@ -233,6 +235,17 @@ bool CWritePointDlg::checkHexValue(QString& caption, QString& message)
     }
     m_current = *v;
     return true;
+}
+
+QString CWritePointDlg::windowLabel(const QString& addressText) const
+{
+    const std::optional<qint64> a = FieldText::integer(addressText);
+    if (!a || *a < 1 || *a > 65536)
+        return QString();
+    const int pointType = isCoil() ? PointType::CoilStatus : PointType::HoldingRegister;
+    QString label = ValueFormat::addressLabel(pointType, quint16(*a & 0xFFFF), 0, m_hexAddresses).trimmed();
+    label.chop(1); // the colon
+    return label;
 }
 
 bool CWritePointDlg::validate(QString& message, Field& field, QString* caption)

@@ -26,6 +26,7 @@ struct CWritePoint
     qint64 address = 1; // of the point, or of the first register of a two- or four-register value
     int displayFormat = 2;
     int protocol = -1;                      // of the connection; Protocol::None without one
+    bool hexAddresses = false;              // the window labels its points in hexadecimal
     Register registerKind = Register::Word; // of the point's own register
     // The current value as data words at increasing addresses, as many as the value spans; a 32-bit
     // register of a Daniel/Enron/Omni link: low word, high word.
@@ -72,6 +73,9 @@ public:
     // "Value:" or "Value, (HEX):"; empty for the coil and bit dialogs.
     QString valueLabel() const;
     bool isCoil() const { return m_kind == Kind::Coil; }
+    // The scan window's label of the point an address text names ("40021", "00007", "0015H"), shown
+    // beside the address field; empty while the text names no point.
+    QString windowLabel(const QString& addressText) const;
     // Shown when the write is not taken: "Coil Write Failure" or "Register Write Failure".
     QString failureText() const;
 
@@ -103,6 +107,7 @@ private:
 
     int m_protocol = -1; // of the point's connection; decides the width of a register address
     Kind m_kind = Kind::Unsigned;
+    bool m_hexAddresses = false;
     Request m_request = Request::Register;
     int m_count = 1;
     bool m_leastSignificantFirst = false;

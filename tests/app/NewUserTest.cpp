@@ -8,6 +8,7 @@
 #include "app/ConfigFile.h"
 #include "app/ConnectionCommands.h"
 #include "display/DataView.h"
+#include "display/FindValueDialog.h"
 #include "display/PointView.h"
 #include "link/ConnectDialog.h"
 #include "link/ConnectDlg.h"
@@ -16,6 +17,9 @@
 #include "link/ProtoDlg.h"
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
+#include "support/DocumentSetup.h"
+#include "write/WritePointDialog.h"
+#include "write/WritePointDlg.h"
 
 #include "link/FakeLibrary.h"
 #include "support/ScriptedPrompter.h"
@@ -24,9 +28,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -297,6 +303,134 @@ TEST_F(NewUser, AnOutOfRangeEntryInTheDefinitionBarKeepsTheOldValueVisibly)
     QTest::keyClicks(length, QStringLiteral("20000"));
     EXPECT_EQ(doc.definition().quantity, 100) << "back to the length from before the edit";
     EXPECT_TRUE(length->property("invalidInput").toBool());
+}
+
+TEST_F(NewUser, TheDefinitionBarMarksLengthsThePointTypeCannotRead)
+{
+    frame.execute(CMainFrame::New);
+    CChildFrame* child = frame.activeChildFrame();
+    CQuorvel64Doc& doc = child->document();
+    CPointView* bar = child->definitionBar();
+    QLineEdit* length = bar->lengthEdit();
+    doc.setPointType(PointType::HoldingRegister);
+    doc.setLength(100);
+
+    // 126 holding registers cannot be read in one request: marked, and 100 stays in effect.
+    length->setFocus();
+    length->selectAll();
+    QTest::keyClicks(length, QStringLiteral("126"));
+    EXPECT_EQ(doc.definition().quantity, 100);
+    EXPECT_TRUE(length->property("invalidInput").toBool());
+    EXPECT_EQ(length->toolTip(), QStringLiteral("Enter an integer between 1 and 125."));
+    QTest::keyClick(length, Qt::Key_Backspace);
+    QTest::keyClicks(length, QStringLiteral("5"));
+    EXPECT_EQ(doc.definition().quantity, 125);
+    EXPECT_FALSE(length->property("invalidInput").toBool());
+
+    // 2000 coils are fine; the same length under holding registers is marked without an edit.
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(length, &out);
+    doc.setPointType(PointType::CoilStatus);
+    doc.setLength(2000);
+    EXPECT_FALSE(length->property("invalidInput").toBool());
+    bar->pointTypeList()->setFocus();
+    doc.setPointType(PointType::HoldingRegister);
+    EXPECT_TRUE(length->property("invalidInput").toBool());
+    EXPECT_EQ(length->toolTip(), QStringLiteral("Enter an integer between 1 and 125."));
+    doc.setLength(125);
+    QApplication::sendEvent(length, &out);
+    EXPECT_FALSE(length->property("invalidInput").toBool());
+}
+
+TEST_F(NewUser, FindValueSearchesOnReturnFromTheValueField)
+{
+    frame.execute(CMainFrame::New);
+    CChildFrame* child = frame.activeChildFrame();
+    CQuorvel64Doc& doc = child->document();
+    doc.setPointType(PointType::HoldingRegister);
+    DocumentSetup::answer(doc, Completion::Success, [](CModbusMsg& r) { r.data[3] = 1234; });
+    frame.execute(CMainFrame::FindValue);
+    auto* dialog = frame.findChild<CFindValueDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->activateWindow();
+    settle();
+    auto* value = dialog->findChild<QLineEdit*>();
+    EXPECT_EQ(dialog->focusWidget(), value) << "the value is what is typed first";
+
+    QTest::keyClicks(value, QStringLiteral("1234"));
+    QTest::keyClick(value, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(dialog->isVisible()) << "Return searches; it does not close the dialog";
+    EXPECT_FALSE(dialog->model().matches().isEmpty());
+    QTest::keyClick(value, Qt::Key_Enter);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->close();
+}
+
+TEST_F(NewUser, TheWriteDialogNamesThePointAsTheWindowDoes)
+{
+    CWritePoint point;
+    point.pointType = PointType::HoldingRegister;
+    point.address = 21;
+    CWritePointDlg model;
+    ASSERT_TRUE(model.open(point));
+    CWritePointDialog dialog(model, prompter);
+    auto* label = dialog.findChild<QLabel*>(QStringLiteral("windowLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("40021"));
+    QLineEdit* address = nullptr;
+    for (QLineEdit* e : dialog.findChildren<QLineEdit*>()) {
+        if (e->text() == QStringLiteral("21"))
+            address = e;
+    }
+    ASSERT_NE(address, nullptr);
+    address->setText(QStringLiteral("100"));
+    EXPECT_EQ(label->text(), QStringLiteral("40100")) << "follows the address typed";
+}
+
+TEST_F(NewUser, TheAboutIconStandsApartFromItsTexts)
+{
+    const std::unique_ptr<QDialog> box = frame.createAboutBox();
+    box->show();
+    settle();
+    auto* icon = box->findChild<QLabel*>(QStringLiteral("aboutIcon"));
+    ASSERT_NE(icon, nullptr);
+    const QRect iconArea(icon->mapTo(box.get(), QPoint(0, 0)), icon->size());
+    for (QWidget* w : box->findChildren<QWidget*>()) {
+        if (w == icon || !w->isVisible())
+            continue;
+        const QRect area(w->mapTo(box.get(), QPoint(0, 0)), w->size());
+        EXPECT_FALSE(area.intersects(iconArea))
+            << w->metaObject()->className() << " "
+            << (qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text().toStdString() : std::string());
+    }
+}
+
+TEST_F(NewUser, TheDefinitionBarShowsEveryControlAtTheDefaultSize)
+{
+    frame.execute(CMainFrame::New);
+    CChildFrame* child = frame.activeChildFrame();
+    settle();
+    CPointView* bar = child->definitionBar();
+    // Wide or narrow, nothing of the bar lies outside it: too narrow a bar moves the counters and
+    // "Reset Ctrs" into a second row.
+    for (const int width : {0, 460, 900}) {
+        if (width > 0)
+            child->parentWidget()->resize(width, child->parentWidget()->height());
+        settle();
+        SCOPED_TRACE(bar->width());
+        const QRect inside = bar->rect();
+        EXPECT_TRUE(inside.contains(bar->countersRect()));
+        for (QWidget* w : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (w->isWindow() || !w->isVisibleTo(bar))
+                continue;
+            EXPECT_TRUE(inside.contains(w->geometry())) << w->metaObject()->className();
+        }
+        EXPECT_EQ(bar->hasTwoRows(),
+                  bar->width() < CPointView::WideColumns * bar->fontMetrics().averageCharWidth());
+        EXPECT_FALSE(bar->countersRect().intersects(bar->resetButton()->geometry()));
+        EXPECT_FALSE(bar->countersRect().intersects(bar->pointTypeList()->geometry()));
+    }
 }
 
 } // namespace

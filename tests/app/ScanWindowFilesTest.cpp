@@ -24,6 +24,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPrinter>
@@ -136,6 +138,16 @@ TEST_F(ScanWindowFiles, PrintsTwentyRegistersAfterATimeOutOnOnePage)
     DocumentSetup::answer(doc, Completion::Timeout);
     showRows(child, 9);
     ASSERT_EQ(child->dataView()->layout().rowsPerColumn, 9);
+
+    // The page in a fixed-pitch font of a package that scripts/install-deps.sh installs: the columns that
+    // pdftotext reads back depend on the font's measures, which differ from one monospace font to the
+    // next (Nimbus Mono puts the second column one character further than DejaVu Sans Mono).
+    const int pinned = QFontDatabase::addApplicationFont(
+        QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
+    ASSERT_GE(pinned, 0) << "fonts-dejavu-core is missing: run scripts/install-deps.sh";
+    QFont pageFont(QFontDatabase::applicationFontFamilies(pinned).value(0), 10);
+    ASSERT_EQ(QFontInfo(pageFont).family(), QStringLiteral("DejaVu Sans Mono"));
+    frame.scanPrinter().setPageFont(pageFont);
 
     const QString pdf = path("page.pdf");
     frame.scanPrinter().setPrintDialog([&pdf](QPrinter& printer, QWidget*) {
@@ -406,20 +418,21 @@ TEST_F(ScanWindowFiles, ExportWritesTheRingAsTheCoreWritesIt)
     frame.execute(CMainFrame::ShowTraffic);
     EXPECT_TRUE(enabled(CMainFrame::ExportTraffic)) << "also while traffic is shown";
 
-    const QByteArray hex = "[01][03][00][00][00][01][04][0a]\r\nRCV: [01][03][02][00][03][78][11]"
-                           "\r\n\r\nXMT: [01][03][00][00][00][01][04][0a]";
     const std::pair<int, QByteArray> cases[] = {
-        {DisplayFormat::Hex, hex},
-        {DisplayFormat::UnsignedDecimal, doc.traffic().exportText(DisplayFormat::UnsignedDecimal)},
+        {DisplayFormat::Hex,
+         "XMT: [01][03][00][00][00][01][04][0a]\r\nRCV: [01][03][02][00][83][78][11]\r\n\r\n"},
+        {DisplayFormat::UnsignedDecimal, "XMT: [001][003][000][000][000][001][004][010]\r\n"
+                                         "RCV: [001][003][002][000][131][120][017]\r\n\r\n"},
     };
-    for (const auto& [format, expected] : cases) {
+    for (const auto& [format, firstExchange] : cases) {
         frame.execute(format == DisplayFormat::Hex ? CMainFrame::FormatHex : CMainFrame::FormatUnsigned);
         const QString file = path(format == DisplayFormat::Hex ? "hex.txt" : "dec.txt");
         prompter.files = {file};
         frame.execute(CMainFrame::ExportTraffic);
-        EXPECT_EQ(readAll(file), expected);
+        const QByteArray written = readAll(file);
+        EXPECT_EQ(written, doc.traffic().exportText(format, doc.connectionProtocol()));
+        EXPECT_TRUE(written.contains(firstExchange)) << written.constData();
     }
-    EXPECT_TRUE(readAll(path("dec.txt")).startsWith("[001][003][000]"));
 
     prompter.files = {};
     frame.execute(CMainFrame::ExportTraffic);

@@ -81,7 +81,7 @@ CTrafficRing traffic()
 {
     CTrafficRing ring;
     const quint16 exchange[] = {0x01, 0x03, 0x101, 0x183};
-    ring.append(exchange, 4);
+    ring.append(exchange, 4, 0);
     return ring;
 }
 
@@ -132,8 +132,8 @@ const std::vector<Writer>& writers()
              return CDocumentFile::saveDocument(path, doc, nullptr, &error);
          },
          true},
-        {"traffic export", [] { return traffic().exportText(1); },
-         [](const QString& path, QString&) { return traffic().exportToFile(path, 1); }, false},
+        {"traffic export", [] { return traffic().exportText(1, 1); },
+         [](const QString& path, QString&) { return traffic().exportToFile(path, 1, 1); }, false},
         {"JUnit report", [] { return junitBytes(); },
          [](const QString& path, QString& error) { return junit().writeFile(path, error); }, true},
     };

@@ -67,6 +67,52 @@ TEST_F(Definition, BarEditsTakeValidChangedValuesOnly)
     EXPECT_EQ(DefinitionEdits::slaveText(doc), QStringLiteral(" 17"));
 }
 
+TEST_F(Definition, LengthFitsWhatOneReadOfThePointTypeCanAnswer)
+{
+    CConnectionSettings enron;
+    enron.name = QStringLiteral("enron");
+    enron.protocol = Protocol::LongRtu;
+    list.add(enron, 7);
+    CConnectionSettings rtu;
+    rtu.name = QStringLiteral("rtu");
+    rtu.protocol = Protocol::Rtu;
+    list.add(rtu, 8);
+    struct Case
+    {
+        const char* connection;
+        int pointType;
+        quint16 address;
+        int most; // the longest length taken
+    };
+    const Case cases[] = {
+        {"rtu", PointType::CoilStatus, 1, 2000},         {"rtu", PointType::InputStatus, 1, 2000},
+        {"rtu", PointType::HoldingRegister, 1, 125},     {"rtu", PointType::InputRegister, 1, 125},
+        {"rtu", PointType::HoldingRegister, 5001, 125},  {"enron", PointType::HoldingRegister, 5000, 125},
+        {"enron", PointType::HoldingRegister, 5001, 62}, {"enron", PointType::InputRegister, 7001, 62},
+        {"enron", PointType::CoilStatus, 5001, 2000},    {"nowhere", PointType::HoldingRegister, 1, 125},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.connection) + " type " + std::to_string(c.pointType) + " at " +
+                                 std::to_string(c.address);
+        doc.setConnectionName(QString::fromLatin1(c.connection));
+        doc.setPointType(quint8(c.pointType));
+        doc.setStartAddress(c.address);
+        doc.setLength(1);
+        EXPECT_EQ(DefinitionEdits::maxLength(doc), c.most) << what;
+        const QString most = QString::number(c.most);
+        const QString beyond = QString::number(c.most + 1);
+        EXPECT_TRUE(DefinitionEdits::accepts(doc, DefinitionEdits::Field::Length, most)) << what;
+        EXPECT_FALSE(DefinitionEdits::accepts(doc, DefinitionEdits::Field::Length, beyond)) << what;
+        EXPECT_EQ(DefinitionEdits::rangeMessage(doc, DefinitionEdits::Field::Length),
+                  QStringLiteral("Enter an integer between 1 and %1.").arg(c.most))
+            << what;
+        EXPECT_FALSE(DefinitionEdits::applyLength(doc, beyond)) << what;
+        EXPECT_EQ(doc.definition().quantity, 1) << what;
+        EXPECT_TRUE(DefinitionEdits::applyLength(doc, most)) << what;
+        EXPECT_EQ(doc.definition().quantity, c.most) << what;
+    }
+}
+
 TEST_F(Definition, AddressFieldInHexAndAt65536)
 {
     doc.toggleHexAddresses();

@@ -88,7 +88,8 @@ TEST_F(TextCaptureTest, FailedScanWritesItsStatusText)
     EXPECT_EQ(lineAt(0), QByteArray("2024-05-06 07:08:09 40001: ** MODBUS Message TIME-OUT **\r\n"));
     scan.completionCode = 2;
     EXPECT_EQ(lineAt(1),
-              QByteArray("2024-05-06 07:08:10 40001: ** MODBUS Exception Response from Slave Device **\r\n"));
+              QByteArray("2024-05-06 07:08:10 40001: ** MODBUS Exception Response from Slave Device ** "
+                         "(exception code 02: illegal data address)\r\n"));
 }
 
 TEST_F(TextCaptureTest, LabelUsesStoredAddressAndPointType)
@@ -181,6 +182,42 @@ TEST_F(TextCaptureTest, RunningAverageLeavesFailedScansOut)
     scan.data[0] = 30;
     EXPECT_TRUE(lineAt(3).isEmpty());
     EXPECT_EQ(lineAt(60), QByteArray("2024-05-06 07:09:09 40001:  20.000 0.000 65535.000\r\n"));
+}
+
+TEST_F(TextCaptureTest, RunningAverageOfAPeriodWithoutAnswersWritesTheStatus)
+{
+    // Periods in which no scan was answered: the line gives the status text, not averages of nothing.
+    struct Case
+    {
+        const char* what;
+        qint32 during;  // the code of the scans inside the period
+        qint32 trigger; // the code of the scan that writes the line
+        const char* tail;
+    };
+    const Case cases[] = {
+        {"all time-outs", Completion::Timeout, Completion::Timeout, "** MODBUS Message TIME-OUT **"},
+        {"exceptions, then a time-out", 2, Completion::Timeout, "** MODBUS Message TIME-OUT **"},
+        {"time-outs, then an answer", Completion::Timeout, Completion::Success,
+         "** MODBUS Message TIME-OUT **"},
+        {"exceptions", 2, 2,
+         "** MODBUS Exception Response from Slave Device ** (exception code 02: illegal data address)"},
+    };
+    qint64 at = 0;
+    for (const Case& c : cases) {
+        setMode(CCaptureSettings::RunningAverage, 60);
+        scan.completionCode = c.during;
+        EXPECT_TRUE(lineAt(at + 10).isEmpty()) << c.what;
+        EXPECT_TRUE(lineAt(at + 20).isEmpty()) << c.what;
+        scan.completionCode = c.trigger;
+        const QByteArray line = lineAt(at + 60);
+        EXPECT_TRUE(line.endsWith(QByteArray(" 40001: ") + c.tail + "\r\n")) << c.what << ": " << line.data();
+        at += 60;
+    }
+
+    // The next period with answers writes averages again.
+    scan.completionCode = Completion::Success;
+    EXPECT_TRUE(lineAt(at + 10).isEmpty());
+    EXPECT_TRUE(lineAt(at + 60).endsWith(" 40001:  12.000 0.000 65535.000\r\n"));
 }
 
 TEST_F(TextCaptureTest, StartReplacesTheFileAndWritesLinesOnScans)

@@ -19,7 +19,7 @@ void appendBytes(CTrafficRing& ring, int count, int direction, int firstValue = 
     std::vector<quint16> entries;
     for (int k = 0; k < count; ++k)
         entries.push_back(quint16(direction << 8 | ((firstValue + k) & 0xFF)));
-    ring.append(entries.data(), int(entries.size()));
+    ring.append(entries.data(), int(entries.size()), 0);
 }
 
 struct SegView
@@ -112,7 +112,7 @@ TEST_F(TrafficLayoutTest, AsciiLinksShowPrintableCharacters)
     std::vector<quint16> entries;
     for (char c : frame)
         entries.push_back(quint8(c));
-    ring.append(entries.data(), int(entries.size()));
+    ring.append(entries.data(), int(entries.size()), 0);
     extend(10, 1000, 0, 2);
     ASSERT_EQ(layout.lines().size(), 1u);
     EXPECT_EQ(layout.lines()[0].segments[0].text.toStdString(), ":0103[013][010]");
@@ -141,12 +141,12 @@ TEST_F(TrafficLayoutTest, WindowNarrowerThanOneByteStillAdvances)
 TEST_F(TrafficLayoutTest, OverwrittenBytesMovePositionsDown)
 {
     std::vector<quint16> first(1000, 0x01);
-    int shift = ring.append(first.data(), int(first.size()));
+    int shift = ring.append(first.data(), int(first.size()), 0);
     extend(1000, 200);
     EXPECT_EQ(shift, 0);
     ASSERT_EQ(layout.lines().size(), 200u);
     std::vector<quint16> more(30, 0x102);
-    shift = ring.append(more.data(), int(more.size()));
+    shift = ring.append(more.data(), int(more.size()), 0);
     layout.shift(shift);
     EXPECT_EQ(layout.lines()[0].firstPosition, -6);
     EXPECT_EQ(layout.lines()[0].segments[0].firstPosition, -6);

@@ -190,10 +190,10 @@ TEST(FormDraw, TrendKeepsAtMostItsPointsAndDrawsThem)
     ASSERT_EQ(pen.samples.size(), 10);
     EXPECT_EQ(pen.samples.first(), 60.0f); // the oldest kept: sample 15
     EXPECT_EQ(pen.samples.last(), 96.0f);
-    // A failed poll samples 0.0; a disabled pen and another point take nothing.
+    // A failed poll samples a gap; a disabled pen and another point take nothing.
     answer(reply, {77}, Completion::Timeout);
     trend.takeSample(reply);
-    EXPECT_EQ(pen.samples.last(), 0.0f);
+    EXPECT_TRUE(CMMI_TrendItem::isGap(pen.samples.last()));
     CModbusMsg other = reply;
     other.address = 99;
     trend.takeSample(other);
@@ -205,11 +205,117 @@ TEST(FormDraw, TrendKeepsAtMostItsPointsAndDrawsThem)
     EXPECT_EQ(CMMI_TrendItem::sampleY(-5.0f, 0.0f, 100.0f, 10, 110), 110);
     EXPECT_EQ(CMMI_TrendItem::sampleY(25.0f, 0.0f, 100.0f, 10, 110), 85);
 
-    // Ten samples across 100 pixels: the trace reaches x = 90; the last sample (0.0) is on the bottom.
+    // Ten samples across 100 pixels: the trace ends at x = 80 (the last sample is a gap).
     const QImage image = draw(trend);
-    EXPECT_TRUE(is(image, 90, 100, kFill) || is(image, 90, 99, kFill));
-    EXPECT_EQ(count(image, QRect(95, 0, 5, 100), kFill), 0);
-    EXPECT_GT(count(image, QRect(0, 0, 90, 100), kFill), 20);
+    EXPECT_EQ(count(image, QRect(0, 90, 100, 11), kFill), 0) << "no line down to a 0.0 never read";
+    EXPECT_EQ(count(image, QRect(85, 0, 15, 100), kFill), 0);
+    EXPECT_GT(count(image, QRect(0, 0, 80, 100), kFill), 20);
+}
+
+TEST(FormDraw, TrendLeavesAGapForAFailedPoll)
+{
+    CMMI_TrendItem trend;
+    trend.bounds = box(0, 0, 100, 100);
+    trend.maxPoints = 10;
+    trend.backColor = kCanvas;
+    CMMI_TrendItem::Pen& pen = trend.pens[0];
+    pen.enabled = 1;
+    pen.penColor = kFill;
+    CModbusMsg reply = pen.request;
+    // Samples at x = 0, 10, 20, 30, 40 of value 50 (y = 50); the one at x = 20 failed.
+    const qint32 codes[] = {Completion::Success, Completion::Success, Completion::Timeout,
+                            Completion::Success, Completion::Success};
+    for (const qint32 code : codes) {
+        answer(reply, {50}, code);
+        trend.takeSample(reply);
+    }
+    const QImage image = draw(trend);
+    EXPECT_TRUE(is(image, 5, 50, kFill));
+    EXPECT_TRUE(is(image, 35, 50, kFill));
+    EXPECT_EQ(count(image, QRect(11, 0, 19, 100), kFill), 0) << "no line through the failed poll";
+    EXPECT_EQ(count(image, QRect(0, 51, 100, 49), kFill), 0) << "nothing drawn toward 0.0";
+}
+
+TEST(FormDraw, EveryItemPaintsItsWholeBox)
+{
+    // The form's picture keeps what was drawn before: an item drawn over a box full of its own old
+    // drawing (here a stale colour) must leave none of it.
+    constexpr quint32 kStale = 0xFF00FF;
+    struct Case
+    {
+        const char* item;
+        std::function<std::unique_ptr<CMMI_Item>()> make;
+    };
+    const auto dial = [](quint16 value, qint32 code, bool selected) {
+        auto d = std::make_unique<CMMI_DialItem>();
+        d->needleLength = 40;
+        d->needleWidth = 3;
+        answer(d->request, {value}, code);
+        d->selected = selected ? 1 : 0;
+        return d;
+    };
+    const auto discrete = [](qint32 code) {
+        auto d = std::make_unique<CMMI_DiscreteItem>();
+        d->useBitmap = 1;
+        d->zeroText = QStringLiteral("/no/zero.bmp");
+        d->oneText = QStringLiteral("/no/one.bmp");
+        d->reloadResources();
+        answer(d->request, {1}, code);
+        return d;
+    };
+    const auto barOf = [](qint32 code, bool selected) {
+        auto b = std::make_unique<CMMI_BarItem>(bar(true, 40));
+        b->request.completionCode = code;
+        b->selected = selected ? 1 : 0;
+        return b;
+    };
+    const std::vector<Case> cases = {
+        {"dial without a face", [&] { return dial(30, Completion::Success, false); }},
+        {"dial after a failed poll", [&] { return dial(30, Completion::Timeout, false); }},
+        {"dial selected", [&] { return dial(30, Completion::Success, true); }},
+        {"discrete bitmaps missing", [&] { return discrete(Completion::Success); }},
+        {"discrete bitmaps after a failed poll", [&] { return discrete(Completion::Timeout); }},
+        {"bitmap missing",
+         [] {
+             auto b = std::make_unique<CMMI_BmpItem>();
+             b->path = QStringLiteral("/no/such/picture.bmp");
+             b->reloadResources();
+             return b;
+         }},
+        {"bar after a failed poll", [&] { return barOf(Completion::Timeout, false); }},
+        {"bar selected", [&] { return barOf(Completion::Success, true); }},
+        {"bar", [&] { return barOf(Completion::Success, false); }},
+        {"trend selected",
+         [] {
+             auto t = std::make_unique<CMMI_TrendItem>();
+             t->selected = 1;
+             return t;
+         }},
+        {"trend",
+         [] {
+             auto t = std::make_unique<CMMI_TrendItem>();
+             t->backColor = kBack;
+             return t;
+         }},
+        {"register value",
+         [] {
+             auto r = std::make_unique<CMMI_RegisterItem>();
+             answer(r->request, {7});
+             return r;
+         }},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<CMMI_Item> item = c.make();
+        item->bounds = box(20, 20, 120, 120);
+        QImage image(QSize(200, 200), QImage::Format_RGB32);
+        image.fill(Colour::toQColor(kCanvas));
+        QPainter painter(&image);
+        const QRect inside = ItemPaint::area(ItemPaint::box(item->bounds));
+        painter.fillRect(inside, Colour::toQColor(kStale));
+        item->Draw(painter, kCanvas);
+        painter.end();
+        EXPECT_EQ(count(image, ItemPaint::area(ItemPaint::box(item->bounds)), kStale), 0) << c.item;
+    }
 }
 
 TEST(FormDraw, TrendSamplesOnItsOwnSchedule)

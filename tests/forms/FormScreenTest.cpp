@@ -2,6 +2,9 @@
 // redraw rule, presses and writes, Lock and UnLock, printing.
 #include "forms/FormScreen.h"
 
+#include "display/Colour.h"
+#include "forms/MMI_DialItem.h"
+#include "forms/MMI_DiscreteItem.h"
 #include "forms/MMI_HotTxtItem.h"
 #include "forms/MMI_RegisterItem.h"
 #include "forms/MMI_TrendItem.h"
@@ -211,6 +214,55 @@ TEST_F(FormScreenTest, OnlyItemsWithNewDataAreRedrawn)
     screen.render();
     EXPECT_EQ(screen.itemsDrawn(), 3);
     EXPECT_EQ(screen.render().size(), QSize(200, 100));
+}
+
+TEST_F(FormScreenTest, RedrawnItemsLeaveNothingOfTheirLastDrawing)
+{
+    // A new dial has no face picture: its needle moves from 0 (left) to full scale (right).
+    auto* dial = add<CMMI_DialItem>(10);
+    dial->bounds = QRect(QPoint(10, 10), QPoint(110, 110));
+    dial->needleLength = 40;
+    dial->needleWidth = 3;
+    // A coil shown by bitmap files that are missing: "?" after a failed poll, then the placeholder.
+    auto* coil = add<CMMI_DiscreteItem>(1);
+    coil->request.functionCode = PointType::CoilStatus;
+    coil->useBitmap = 1;
+    coil->zeroText = QStringLiteral("/no/zero.bmp");
+    coil->oneText = QStringLiteral("/no/one.bmp");
+    coil->reloadResources();
+    coil->bounds = QRect(QPoint(130, 10), QPoint(170, 50));
+    // A trend whose third poll failed.
+    auto* trend = static_cast<CMMI_TrendItem*>(doc.formItems().append(std::make_unique<CMMI_TrendItem>()));
+    trend->bounds = QRect(QPoint(190, 10), QPoint(390, 110));
+    trend->maxPoints = 8;
+    trend->pens[0].enabled = 1;
+    trend->pens[0].request.address = 20;
+    trend->pens[0].lineWidth = 2;
+
+    const auto poll = [&](std::vector<quint16> dialWord, int coilCode) {
+        screen.poller().tick();
+        answerHead(plc, std::move(dialWord));
+        answerHead(plc, {1}, coilCode);
+        return screen.render();
+    };
+    const QColor needle = Colour::toQColor(dial->needleColor);
+    QImage before = poll({0}, Completion::Timeout);
+    EXPECT_EQ(before.pixelColor(35, 60), needle) << "the needle at zero points left";
+    const QImage after = poll({100}, Completion::Success);
+    EXPECT_EQ(after.pixelColor(85, 60), needle) << "the needle at full scale points right";
+    EXPECT_NE(after.pixelColor(35, 60), needle) << "the old needle is gone";
+
+    CModbusMsg sample = trend->pens[0].request;
+    const qint32 codes[] = {0, 0, Completion::Timeout, 0, 0, 0};
+    for (int k = 0; k < 6; ++k) {
+        sample.completionCode = codes[k];
+        sample.data[0] = quint16(40 + 8 * k);
+        trend->takeSample(sample);
+    }
+    const QImage shown = screen.render();
+    const QByteArray shots = qgetenv("QV_SCREENSHOTS");
+    if (!shots.isEmpty())
+        shown.save(QString::fromLocal8Bit(shots) + QStringLiteral("/form-items-redrawn.png"));
 }
 
 TEST_F(FormScreenTest, LockedFormTakesOnlyHotTextPressesAndWrites)

@@ -11,6 +11,7 @@
 #include "forms/MMI_BarItem.h"
 #include "forms/MMI_BmpItem.h"
 #include "forms/MMI_DialItem.h"
+#include "forms/MMI_EllipseItem.h"
 #include "forms/MMI_HotTxtItem.h"
 #include "forms/MMI_RectItem.h"
 #include "forms/MMI_RegisterBitItem.h"
@@ -465,6 +466,8 @@ TEST_F(PropertyDlgTest, RectangleAndBitmap)
         dlg.click(CRectPropDlg::DrawFirstId);
         EXPECT_TRUE(dlg.drawFirst());
     }
+    CMMI_EllipseItem ellipse;
+    EXPECT_EQ(CRectPropDlg(context, ellipse).caption(), QStringLiteral("Ellipse Properties"));
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("logo.bmp"));

@@ -367,7 +367,7 @@ TEST_F(PollCycleTest, NotConnectedSetsCode266WithoutHint)
     EXPECT_EQ(doc->definition().completionCode, 266);
 }
 
-TEST_F(PollCycleTest, AnswerToAnOldDefinitionSets267AndKeepsData)
+TEST_F(PollCycleTest, AnswerToAnOldDefinitionSets267AndBringsNoData)
 {
     DocumentSetup::define(*doc, [](CModbusMsg& d) { d.data[0] = 55; });
     ASSERT_TRUE(tick());
@@ -375,11 +375,65 @@ TEST_F(PollCycleTest, AnswerToAnOldDefinitionSets267AndKeepsData)
     doc->setStartAddress(20); // definition bar edit while the poll is out
     answer(line, 0, old, {1, 2});
     EXPECT_EQ(doc->definition().completionCode, 267);
-    EXPECT_EQ(doc->definition().data[0], 55);
+    EXPECT_EQ(doc->definition().data[0], 0) << "the old block's values stay away";
     EXPECT_EQ(doc->responseCount(), 1); // a valid response all the same
     EXPECT_EQ(view->hints, (std::vector<int>{UpdateHint::Address, UpdateHint::NewData}));
     ASSERT_TRUE(tick());
     EXPECT_EQ(library.sent.back().header.address, 20);
+}
+
+TEST_F(PollCycleTest, ANewBlockShowsNoValuesUntilItIsAnswered)
+{
+    struct Case
+    {
+        const char* edit;
+        std::function<bool(CQuorvel64Doc&)> apply;
+    };
+    const std::vector<Case> cases = {
+        {"slave", [](CQuorvel64Doc& d) { return d.setSlave(8); }},
+        {"address", [](CQuorvel64Doc& d) { return d.setStartAddress(190); }},
+        {"length", [](CQuorvel64Doc& d) { return d.setLength(150); }},
+        {"point type", [](CQuorvel64Doc& d) { return d.setPointType(4); }},
+        {"the whole definition",
+         [](CQuorvel64Doc& d) {
+             d.setDefinition(QStringLiteral("line"), 9, 3, 300, 5, 1000);
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        DocumentSetup::define(*doc, [](CModbusMsg& d) {
+            d.slave = 7;
+            d.functionCode = 3;
+            d.address = 10;
+            d.quantity = 2;
+        });
+        ASSERT_TRUE(tick()) << c.edit;
+        answer(line, 0, headerOf(doc->definition()), {0x1111, 0x2222});
+        ASSERT_EQ(doc->definition().data[0], 0x1111) << c.edit;
+
+        // A failed poll of the same block keeps the values it had.
+        ASSERT_TRUE(tick()) << c.edit;
+        answer(line, Completion::Timeout, headerOf(doc->definition()));
+        EXPECT_EQ(doc->definition().completionCode, Completion::Timeout) << c.edit;
+        EXPECT_EQ(doc->definition().data[0], 0x1111) << c.edit;
+
+        // Another block: nothing of the old one shows, as at the start.
+        ASSERT_TRUE(c.apply(*doc)) << c.edit;
+        EXPECT_EQ(doc->definition().completionCode, Completion::Uninitialized) << c.edit;
+        EXPECT_EQ(doc->definition().data[0], 0) << c.edit;
+        EXPECT_EQ(doc->definition().data[1], 0) << c.edit;
+
+        // The new block refused: still no values.
+        ASSERT_TRUE(tick()) << c.edit;
+        answer(line, 2, headerOf(doc->definition()));
+        EXPECT_EQ(doc->definition().completionCode, 2) << c.edit;
+        EXPECT_EQ(doc->definition().data[0], 0) << c.edit;
+
+        // Answered: its own values.
+        ASSERT_TRUE(tick()) << c.edit;
+        answer(line, 0, headerOf(doc->definition()), {0x0303, 0x0404});
+        EXPECT_EQ(doc->definition().data[0], 0x0303) << c.edit;
+    }
 }
 
 TEST_F(PollCycleTest, LibraryRefusingAtOnceReleasesTheWindow)

@@ -127,6 +127,16 @@ TEST_F(HeadlessPollerTest, FailedPollPrintsStatusThenLines)
     EXPECT_EQ(poller.lastCode(), 263);
 }
 
+TEST_F(HeadlessPollerTest, AnExceptionNamesItsCode)
+{
+    CHeadlessPoller poller(*doc, buffer, 0);
+    poller.start();
+    answer(2, {});
+    EXPECT_TRUE(buffer.data().startsWith("** MODBUS Exception Response from Slave Device ** "
+                                         "(exception code 02: illegal data address)\n"))
+        << buffer.data().constData();
+}
+
 TEST_F(HeadlessPollerTest, CountEndsWithTheLastPollsOutcome)
 {
     struct Case

@@ -126,7 +126,8 @@ TEST_F(WriteCommandsTest, RefusedAndFailedWritesAreReported)
     commands.writePoint(0);
     answer(line, 2);
     ASSERT_EQ(prompter.messages.size(), 1);
-    EXPECT_EQ(prompter.messages.back().toStdString(), "** MODBUS Exception Response from Slave Device **");
+    EXPECT_EQ(prompter.messages.back().toStdString(),
+              "** MODBUS Exception Response from Slave Device ** (exception code 02: illegal data address)");
     EXPECT_EQ(commands.writer().lastWriteCode(), 2);
 
     // A time-out leaves the waiting state when its completion arrives.
@@ -232,7 +233,8 @@ TEST_F(WriteCommandsTest, MaskWriteGoesToTheChosenConnectionWithoutWaiting)
     EXPECT_EQ(library.sent.back().words, (std::vector<quint16>{0xFFFF, 0x0000}));
     EXPECT_FALSE(commands.writer().isWaiting());
     answer(other, 3);
-    EXPECT_EQ(prompter.messages.back().toStdString(), "** MODBUS Exception Response from Slave Device **");
+    EXPECT_EQ(prompter.messages.back().toStdString(),
+              "** MODBUS Exception Response from Slave Device ** (exception code 03: illegal data value)");
 }
 
 TEST_F(WriteCommandsTest, UserCommandSendsTheFrameAndShowsTheAnswer)

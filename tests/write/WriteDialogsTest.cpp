@@ -411,11 +411,41 @@ TEST(WritePointDlg, HexEditsCheckedWhenTheyLoseTheFocus)
     EXPECT_TRUE(wide.checkHexValue(caption, message)) << "leading zeros do not overflow";
 }
 
+TEST(WritePointDlg, AddressesAreShownAsTheWindowLabelsThem)
+{
+    struct Case
+    {
+        quint8 pointType;
+        bool hex;
+        const char* typed;
+        const char* label;
+    };
+    const Case cases[] = {
+        {PointType::HoldingRegister, false, "21", "40021"},
+        {PointType::HoldingRegister, false, " 7 ", "40007"},
+        {PointType::HoldingRegister, false, "65536", "465536"},
+        {PointType::CoilStatus, false, "21", "00021"},
+        {PointType::HoldingRegister, true, "21", "0015H"},
+        {PointType::HoldingRegister, false, "0", ""},
+        {PointType::HoldingRegister, false, "65537", ""},
+        {PointType::HoldingRegister, false, "x", ""},
+    };
+    for (const Case& c : cases) {
+        CWritePoint point;
+        point.pointType = c.pointType;
+        point.address = 21;
+        point.hexAddresses = c.hex;
+        CWritePointDlg dlg;
+        ASSERT_TRUE(dlg.open(point));
+        EXPECT_EQ(dlg.windowLabel(QString::fromLatin1(c.typed)).toStdString(), c.label) << c.typed;
+    }
+}
+
 TEST(MultiDlg, DefaultsAndChecks)
 {
     CMultiDlg dlg;
-    dlg.open(CMultiDlg::registersTitle(), block(3, 1, 200, {}));
-    EXPECT_EQ(dlg.caption.toStdString(), "16: PRESET MULTIPLE REGISTERS");
+    dlg.open(CMultiDlg::coilsTitle(), block(1, 1, 200, {}));
+    EXPECT_EQ(dlg.caption.toStdString(), "15: FORCE MULTIPLE COILS");
     EXPECT_EQ(dlg.slaveText.toStdString(), "7");
     EXPECT_EQ(dlg.addressText.toStdString(), "1");
     EXPECT_EQ(dlg.countText.toStdString(), "128");
@@ -433,6 +463,43 @@ TEST(MultiDlg, DefaultsAndChecks)
     dlg.slaveText = QStringLiteral("0");
     EXPECT_TRUE(dlg.validate(message, field));
     EXPECT_EQ(dlg.count, 8);
+}
+
+TEST(MultiDlg, PresetRegsRefusesCountsOneRequestCannotCarry)
+{
+    // The count is checked before the list is filled: 124-128 registers do not fit in one request.
+    struct Case
+    {
+        int protocol;
+        const char* address;
+        const char* count;
+        const char* message; // empty when taken
+    };
+    const Case cases[] = {
+        {Protocol::Rtu, "1", "123", ""},
+        {Protocol::Rtu, "1", "124", "Enter an integer between 1 and 123."},
+        {Protocol::Rtu, "1", "128", "Enter an integer between 1 and 123."},
+        {Protocol::None, "1", "124", "Enter an integer between 1 and 123."},
+        {Protocol::Rtu, "5001", "123", ""},
+        {Protocol::LongRtu, "5000", "123", ""},
+        {Protocol::LongRtu, "5001", "61", ""},
+        {Protocol::LongRtu, "5001", "62", "Enter an integer between 1 and 61."},
+        {Protocol::LongAscii, "7001", "100", "Enter an integer between 1 and 61."},
+    };
+    for (const Case& c : cases) {
+        CMultiDlg dlg;
+        dlg.openRegisters(block(3, 1, 200, {}), c.protocol);
+        EXPECT_EQ(dlg.caption.toStdString(), "16: PRESET MULTIPLE REGISTERS");
+        EXPECT_EQ(dlg.countText.toStdString(), "123") << "the default fits one request";
+        dlg.addressText = QString::fromLatin1(c.address);
+        dlg.countText = QString::fromLatin1(c.count);
+        QString message;
+        CMultiDlg::Field field = CMultiDlg::Field::None;
+        const bool taken = *c.message == 0;
+        EXPECT_EQ(dlg.validate(message, field), taken) << c.address << " " << c.count;
+        EXPECT_EQ(message.toStdString(), taken ? "" : c.message) << c.address << " " << c.count;
+        EXPECT_EQ(field, taken ? CMultiDlg::Field::None : CMultiDlg::Field::Count);
+    }
 }
 
 TEST(ValueListDlg, CoilsPrefilledFromThePollOnlyInsideTheBlock)
@@ -460,15 +527,22 @@ TEST(ValueListDlg, RowsLabelsAndScrolling)
 {
     CValueListDlg list;
     list.openRegisters(block(3, 100, 20, {}), NoConnection, DisplayFormat::UnsignedDecimal, 1, 100, 8);
-    EXPECT_EQ(list.addressLabel().toStdString(), "Address: 0100");
+    // The scan window's labels: register 100 is 40100.
+    EXPECT_EQ(list.addressLabel().toStdString(), "Address: 40100");
     EXPECT_EQ(list.lengthLabel().toStdString(), "Length: 0008");
-    EXPECT_EQ(list.rowLabel(5).toStdString(), "0105:");
+    EXPECT_EQ(list.rowLabel(5).toStdString(), "40105:");
+    list.setHexAddresses(true);
+    EXPECT_EQ(list.addressLabel().toStdString(), "Address: 0064H");
+    EXPECT_EQ(list.rowLabel(5).toStdString(), "0069H:");
     EXPECT_FALSE(list.scrollEnabled());
     list.openRegisters(block(3, 100, 20, {}), NoConnection, DisplayFormat::UnsignedDecimal, 1, 100, 9);
     EXPECT_TRUE(list.scrollEnabled());
     EXPECT_EQ(list.scrollMaximum(), 1);
     EXPECT_EQ(list.scrollBy(8), 1);
-    EXPECT_EQ(list.rowLabel(0).toStdString(), "0101:");
+    EXPECT_EQ(list.rowLabel(0).toStdString(), "40101:");
+    list.openCoils(block(1, 100, 20, {}), 1, 7, 9);
+    EXPECT_EQ(list.addressLabel().toStdString(), "Address: 00007");
+    EXPECT_EQ(list.rowLabel(1).toStdString(), "00008:");
     EXPECT_EQ(list.scrollBy(-1), 0);
     EXPECT_EQ(list.scrollTo(-5), 0);
 }
@@ -612,7 +686,7 @@ TEST(ValueListDlg, FloatListsKeepTheRegistersBeyondTheLastWholeValue)
     EXPECT_EQ(list.kind(), CValueListDlg::Kind::Floats);
     EXPECT_EQ(list.caption().toStdString(), "16:  PRESET MULTIPLE REGISTERS (Floating-Pt)");
     EXPECT_EQ(list.lengthLabel().toStdString(), "Length: 0002");
-    EXPECT_EQ(list.rowLabel(1).toStdString(), "0003:");
+    EXPECT_EQ(list.rowLabel(1).toStdString(), "40003:");
     EXPECT_EQ(list.rowText(0).toStdString(), "3.14");
     QString caption, message;
     EXPECT_TRUE(list.takeRowText(1, QStringLiteral("-2"), caption, message));
@@ -657,7 +731,7 @@ TEST(ValueListDlg, LongRegisterLinksSendOneRegisterPerEntry)
                        2);
     EXPECT_EQ(list.kind(), CValueListDlg::Kind::Floats);
     EXPECT_EQ(list.rowText(0).toStdString(), "1.00");
-    EXPECT_EQ(list.rowLabel(1).toStdString(), "7002:");
+    EXPECT_EQ(list.rowLabel(1).toStdString(), "47002:");
     r = list.request();
     EXPECT_EQ(r.quantity, 2);
     EXPECT_EQ(r.words, (std::vector<quint16>{0x0000, 0x3F80, 0x0000, 0x0000}));

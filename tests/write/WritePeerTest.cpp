@@ -96,8 +96,10 @@ void writeAndReadBack(const QString& connection)
     const Run refused =
         quorvel(QStringLiteral("write"), QStringList{connection} + split("--type register --address 2000 1"));
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_NE(refused.err.find("** MODBUS Exception Response from Slave Device ** (exception code 02)"),
-              std::string::npos)
+    EXPECT_NE(
+        refused.err.find(
+            "** MODBUS Exception Response from Slave Device ** (exception code 02: illegal data address)"),
+        std::string::npos)
         << refused.err;
 
     // A raw read of registers 1 and 2 (frame addresses 0 and 1 hold 0 and 1).
