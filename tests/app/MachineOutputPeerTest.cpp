@@ -80,7 +80,9 @@ enum class Slave
 };
 
 const QRegularExpression kTime(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"));
-const QString kRefused = QStringLiteral("** MODBUS Exception Response from Slave Device **");
+// The status text of the refusal these slaves give (exception 02), as the window shows it.
+const QString kRefused =
+    QStringLiteral("** MODBUS Exception Response from Slave Device ** (exception code 02: illegal data address)");
 const QString kTimeout = QStringLiteral("** MODBUS Message TIME-OUT **");
 
 const QStringList kPollKeys = {"time", "connection", "slave",     "type",   "address", "format", "ok",
@@ -230,7 +232,7 @@ TEST_F(MachineOutputPeerTest, CommandsTimesFormatsAndSlaves)
              EXPECT_EQ(csvFields(lines[0]), QStringList({"time", "40201", "40202", "40203"}));
              const QStringList row = csvFields(lines[1]);
              ASSERT_EQ(row.size(), 4) << "the row keeps its columns";
-             EXPECT_EQ(row.mid(1), QStringList({kRefused + " (exception code 02)", "", ""}));
+             EXPECT_EQ(row.mid(1), QStringList({kRefused, "", ""}));
          }},
         {"poll csv silent",
          Slave::Silent,
@@ -247,7 +249,7 @@ TEST_F(MachineOutputPeerTest, CommandsTimesFormatsAndSlaves)
          [](const QList<QByteArray>& lines, const QString&) {
              ASSERT_EQ(lines.size(), 3);
              EXPECT_TRUE(kTime.match(QString::fromLatin1(lines[0])).hasMatch()) << lines[0].toStdString();
-             EXPECT_EQ(QString::fromLatin1(lines[1]), kRefused + " (exception code 02)");
+             EXPECT_EQ(QString::fromLatin1(lines[1]), kRefused);
          }},
         {"write json",
          Slave::Answers,
