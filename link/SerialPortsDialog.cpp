@@ -32,8 +32,8 @@ QTableWidgetItem* readOnly(const QString& text)
 
 } // namespace
 
-CSerialPortsDialog::CSerialPortsDialog(CSerialPortsDlg& model, QWidget* parent)
-    : QDialog(parent), m_model(model)
+CSerialPortsDialog::CSerialPortsDialog(CSerialPortsDlg& model, CPrompter& prompter, QWidget* parent)
+    : QDialog(parent), m_model(model), m_prompter(prompter)
 {
     setWindowTitle(QStringLiteral("Serial Ports"));
 
