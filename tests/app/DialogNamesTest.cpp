@@ -179,11 +179,11 @@ TEST_F(DialogNames, ConnectionAndDisplayDialogs)
     expectNamed("auto-start", autoStartDialog);
 
     CConnectDlg connect;
-    CConnectDialog connectDialog(connect, [](CConnectDlg&) {});
+    CConnectDialog connectDialog(connect, [](CConnectDlg&) {}, prompter);
     expectNamed("connect", connectDialog);
 
     CProtoDlg proto;
-    CProtoDialog protoDialog(proto);
+    CProtoDialog protoDialog(proto, prompter);
     expectNamed("protocol", protoDialog);
 
     CDisconnectDlg disconnect;
@@ -193,7 +193,7 @@ TEST_F(DialogNames, ConnectionAndDisplayDialogs)
 
     CArrayDlg array;
     array.open(doc, list);
-    CArrayDialog arrayDialog(array);
+    CArrayDialog arrayDialog(array, prompter);
     expectNamed("view definition", arrayDialog);
 
     CSaveFreqDlg saveFreq;
@@ -201,7 +201,7 @@ TEST_F(DialogNames, ConnectionAndDisplayDialogs)
     expectNamed("capture frequency", saveFreqDialog);
 
     CQuorvel64View view(doc);
-    CFindValueDialog findValue(doc, view);
+    CFindValueDialog findValue(doc, view, prompter);
     expectNamed("find value", findValue);
 
     CChartModel chart;
@@ -277,7 +277,7 @@ TEST_F(DialogNames, WriteAndScriptDialogs)
 TEST_F(DialogNames, FormDialogs)
 {
     const auto check = [this](CPropertyDlg& dlg) {
-        CPropertyDialog dialog(dlg);
+        CPropertyDialog dialog(dlg, prompter);
         expectNamed(qPrintable(dlg.caption()), dialog);
     };
     CMMI_TxtItem text;
