@@ -823,9 +823,10 @@ CChildFrame* CMainFrame::openDocument(const QString& path)
 
 void CMainFrame::execute(int id)
 {
-    QAction* a = action(id);
+    // The rule decides now, not the action's state of the last idle update: the window may have changed
+    // since.
     const CommandRow* c = command(id);
-    if (!c || (a && !a->isEnabled()))
+    if (!c)
         return;
     const Scope s = scope();
     {

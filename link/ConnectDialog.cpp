@@ -56,6 +56,7 @@ CConnectDialog::CConnectDialog(CConnectDlg& model, std::function<void(CConnectDl
     auto* deviceBox = new QGroupBox(QStringLiteral("Serial Device"));
     auto* deviceForm = new QFormLayout(deviceBox);
     m_devices = new QComboBox;
+    m_devices->setAccessibleName(QStringLiteral("Serial devices present"));
     m_devices->setObjectName(QStringLiteral("devices"));
     m_devices->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* refresh = new QPushButton(QStringLiteral("&Refresh"));

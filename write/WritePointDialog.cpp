@@ -28,7 +28,10 @@ CWritePointDialog::CWritePointDialog(CWritePointDlg& model, CPrompter& prompter,
     windowLabel->setObjectName(QStringLiteral("windowLabel"));
     addressRow->addWidget(m_address);
     addressRow->addWidget(windowLabel);
-    form->addRow(QStringLiteral("Address:"), addressRow);
+    // The label names the address field for the keyboard and screen readers, not the row around it.
+    auto* addressLabel = new QLabel(QStringLiteral("Address:"));
+    addressLabel->setBuddy(m_address);
+    form->addRow(addressLabel, addressRow);
     connect(m_address, &QLineEdit::textChanged, windowLabel,
             [this, windowLabel](const QString& text) { windowLabel->setText(m_model.windowLabel(text)); });
 

@@ -16,6 +16,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <cstring>
 #include <string>
 
@@ -424,7 +427,19 @@ int CloseConnection(MbHandle handle)
     if (!c)
         return -1;
     c->markClosed();
-    asio::post(engine.io(), [c = std::move(c)] { c->teardown(); });
+    if (engine.io().get_executor().running_in_this_thread()) {
+        c->teardown();
+        return 0;
+    }
+    // The link ends on the I/O thread; the caller waits for it (bounded), so that a serial line is free
+    // for the next open the moment this returns, as after closing a device.
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ended = done->get_future();
+    asio::post(engine.io(), [c = std::move(c), done] {
+        c->teardown();
+        done->set_value();
+    });
+    ended.wait_for(std::chrono::seconds(2));
     return 0;
 }
 

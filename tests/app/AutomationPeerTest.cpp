@@ -444,7 +444,8 @@ TEST_F(AutomationPeerTest, IntrospectionAndASecondStart)
     const ToolRun second =
         app.tool(QStringLiteral(QV_BINARY_DIR "/app/quorvel64"), {QStringLiteral("-Automation")});
     EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
-    EXPECT_TRUE(second.err.contains(QStringLiteral("Quorvel64.Application"))) << second.err.toStdString();
+    // It names the application's bus name that the running one holds.
+    EXPECT_TRUE(second.err.contains(QStringLiteral("org.quorvel64.Quorvel64"))) << second.err.toStdString();
     EXPECT_EQ(first(doc, "SetScanRate", {QStringLiteral("0")}), 1000) << "the first one still serves";
 }
 

@@ -130,7 +130,7 @@ TEST_F(BashCompletion, CommandsOptionsFormatsSchemesAndDevices)
     };
     const QStringList floats = {QStringLiteral("float-lsrf"), QStringLiteral("float-msrf")};
     const std::vector<Case> cases = {
-        {"quorvel64 po", {QStringLiteral("poll")}},
+        {"quorvel64 po", {QStringLiteral("poll"), QStringLiteral("ports")}},
         {"quorvel64 poll --js", {QStringLiteral("--json")}},
         {"quorvel64 write --js", {QStringLiteral("--json")}},
         {"quorvel64 find --js", {QStringLiteral("--json")}},

@@ -419,10 +419,11 @@ TEST_F(ScanWindowFiles, ExportWritesTheRingAsTheCoreWritesIt)
     EXPECT_TRUE(enabled(CMainFrame::ExportTraffic)) << "also while traffic is shown";
 
     const std::pair<int, QByteArray> cases[] = {
+        // Every byte as the screen shows it: the CRC's 0x84 is not cut to 7 bits.
         {DisplayFormat::Hex,
-         "XMT: [01][03][00][00][00][01][04][0a]\r\nRCV: [01][03][02][00][83][78][11]\r\n\r\n"},
-        {DisplayFormat::UnsignedDecimal, "XMT: [001][003][000][000][000][001][004][010]\r\n"
-                                         "RCV: [001][003][002][000][131][120][017]\r\n\r\n"},
+         "XMT: [01][03][00][00][00][01][84][0a]\r\nRCV: [01][03][02][00][83][78][11]\r\n"},
+        {DisplayFormat::UnsignedDecimal, "XMT: [001][003][000][000][000][001][132][010]\r\n"
+                                         "RCV: [001][003][002][000][131][120][017]\r\n"},
     };
     for (const auto& [format, firstExchange] : cases) {
         frame.execute(format == DisplayFormat::Hex ? CMainFrame::FormatHex : CMainFrame::FormatUnsigned);

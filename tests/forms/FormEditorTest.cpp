@@ -90,7 +90,7 @@ TEST_F(FormEditorTest, EveryKindIsInsertedThroughItsDialog)
         {CMMI_Item::BarKind, QStringLiteral("Bar Graph Properties")},
         {CMMI_Item::TrendKind, QStringLiteral("Trend Chart Properties")},
         {CMMI_Item::DialKind, QStringLiteral("Dial Properties")},
-        {CMMI_Item::EllipseKind, QStringLiteral("Rectangle Properties")},
+        {CMMI_Item::EllipseKind, QStringLiteral("Ellipse Properties")},
         {CMMI_Item::TextEnumKind, QStringLiteral("Register Text Enumeration Properties")},
         {CMMI_Item::RegisterBitKind, QStringLiteral("Register Bit Mask Variable Properties")},
         {CMMI_Item::HotTextKind, QStringLiteral("Hot Text Properties")},

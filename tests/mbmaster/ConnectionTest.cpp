@@ -276,9 +276,12 @@ TEST_P(ConnectionTest, NoAnswerTimesOutWithTheRequestsHeader)
     EXPECT_GE(Clock::now() - again, 200ms);
 }
 
+// The library's delay on a link that waits it (serial kinds), the link's own delay on any link.
 TEST_P(ConnectionTest, PollDelaySeparatesRequests)
 {
     engine.setPollDelay(120);
+    if (!GetParam().link->waitsPollDelay)
+        connection->setPollDelay(120);
     for (int i = 1; i <= 3; ++i)
         transport->script({wrap({1, 3, 2, 0, 1}, uint16_t(i)), {}, 0ms});
     Clock::time_point ends[3];
