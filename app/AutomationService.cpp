@@ -29,6 +29,8 @@ const QString kConnectFailed = QStringLiteral("Quorvel64.Error.ConnectionFailed"
 
 // How long Connect waits for a TCP or Telnet link to be established.
 constexpr int kConnectWaitMs = 10000;
+// How many Connect calls may wait for their links at once; further calls are refused at once.
+constexpr int kMaxWaitingConnects = 16;
 
 // How often a released window whose dialogs are still returning looks again.
 constexpr int kReleaseRetryMs = 50;
@@ -50,8 +52,10 @@ CAutomationService::~CAutomationService()
         m_bus.unregisterObject(ObjectPath, QDBusConnection::UnregisterTree);
     }
     // Calls waiting for their connection get an answer rather than a time-out.
-    for (const PendingConnect& p : m_pendingConnects)
-        m_bus.send(p.message.createErrorReply(kConnectFailed, QStringLiteral("the application is ending")));
+    for (const auto& [name, messages] : m_waitingConnects) {
+        for (const QDBusMessage& message : messages)
+            m_bus.send(message.createErrorReply(kConnectFailed, QStringLiteral("the application is ending")));
+    }
 }
 
 CAutomationService::Registration CAutomationService::registerOnBus(QString& error)
@@ -195,37 +199,29 @@ void CAutomationService::closeWhenIdle(QPointer<QMdiSubWindow> window, QPointer<
 QString CAutomationService::Connect(const QString& connection, const QDBusMessage& message)
 {
     message.setDelayedReply(true);
-    m_pendingConnects.push_back({connection, message});
-    if (!m_connecting)
-        QTimer::singleShot(0, this, &CAutomationService::openPendingConnections);
+    if (m_waitingCount >= kMaxWaitingConnects) {
+        m_bus.send(message.createErrorReply(
+            QDBusError::LimitsExceeded,
+            QStringLiteral("%1 connections are being opened; try again when one has answered")
+                .arg(m_waitingCount)));
+        return QString();
+    }
+    openConnection(connection, message);
     return QString();
 }
 
-void CAutomationService::openPendingConnections()
-{
-    if (m_connecting)
-        return;
-    m_connecting = true;
-    while (!m_pendingConnects.empty()) {
-        const PendingConnect request = m_pendingConnects.front();
-        m_pendingConnects.pop_front();
-        openConnection(request);
-    }
-    m_connecting = false;
-}
-
-void CAutomationService::openConnection(const PendingConnect& request)
+void CAutomationService::openConnection(const QString& text, const QDBusMessage& message)
 {
     CConnectionUri uri;
     QString error;
-    if (!CConnectionUri::parse(request.text, uri, error)) {
-        m_bus.send(request.message.createErrorReply(QDBusError::InvalidArgs, error));
+    if (!CConnectionUri::parse(text, uri, error)) {
+        m_bus.send(message.createErrorReply(QDBusError::InvalidArgs, error));
         return;
     }
     CConnectionList& list = m_commands.connector().connections();
-    // A script that connects again finds its connection open: the same name, no second link. Another
-    // link that would take an open connection's name (the same host on another port) gets a name of its
-    // own, which the reply tells.
+    // A script that connects again finds its connection open (or still opening): the same name, no
+    // second link. Another link that would take an open connection's name (the same host on another
+    // port) gets a name of its own, which the reply tells.
     QString name = uri.settings.name;
     const auto sameLink = [&uri](const CConnect& c) {
         const CConnectionSettings& s = c.settings();
@@ -237,8 +233,13 @@ void CAutomationService::openConnection(const PendingConnect& request)
     };
     for (int n = 1; const CConnect* open = list.find(name); ++n) {
         if (open->isOpen() && sameLink(*open)) {
+            if (const auto waiting = m_waitingConnects.find(name); waiting != m_waitingConnects.end()) {
+                waiting->second.push_back(message);
+                ++m_waitingCount;
+                return;
+            }
             m_connected = name;
-            m_bus.send(request.message.createReply(QVariant(name)));
+            m_bus.send(message.createReply(QVariant(name)));
             return;
         }
         name = uri.isSerial() || n > 1
@@ -246,12 +247,28 @@ void CAutomationService::openConnection(const PendingConnect& request)
                    : QStringLiteral("%1:%2").arg(uri.settings.name).arg(uri.settings.servicePort);
     }
     uri.settings.name = name;
-    CConnect* connection = m_commands.connector().openAndWait(uri, error, kConnectWaitMs);
-    if (!connection) {
-        m_bus.send(request.message.createErrorReply(kConnectFailed, error));
+    m_waitingConnects[name].push_back(message);
+    ++m_waitingCount;
+    m_commands.connector().openAsync(uri, kConnectWaitMs, this,
+                                     [this, name](CConnect* connection, const QString& why) {
+                                         if (connection) {
+                                             m_commands.setConnectionCaption(name);
+                                             m_connected = name;
+                                         }
+                                         answerWaiting(name, connection ? QString() : why);
+                                     });
+}
+
+void CAutomationService::answerWaiting(const QString& name, const QString& error)
+{
+    const auto it = m_waitingConnects.find(name);
+    if (it == m_waitingConnects.end())
         return;
+    const std::vector<QDBusMessage> messages = std::move(it->second);
+    m_waitingConnects.erase(it);
+    m_waitingCount -= int(messages.size());
+    for (const QDBusMessage& message : messages) {
+        m_bus.send(error.isEmpty() ? message.createReply(QVariant(name))
+                                   : message.createErrorReply(kConnectFailed, error));
     }
-    m_commands.setConnectionCaption(name);
-    m_connected = name;
-    m_bus.send(request.message.createReply(QVariant(name)));
 }

@@ -8,9 +8,10 @@
 #include <QPointer>
 #include <QString>
 
-#include <deque>
+#include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 class CAutomationTimer;
 class CChildFrame;
@@ -88,15 +89,10 @@ public Q_SLOTS:
     QString Connect(const QString& connection, const QDBusMessage& message);
 
 private:
-    struct PendingConnect
-    {
-        QString text;
-        QDBusMessage message;
-    };
-    // Opens the connections asked for, one after another: each waits for its link in an event loop of
-    // its own, during which further calls are served and further Connect calls wait their turn.
-    void openPendingConnections();
-    void openConnection(const PendingConnect& request);
+    // Answers a Connect: parses the URI and opens its connection, or finds it open or opening.
+    void openConnection(const QString& text, const QDBusMessage& message);
+    // Answers the calls that wait for the connection `name`: its name, or the error.
+    void answerWaiting(const QString& name, const QString& error);
     // Closes a released window once no modal dialog runs; then ends the application with `quit`.
     void closeWhenIdle(QPointer<QMdiSubWindow> window, QPointer<CChildFrame> frame, bool quit);
     // A client's new scan window; on `connection` when it is not empty.
@@ -110,8 +106,10 @@ private:
     QDBusConnection m_bus;
     bool m_registered = false;
     std::set<qint32> m_clientDocuments; // owner ids
-    std::deque<PendingConnect> m_pendingConnects;
-    bool m_connecting = false;
+    // Connect calls waiting for their link, by the connection's name. Opens run side by side, so a
+    // slow address delays only the calls that asked for it; at most kMaxWaitingConnects calls wait.
+    std::map<QString, std::vector<QDBusMessage>> m_waitingConnects;
+    int m_waitingCount = 0;
     bool m_quitWhenReleased = false;
     QString m_connected; // the connection the last Connect named
 };

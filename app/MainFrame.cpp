@@ -181,8 +181,8 @@ struct CMainFrame::CommandRow
     const char* text;
     const char* prompt = nullptr; // status bar prompt and tool tip
     std::function<void(CMainFrame&, const Scope&)> run;
-    Rule enabled;                 // empty: always
-    Rule checked;                 // empty: not a checkable command
+    Rule enabled{};               // empty: always
+    Rule checked{};               // empty: not a checkable command
     QList<QKeySequence> shortcuts{};
 };
 

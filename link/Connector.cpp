@@ -8,7 +8,6 @@
 #include "link/ModbusLibrary.h"
 #include "link/ModbusTypes.h"
 
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -159,63 +158,95 @@ QString CConnector::addressText(const CConnectionSettings& settings)
                                            : QStringLiteral("%1:%2").arg(host).arg(settings.servicePort);
 }
 
-CConnect* CConnector::openAndWait(const CConnectionUri& uri, QString& error, int waitMs)
+void CConnector::openAsync(const CConnectionUri& uri, int waitMs, QObject* context, Opened done)
 {
+    const QPointer<QObject> guard(context);
+    const auto finish = [&](CConnect* connection, const QString& error) {
+        if (guard)
+            done(connection, error);
+    };
     CConnectionSettings settings = uri.settings;
     if (uri.isSerial()) {
         // Headless connections name their device directly; lend it a COM number nobody else uses.
         const int port = freeComPort();
         if (port == 0) {
-            error = QStringLiteral("too many serial connections");
-            return nullptr;
+            finish(nullptr, QStringLiteral("too many serial connections"));
+            return;
         }
         settings.portNumber = port;
         m_list.library().setComPortPath(port, uri.devicePath.toLocal8Bit().constData());
         Failure failure = Failure::None;
         CConnect* connection = open(settings, &failure);
-        if (!connection)
-            error = failure == Failure::NameInUse ? nameInUseText(settings.name)
-                    : m_openError.isEmpty()       ? QStringLiteral("cannot open serial device %1").arg(uri.devicePath)
-                                                  : m_openError;
-        return connection;
+        finish(connection, connection                        ? QString()
+                           : failure == Failure::NameInUse ? nameInUseText(settings.name)
+                           : m_openError.isEmpty() ? QStringLiteral("cannot open serial device %1").arg(uri.devicePath)
+                                                   : m_openError);
+        return;
     }
 
     const QString where = addressText(settings);
-    m_awaitedResult = 0;
     Failure failure = Failure::None;
     CConnect* connection = open(settings, &failure);
     if (!connection) {
-        error = failure == Failure::NameInUse ? nameInUseText(settings.name)
-                                              : QStringLiteral("cannot connect to %1").arg(where);
-        return nullptr;
+        finish(nullptr, failure == Failure::NameInUse ? nameInUseText(settings.name)
+                                                      : QStringLiteral("cannot connect to %1").arg(where));
+        return;
     }
     const MbHandle handle = connection->handle();
-    m_awaited = handle;
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, handle] { settle(handle, 0); });
+    m_opening[handle] = Opening{connection, where, waitMs, guard, std::move(done), timer};
+    timer->start(waitMs);
+}
 
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(waitMs);
-    QDeadlineTimer deadline(waitMs);
-    while (m_awaitedResult == 0 && !deadline.hasExpired())
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
-    m_awaited = -1;
+void CConnector::settle(MbHandle handle, qint64 event)
+{
+    const auto it = m_opening.find(handle);
+    if (it == m_opening.end())
+        return;
+    Opening opening = std::move(it->second);
+    m_opening.erase(it);
+    opening.timer->stop();
+    opening.timer->deleteLater(); // it may be the sender that called here
 
-    if (m_awaitedResult == MB_EVENT_LINK_ESTABLISHED && m_list.findByHandle(handle) == connection)
-        return connection;
+    CConnect* connection = opening.connection;
+    const bool listed = m_list.findByHandle(handle) == connection;
+    QString error;
+    if (event == MB_EVENT_LINK_ESTABLISHED && listed) {
+        if (opening.context)
+            opening.done(connection, error);
+        return;
+    }
     // Why the link ended is asked before the connection is closed, which forgets it.
     QString why;
-    if (m_awaitedResult == MB_EVENT_LINK_TERMINATED)
+    if (event == MB_EVENT_LINK_TERMINATED)
         why = QString::fromUtf8(m_list.library().linkError(handle));
-    if (m_list.findByHandle(handle) == connection)
+    if (listed)
         m_list.closeByName(connection->name());
-    if (why.isEmpty() && m_awaitedResult == MB_EVENT_LINK_TERMINATED)
+    if (why.isEmpty() && event == MB_EVENT_LINK_TERMINATED)
         why = QStringLiteral("server not available");
-    error = !why.isEmpty()
-                ? QStringLiteral("cannot connect to %1: %2").arg(where, why)
-                : QStringLiteral("cannot connect to %1: no answer within %2 ms").arg(where).arg(waitMs);
-    return nullptr;
+    error = !why.isEmpty() ? QStringLiteral("cannot connect to %1: %2").arg(opening.where, why)
+                           : QStringLiteral("cannot connect to %1: no answer within %2 ms")
+                                 .arg(opening.where)
+                                 .arg(opening.waitMs);
+    if (opening.context)
+        opening.done(nullptr, error);
+}
+
+CConnect* CConnector::openAndWait(const CConnectionUri& uri, QString& error, int waitMs)
+{
+    bool settled = false;
+    CConnect* result = nullptr;
+    openAsync(uri, waitMs, this, [&](CConnect* connection, const QString& why) {
+        result = connection;
+        error = why;
+        settled = true;
+    });
+    QEventLoop loop;
+    while (!settled)
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    return result;
 }
 
 QString CConnector::nameInUseText(const QString& name)
@@ -251,17 +282,16 @@ void CConnector::handleEvent(qint64 event, qint64 handle)
         Q_EMIT callFailed();
         break;
     case MB_EVENT_LINK_ESTABLISHED:
-        if (handle == m_awaited && m_awaited != -1)
-            m_awaitedResult = MB_EVENT_LINK_ESTABLISHED;
         if (CConnect* connection = m_list.findByHandle(handle)) {
             connection->enableCompletions();
             Q_EMIT connectionUsable(connection->name());
         }
+        settle(handle, event);
         break;
     case MB_EVENT_LINK_TERMINATED: {
-        if (handle == m_awaited && m_awaited != -1) {
-            // A connect that failed: the caller of openAndWait reports it.
-            m_awaitedResult = MB_EVENT_LINK_TERMINATED;
+        if (m_opening.contains(handle)) {
+            // A connect that failed: whoever opened it reports it.
+            settle(handle, event);
             return;
         }
         QString name;

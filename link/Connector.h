@@ -3,14 +3,17 @@
 #include "link/ConnectionSettings.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <map>
 
 class CConnect;
 class CConnectionList;
 class CConnectionUri;
 class CModbusLibrary;
+class QTimer;
 
 // The one way to turn connection settings into a library connection, and the receiver of the library's
 // connection events for the connections it made. A serial line is usable as soon as it is open; a TCP
@@ -58,9 +61,16 @@ public:
     // does not know.
     const QString& openError() const { return m_openError; }
 
-    // For the headless commands: opens the connection a URI names and waits (running the event loop)
-    // until it is usable, it fails, or `waitMs` pass. A serial device is lent a COM number that no
-    // other connection uses. Returns the connection, or nullptr with a one-line reason in `error`.
+    // How an open of a URI ended: the usable connection, or nullptr with a one-line reason.
+    using Opened = std::function<void(CConnect* connection, const QString& error)>;
+    // Opens the connection a URI names; `done` runs once, when it is usable, it failed, or `waitMs`
+    // passed without an answer (the connection is closed then), and not after `context` is gone. A
+    // serial device is lent a COM number that no other connection uses; serial connections and
+    // connects that cannot start settle before this returns. Many opens may wait side by side.
+    void openAsync(const CConnectionUri& uri, int waitMs, QObject* context, Opened done);
+    // Opens that wait for their link.
+    int openingCount() const { return int(m_opening.size()); }
+    // For the headless commands: openAsync, waiting for it in an event loop.
     CConnect* openAndWait(const CConnectionUri& uri, QString& error, int waitMs = 10000);
 
     // The settings a modem call that is being dialled becomes when it connects.
@@ -101,6 +111,17 @@ private:
     Resolver m_resolver;
     CConnectionSettings m_pendingCall;
     QString m_openError;
-    MbHandle m_awaited = -1;
-    int m_awaitedResult = 0; // 0 waiting, else the event that settled it
+    struct Opening
+    {
+        CConnect* connection = nullptr;
+        QString where;
+        int waitMs = 0;
+        QPointer<QObject> context;
+        Opened done;
+        QTimer* timer = nullptr;
+    };
+    // Ends an open that waits for its link: `event` is the link event that settled it, 0 for none in time.
+    void settle(MbHandle handle, qint64 event);
+
+    std::map<MbHandle, Opening> m_opening;
 };

@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -17,7 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -569,6 +575,95 @@ TEST_F(AutomationPeerTest, DocumentsAnswerIntrospectAndPingWithoutAnInterface)
     const QDBusMessage read = call("ReadValue");
     EXPECT_EQ(read.type(), QDBusMessage::ErrorMessage);
     QDBusConnection::disconnectFromBus(QStringLiteral("no-interface client"));
+}
+
+// A loopback port that never answers a connect: a listener whose accept queue is full, so the kernel
+// drops further SYNs and the connect waits.
+class SilentPort
+{
+public:
+    SilentPort()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::listen(m_listener, 0) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+            throw std::runtime_error("no loopback listener");
+        m_port = ntohs(a.sin_port);
+        // One connection fills a queue of length 0.
+        m_filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (m_filler < 0 || ::connect(m_filler, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            throw std::runtime_error("cannot fill the accept queue");
+    }
+    ~SilentPort()
+    {
+        ::close(m_filler);
+        ::close(m_listener);
+    }
+    int port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_filler = -1;
+    int m_port = 0;
+};
+
+// Connect calls wait for their links side by side: addresses that never answer delay only the calls that
+// named them, and only a bounded number of calls may wait; the rest are refused at once.
+TEST_F(AutomationPeerTest, ConnectCallsWaitSideBySideAndBounded)
+{
+    // A silent port for every call, so that none joins another's wait for the same link.
+    std::vector<std::unique_ptr<SilentPort>> silent;
+    const auto silentUri = [&silent] {
+        silent.push_back(std::make_unique<SilentPort>());
+        return QStringLiteral("tcp://127.0.0.1:%1").arg(silent.back()->port());
+    };
+    QDBusConnection bus = QDBusConnection::connectToBus(app.busAddress(), QStringLiteral("connecting client"));
+    ASSERT_TRUE(bus.isConnected()) << bus.lastError().message().toStdString();
+    const auto connectCall = [&](const QString& uri) {
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("Quorvel64.Application"),
+                                                           QStringLiteral("/Quorvel64"),
+                                                           QStringLiteral("Quorvel64.Application"),
+                                                           QStringLiteral("Connect"));
+        call << uri;
+        return bus.asyncCall(call, 60000);
+    };
+    // Calls of one client arrive in the order sent: five silent ones first.
+    std::vector<QDBusPendingCall> silentCalls;
+    for (int i = 0; i < 5; ++i)
+        silentCalls.push_back(connectCall(silentUri()));
+    QDBusPendingCall good = connectCall(QStringLiteral("tcp://127.0.0.1:%1?timeout=1000").arg(slave.port()));
+    good.waitForFinished();
+    ASSERT_FALSE(good.isError()) << good.error().message().toStdString();
+    for (const QDBusPendingCall& call : silentCalls)
+        EXPECT_FALSE(call.isFinished()) << "a silent connect was answered before its time";
+
+    // Fill the waiting calls up to the bound; one more is refused before any of them is answered.
+    std::vector<QDBusPendingCall> more;
+    for (int i = 5; i < 16; ++i)
+        more.push_back(connectCall(silentUri()));
+    QDBusPendingCall refused = connectCall(silentUri());
+    refused.waitForFinished();
+    ASSERT_TRUE(refused.isError());
+    EXPECT_EQ(refused.error().type(), QDBusError::LimitsExceeded) << refused.error().message().toStdString();
+    EXPECT_FALSE(silentCalls.front().isFinished());
+
+    silentCalls.insert(silentCalls.end(), more.begin(), more.end());
+    for (QDBusPendingCall& call : silentCalls) {
+        call.waitForFinished();
+        ASSERT_TRUE(call.isError());
+        // The library's connect time-out or the call's wait, whichever ends first.
+        EXPECT_TRUE(call.error().message().startsWith(QStringLiteral("cannot connect to 127.0.0.1:")))
+            << call.error().message().toStdString();
+    }
+    // The application serves calls as before, and a waiting slot is free again.
+    const QDBusPendingCall again = connectCall(QStringLiteral("tcp://127.0.0.1:%1?timeout=1000").arg(slave.port()));
+    QDBusPendingCall(again).waitForFinished();
+    EXPECT_FALSE(again.isError()) << again.error().message().toStdString();
+    QDBusConnection::disconnectFromBus(QStringLiteral("connecting client"));
 }
 
 } // namespace
