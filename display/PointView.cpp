@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 
 CPointView::CPointView(CQuorvel64Doc& doc, QWidget* parent) : QWidget(parent), m_doc(doc)
 {
@@ -47,8 +48,10 @@ CPointView::CPointView(CQuorvel64Doc& doc, QWidget* parent) : QWidget(parent), m
     connect(m_slave, &QLineEdit::textEdited, this, [this](const QString& t) { edited(Field::Slave, t); });
     connect(m_address, &QLineEdit::textEdited, this, [this](const QString& t) { edited(Field::Address, t); });
     connect(m_length, &QLineEdit::textEdited, this, [this](const QString& t) { edited(Field::Length, t); });
-    connect(m_pointType, &QComboBox::activated, this,
-            [this](int index) { DefinitionEdits::applyPointType(m_doc, index); });
+    connect(m_pointType, &QComboBox::activated, this, [this](int index) {
+        const QScopedValueRollback applying(m_applying, true);
+        DefinitionEdits::applyPointType(m_doc, index);
+    });
     connect(m_reset, &QPushButton::clicked, this, [this] { DefinitionEdits::resetCounters(m_doc); });
     m_doc.addView(this);
 }
@@ -124,7 +127,10 @@ void CPointView::edited(Field field, const QString& text)
     const bool valid = DefinitionEdits::accepts(m_doc, field, text);
     // While the field holds no valid value, the value from before the edit is the one polled: typing
     // "300" as the device id must not leave slave 30 in effect from the keystroke before.
-    apply(field, valid ? text : m_before[int(field)]);
+    {
+        const QScopedValueRollback applying(m_applying, true);
+        apply(field, valid ? text : m_before[int(field)]);
+    }
     markInput(field, valid);
 }
 
@@ -193,6 +199,19 @@ void CPointView::onUpdate(int hint)
     }
     if (hint == UpdateHint::Definition) {
         showDefinition();
+        return;
+    }
+    if (hint >= UpdateHint::Slave && hint <= UpdateHint::PointType && !m_applying) {
+        // Changed elsewhere (a menu, a dialog, an automation client): the bar shows it, except in a field
+        // the user is typing in.
+        for (Field field : {Field::Slave, Field::Address, Field::Length}) {
+            if (edit(field)->hasFocus())
+                continue;
+            m_before[int(field)] = storedText(field);
+            edit(field)->setText(m_before[int(field)]);
+            markStored(field);
+        }
+        m_pointType->setCurrentIndex(std::clamp(int(m_doc.definition().functionCode) - 1, 0, 3));
         return;
     }
     if (hint == UpdateHint::Address || hint == UpdateHint::PointType || hint == UpdateHint::Length) {

@@ -61,6 +61,7 @@ private:
     int m_cw = 8;
     int m_ch = 16;
     bool m_twoRows = false;
+    bool m_applying = false; // the bar itself is changing the definition
     QLineEdit* m_slave;
     QLineEdit* m_address;
     QLineEdit* m_length;

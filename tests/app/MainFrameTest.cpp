@@ -16,6 +16,7 @@
 #include "write/WriteCommands.h"
 
 #include "link/FakeLibrary.h"
+#include "support/Screenshot.h"
 #include "support/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
@@ -319,19 +320,6 @@ TEST_F(View, ScanTimerPollsOnlyWhenConnectedAndNothingIsOutstanding)
     EXPECT_TRUE(view->cycle().isOutstanding());
     EXPECT_EQ(lib.sent[0].header.function, 3);
     EXPECT_EQ(lib.sent[0].header.quantity, 100);
-}
-
-} // namespace
-
-namespace {
-
-// A hand check: with QV_SCREENSHOTS set to a folder, the window under test is saved there as PNG.
-void saveShot(QWidget& w, const char* name)
-{
-    const QByteArray dir = qgetenv("QV_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) +
-                      QStringLiteral(".png"));
 }
 
 } // namespace

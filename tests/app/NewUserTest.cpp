@@ -22,6 +22,7 @@
 #include "write/WritePointDlg.h"
 
 #include "link/FakeLibrary.h"
+#include "support/Screenshot.h"
 #include "support/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
@@ -363,6 +364,7 @@ TEST_F(NewUser, FindValueSearchesOnReturnFromTheValueField)
     settle();
     EXPECT_TRUE(dialog->isVisible()) << "Return searches; it does not close the dialog";
     EXPECT_FALSE(dialog->model().matches().isEmpty());
+    saveShot(*dialog, "find-value-after-return");
     QTest::keyClick(value, Qt::Key_Enter);
     EXPECT_TRUE(dialog->isVisible());
     dialog->close();
@@ -387,6 +389,7 @@ TEST_F(NewUser, TheWriteDialogNamesThePointAsTheWindowDoes)
     ASSERT_NE(address, nullptr);
     address->setText(QStringLiteral("100"));
     EXPECT_EQ(label->text(), QStringLiteral("40100")) << "follows the address typed";
+    saveShot(dialog, "write-dialog-labels");
 }
 
 TEST_F(NewUser, TheAboutIconStandsApartFromItsTexts)
@@ -394,6 +397,7 @@ TEST_F(NewUser, TheAboutIconStandsApartFromItsTexts)
     const std::unique_ptr<QDialog> box = frame.createAboutBox();
     box->show();
     settle();
+    saveShot(*box, "about-box");
     auto* icon = box->findChild<QLabel*>(QStringLiteral("aboutIcon"));
     ASSERT_NE(icon, nullptr);
     const QRect iconArea(icon->mapTo(box.get(), QPoint(0, 0)), icon->size());
@@ -431,7 +435,44 @@ TEST_F(NewUser, TheDefinitionBarShowsEveryControlAtTheDefaultSize)
                   bar->width() < CPointView::WideColumns * bar->fontMetrics().averageCharWidth());
         EXPECT_FALSE(bar->countersRect().intersects(bar->resetButton()->geometry()));
         EXPECT_FALSE(bar->countersRect().intersects(bar->pointTypeList()->geometry()));
+        if (width == 460)
+            saveShot(*child->parentWidget(), "definition-bar-two-rows");
     }
+}
+
+// A new start address typed into the bar: the window shows no values of the old block under the new
+// labels; the exception that answers the new block is shown with its code.
+TEST_F(NewUser, ANewAddressShowsNoOldValues)
+{
+    frame.execute(CMainFrame::New);
+    CChildFrame* child = frame.activeChildFrame();
+    CQuorvel64Doc& doc = child->document();
+    doc.setPointType(PointType::HoldingRegister);
+    DocumentSetup::answer(doc, Completion::Success, [](CModbusMsg& r) {
+        for (int i = 0; i < 20; ++i)
+            r.data[i] = quint16(1000 + i);
+    });
+    settle();
+    saveShot(*child->parentWidget(), "old-block-answered");
+    CPointView* bar = child->definitionBar();
+    EXPECT_EQ(bar->pointTypeList()->currentIndex(), 2) << "the bar shows a point type set elsewhere";
+    QLineEdit* address = bar->addressEdit();
+    address->setFocus();
+    address->selectAll();
+    QTest::keyClicks(address, QStringLiteral("190"));
+    QTest::keyClick(address, Qt::Key_Return);
+    ASSERT_EQ(doc.definition().address, 190);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(doc.definition().data[i], 0) << i;
+    DocumentSetup::answer(doc, 2); // exception 02: illegal data address
+    settle();
+    EXPECT_EQ(doc.definition().data[0], 0);
+    saveShot(*child->parentWidget(), "new-address-exception");
+
+    // A change from outside the bar (a menu, an automation client) shows in it; what is typed stays.
+    doc.setSlave(7);
+    EXPECT_EQ(bar->slaveEdit()->text().trimmed(), QStringLiteral("7"));
+    EXPECT_EQ(address->text().trimmed(), QStringLiteral("190"));
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "write/WritePointDlg.h"
 
 #include "link/FakeLibrary.h"
+#include "support/Screenshot.h"
 #include "support/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
@@ -38,14 +39,6 @@ struct ProfileInTemp
     ProfileInTemp() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path()); }
     QTemporaryDir dir;
 };
-
-void saveShot(QWidget& w, const char* name)
-{
-    const QByteArray dir = qgetenv("QV_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) +
-                      QStringLiteral(".png"));
-}
 
 // A scan window of 30 holding registers from 40001 on a connection that takes writes, its data view
 // holding the focus.

@@ -16,6 +16,7 @@
 #include "scan/Quorvel64Doc.h"
 
 #include "link/FakeLibrary.h"
+#include "support/Screenshot.h"
 #include "support/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
@@ -260,9 +261,7 @@ TEST_F(FormScreenTest, RedrawnItemsLeaveNothingOfTheirLastDrawing)
         trend->takeSample(sample);
     }
     const QImage shown = screen.render();
-    const QByteArray shots = qgetenv("QV_SCREENSHOTS");
-    if (!shots.isEmpty())
-        shown.save(QString::fromLocal8Bit(shots) + QStringLiteral("/form-items-redrawn.png"));
+    saveShot(shown, "form-items-redrawn");
 }
 
 TEST_F(FormScreenTest, LockedFormTakesOnlyHotTextPressesAndWrites)

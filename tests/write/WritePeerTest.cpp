@@ -176,10 +176,7 @@ TEST(WritePeerTest, RawFramesWithGoodAndCorruptedChecksum)
 // A scan window on an Enron line (our fixture: registers from 5001 are 32 bits) polls a block from
 // 4995 and presets its first registers; then register 5002 is written from the window. The library
 // sends it as a 32-bit register, and both of its words are the ones typed: read back, it holds 7.
-// Disabled: the read back of the 16-bit registers after the 32-bit one keeps the first read's words on the
-// merged tree; to be looked into before it is trusted (the write's width rule is covered by
-// WritePointDlg.LongRegisterWidthFollowsTheWrittenAddress).
-TEST(WritePeerTest, DISABLED_EnronSingleWriteSendsTheTypedWordsOnly)
+TEST(WritePeerTest, EnronSingleWriteSendsTheTypedWordsOnly)
 {
     peers::PtyPair line;
     peers::FixtureSlave slave(peers::FixtureSlave::Rtu, line.slavePath(), {.daniel = true});
@@ -243,12 +240,13 @@ TEST(WritePeerTest, DISABLED_EnronSingleWriteSendsTheTypedWordsOnly)
         DocumentSetup::define(doc, [&](CModbusMsg& d) {
             d.address = address;
             d.quantity = quantity;
-            d.completionCode = Completion::Uninitialized;
         });
+        // Waits for this poll's answer: the definition keeps the last poll's code until then.
+        const qint32 answered = doc.responseCount();
         EXPECT_EQ(doc.issueScanPoll(), CQuorvel64Doc::PollOutcome::Pending);
         QElapsedTimer clock;
         clock.start();
-        while (doc.definition().completionCode == Completion::Uninitialized && clock.elapsed() < 10000)
+        while (doc.responseCount() == answered && clock.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         EXPECT_EQ(doc.definition().completionCode, Completion::Success);
         return std::vector<quint16>(doc.definition().data.begin(), doc.definition().data.begin() + words);
