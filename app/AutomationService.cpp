@@ -1,6 +1,7 @@
 #include "app/AutomationService.h"
 
 #include "app/AppPaths.h"
+#include "app/ApplicationInterface.h"
 #include "app/ChildFrame.h"
 #include "app/ConnectionCommands.h"
 #include "app/DocumentBusObject.h"
@@ -39,7 +40,7 @@ constexpr int kReleaseRetryMs = 50;
 
 CAutomationService::CAutomationService(CMainFrame& frame, CDocumentHost& host, CConnectionCommands& commands,
                                        CAutomationTimer& timer, QObject* parent)
-    : QObject(parent), m_frame(frame), m_host(host), m_commands(commands), m_timer(timer),
+    : CBusObject(QStringLiteral("Quorvel64.Application"), kApplicationInterfaceXml, parent), m_frame(frame), m_host(host), m_commands(commands), m_timer(timer),
       m_documents(std::make_unique<CDocumentBusObject>(*this)), m_bus(QStringLiteral("none"))
 {}
 
@@ -67,7 +68,7 @@ CAutomationService::Registration CAutomationService::registerOnBus(QString& erro
             error = QStringLiteral("no D-Bus session bus");
         return Registration::NoBus;
     }
-    if (!m_bus.registerObject(ObjectPath, this, QDBusConnection::ExportAllSlots) ||
+    if (!m_bus.registerVirtualObject(ObjectPath, this, QDBusConnection::SingleNode) ||
         !m_bus.registerVirtualObject(CDocumentBusObject::BasePath, m_documents.get(),
                                      QDBusConnection::SubPath)) {
         error = QStringLiteral("cannot register %1 on the session bus").arg(ObjectPath);
@@ -119,9 +120,8 @@ QDBusObjectPath CAutomationService::CreateDocument()
 QDBusObjectPath CAutomationService::CreateDocumentOn(const QString& connection, const QDBusMessage& message)
 {
     if (!m_commands.connector().connections().find(connection)) {
-        message.setDelayedReply(true);
-        m_bus.send(message.createErrorReply(
-            QDBusError::InvalidArgs, QStringLiteral("no connection named \"%1\" is open").arg(connection)));
+        fail(m_bus, message, QDBusError::InvalidArgs,
+             QStringLiteral("no connection named \"%1\" is open").arg(connection));
         return {};
     }
     return createDocument(connection);
@@ -138,6 +138,34 @@ QDBusObjectPath CAutomationService::createDocument(const QString& connection)
     m_clientDocuments.insert(doc.ownerId());
     connect(frame, &QObject::destroyed, this, [this, id = doc.ownerId()] { m_clientDocuments.erase(id); });
     return QDBusObjectPath(CDocumentBusObject::pathOf(doc));
+}
+
+const std::vector<CQuorvel64Doc*>& CAutomationService::busDocuments() const
+{
+    return m_host.documents();
+}
+
+bool CAutomationService::servesPath(const QString& path) const
+{
+    return path == ObjectPath;
+}
+
+void CAutomationService::serve(const QDBusMessage& call, const QDBusConnection& connection)
+{
+    const QString method = call.member();
+    const QVariantList args = call.arguments();
+    const auto path = [](const QDBusObjectPath& p) { return QVariant::fromValue(p); };
+    if (method == QLatin1String("CreateDocument")) {
+        reply(connection, call, {path(CreateDocument())});
+    } else if (method == QLatin1String("CreateDocumentOn")) {
+        const QDBusObjectPath document = CreateDocumentOn(args.at(0).toString(), call);
+        if (!document.path().isEmpty())
+            reply(connection, call, {path(document)});
+    } else if (method == QLatin1String("ListDocuments")) {
+        reply(connection, call, {QVariant::fromValue(ListDocuments())});
+    } else { // Connect
+        Connect(args.at(0).toString(), call);
+    }
 }
 
 QList<QDBusObjectPath> CAutomationService::ListDocuments()
@@ -196,18 +224,16 @@ void CAutomationService::closeWhenIdle(QPointer<QMdiSubWindow> window, QPointer<
     }
 }
 
-QString CAutomationService::Connect(const QString& connection, const QDBusMessage& message)
+void CAutomationService::Connect(const QString& connection, const QDBusMessage& message)
 {
-    message.setDelayedReply(true);
     if (m_waitingCount >= kMaxWaitingConnects) {
         m_bus.send(message.createErrorReply(
             QDBusError::LimitsExceeded,
             QStringLiteral("%1 connections are being opened; try again when one has answered")
                 .arg(m_waitingCount)));
-        return QString();
+        return;
     }
     openConnection(connection, message);
-    return QString();
 }
 
 void CAutomationService::openConnection(const QString& text, const QDBusMessage& message)

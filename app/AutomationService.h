@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/BusObject.h"
+#include "app/DocumentBusObject.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -16,7 +19,6 @@
 class CAutomationTimer;
 class CChildFrame;
 class CConnectionCommands;
-class CDocumentBusObject;
 class CDocumentHost;
 class CMainFrame;
 class CQuorvel64Doc;
@@ -24,29 +26,13 @@ class QMdiSubWindow;
 
 // The application on the D-Bus session bus: the service org.quorvel64.Quorvel64 (the application id; the
 // first name, Quorvel64.Application, is kept for the clients that use it) with the object
-// /Quorvel64 (interface Quorvel64.Application) that creates and lists documents and opens connections,
-// and the documents beneath it (CDocumentBusObject). Documents that a client creates live until the
-// client releases them or the application ends; documents of the user are reachable too and stay.
-class CAutomationService : public QObject
+// /Quorvel64 (interface Quorvel64.Application, as its installed XML describes it) that creates and lists
+// documents and opens connections, and the documents beneath it (CDocumentBusObject). Documents that a
+// client creates live until the client releases them or the application ends; documents of the user are
+// reachable too and stay.
+class CAutomationService : public CBusObject, public CBusDocuments
 {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "Quorvel64.Application")
-    Q_CLASSINFO("D-Bus Introspection", "  <interface name=\"Quorvel64.Application\">\n"
-                                       "    <method name=\"CreateDocument\">\n"
-                                       "      <arg name=\"document\" type=\"o\" direction=\"out\"/>\n"
-                                       "    </method>\n"
-                                       "    <method name=\"CreateDocumentOn\">\n"
-                                       "      <arg name=\"connection\" type=\"s\" direction=\"in\"/>\n"
-                                       "      <arg name=\"document\" type=\"o\" direction=\"out\"/>\n"
-                                       "    </method>\n"
-                                       "    <method name=\"ListDocuments\">\n"
-                                       "      <arg name=\"documents\" type=\"ao\" direction=\"out\"/>\n"
-                                       "    </method>\n"
-                                       "    <method name=\"Connect\">\n"
-                                       "      <arg name=\"connection\" type=\"s\" direction=\"in\"/>\n"
-                                       "      <arg name=\"name\" type=\"s\" direction=\"out\"/>\n"
-                                       "    </method>\n"
-                                       "  </interface>\n")
 
 public:
     static const QString ServiceName;     // "Quorvel64.Application"
@@ -71,22 +57,28 @@ public:
     void setQuitWhenReleased(bool on) { m_quitWhenReleased = on; }
 
     CDocumentHost& host() const { return m_host; }
-    CAutomationTimer& timer() const { return m_timer; }
-    CQuorvel64Doc* documentById(qint32 ownerId) const;
+    const std::vector<CQuorvel64Doc*>& busDocuments() const override;
+    CAutomationTimer& timer() const override { return m_timer; }
+    CQuorvel64Doc* documentById(qint32 ownerId) const override;
     bool isClientDocument(const CQuorvel64Doc& doc) const;
     // Closes the window of a document that a client created, without asking; false for documents of
     // the user. A dialog open on the window is cancelled first, and the window goes once it has
     // returned.
-    bool release(CQuorvel64Doc& doc);
+    bool release(CQuorvel64Doc& doc) override;
 
-public Q_SLOTS:
+    // The methods of the interface.
     // A new scan window on the connection that the last Connect named (the newest connection before
     // any Connect).
     QDBusObjectPath CreateDocument();
     // A new scan window on the open connection of that name (as Connect returned it).
     QDBusObjectPath CreateDocumentOn(const QString& connection, const QDBusMessage& message);
     QList<QDBusObjectPath> ListDocuments();
-    QString Connect(const QString& connection, const QDBusMessage& message);
+    // Answered when the link is usable or has failed; the reply is sent then.
+    void Connect(const QString& connection, const QDBusMessage& message);
+
+protected:
+    bool servesPath(const QString& path) const override;
+    void serve(const QDBusMessage& call, const QDBusConnection& connection) override;
 
 private:
     // Answers a Connect: parses the URI and opens its connection, or finds it open or opening.

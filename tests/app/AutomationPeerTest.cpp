@@ -577,6 +577,45 @@ TEST_F(AutomationPeerTest, DocumentsAnswerIntrospectAndPingWithoutAnInterface)
     QDBusConnection::disconnectFromBus(QStringLiteral("no-interface client"));
 }
 
+// The application object serves its interface as the installed description has it: calls of other
+// shapes get D-Bus errors, and the peer methods answer without an interface name.
+TEST_F(AutomationPeerTest, TheApplicationObjectChecksCallsAgainstItsInterface)
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(app.busAddress(), QStringLiteral("checking client"));
+    ASSERT_TRUE(bus.isConnected()) << bus.lastError().message().toStdString();
+    struct Case
+    {
+        const char* interface;
+        const char* method;
+        QVariantList args;
+        QDBusError::ErrorType error; // NoError: a reply
+    };
+    const Case cases[] = {
+        {"Quorvel64.Application", "Connect", {42}, QDBusError::InvalidArgs},
+        {"Quorvel64.Application", "Connect", {}, QDBusError::InvalidArgs},
+        {"Quorvel64.Application", "Frobnicate", {}, QDBusError::UnknownMethod},
+        {"Quorvel64.Application", "Connect", {QStringLiteral("carrier-pigeon://x")}, QDBusError::InvalidArgs},
+        {"Quorvel64.Application", "CreateDocumentOn", {QStringLiteral("nothing open")}, QDBusError::InvalidArgs},
+        {"Quorvel64.Application", "ListDocuments", {}, QDBusError::NoError},
+        {"", "Ping", {}, QDBusError::NoError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.args.size()));
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("Quorvel64.Application"),
+                                                           QStringLiteral("/Quorvel64"),
+                                                           QLatin1String(c.interface), QLatin1String(c.method));
+        call.setArguments(c.args);
+        const QDBusMessage answer = bus.call(call, QDBus::Block, 10000);
+        if (c.error == QDBusError::NoError) {
+            EXPECT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+        } else {
+            ASSERT_EQ(answer.type(), QDBusMessage::ErrorMessage);
+            EXPECT_EQ(QDBusError(answer).type(), c.error) << answer.errorMessage().toStdString();
+        }
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("checking client"));
+}
+
 // A loopback port that never answers a connect: a listener whose accept queue is full, so the kernel
 // drops further SYNs and the connect waits.
 class SilentPort
