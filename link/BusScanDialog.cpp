@@ -88,6 +88,7 @@ CBusScanDialog::CBusScanDialog(CBusScanDlg& model, std::function<void(const CBus
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setToolTip(QStringLiteral("Double-click a slave to open a scan window on it"));
+    m_table->setMinimumHeight(200);
 
     m_export = new QPushButton(QStringLiteral("&Export CSV\u2026"));
     m_sweep = new QPushButton(QStringLiteral("S&weep Map\u2026"));
@@ -103,7 +104,10 @@ CBusScanDialog::CBusScanDialog(CBusScanDlg& model, std::function<void(const CBus
     m_sweepText = new QPlainTextEdit;
     m_sweepText->setObjectName(QStringLiteral("sweep"));
     m_sweepText->setReadOnly(true);
-    m_sweepText->setMaximumHeight(110);
+    m_sweepText->setMaximumHeight(120);
+    // The sweep's part shows once a sweep has been started.
+    m_sweepStatus->hide();
+    m_sweepText->hide();
 
     auto* close = new QDialogButtonBox(QDialogButtonBox::Close);
 
@@ -117,7 +121,7 @@ CBusScanDialog::CBusScanDialog(CBusScanDlg& model, std::function<void(const CBus
     layout->addWidget(m_sweepStatus);
     layout->addWidget(m_sweepText);
     layout->addWidget(close);
-    resize(560, 520);
+    resize(600, 600);
 
     connect(m_connection, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_model.selectConnection(index);
@@ -213,6 +217,8 @@ void CBusScanDialog::refreshState()
 
 void CBusScanDialog::refreshSweep()
 {
+    m_sweepStatus->show();
+    m_sweepText->show();
     m_sweepStatus->setText(m_model.sweepStatus());
     m_sweepText->setPlainText(m_model.sweepLines().join(QLatin1Char('\n')));
 }
