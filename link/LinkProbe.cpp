@@ -96,19 +96,16 @@ bool CLinkProbe::sendPdu(quint8 slave, const QByteArray& pdu)
 
 bool CLinkProbe::submit(std::unique_ptr<CModbusMsg> record)
 {
-    CConnect* connection = m_list.find(m_connection);
-    if (m_busy || !connection || !connection->isOpen())
+    if (m_busy || !m_list.isOpen(m_connection))
         return false;
-    // A connection with nothing queued holds nothing of ours (a closed link lets its records go unseen).
-    if (!connection->isBusy() && connection->queueSize() == 0)
-        m_out = m_forgotten = 0;
     record->connectionName = m_connection;
     record->ownerId = m_ownerId;
     record->completionCode = Completion::Uninitialized;
     m_busy = true;
-    ++m_out;
+    // The record comes back as itself: what comes back otherwise is one that was forgotten.
+    m_awaited = record.get();
     if (m_list.submitRequest(record) == CConnectionList::Outcome::Refused) {
-        --m_out;
+        m_awaited = nullptr;
         m_busy = false;
         return false;
     }
@@ -117,18 +114,16 @@ bool CLinkProbe::submit(std::unique_ptr<CModbusMsg> record)
 
 void CLinkProbe::forget()
 {
-    m_forgotten = m_out;
+    m_awaited = nullptr;
     m_busy = false;
 }
 
 void CLinkProbe::requestCompleted(std::unique_ptr<CModbusMsg> record)
 {
-    // Records come back in the order they went out: the forgotten ones first.
-    m_out = std::max(0, m_out - 1);
-    if (m_forgotten > 0) {
-        --m_forgotten;
+    // A forgotten request's answer, perhaps one sent by an earlier probe under the same owner id.
+    if (!record || record.get() != m_awaited)
         return;
-    }
+    m_awaited = nullptr;
     m_busy = false;
     Reply reply;
     reply.code = record->completionCode;

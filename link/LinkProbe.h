@@ -75,6 +75,5 @@ private:
     bool m_busy = false;
     bool m_ownTimeout = false;
     quint8 m_asked = 0;  // the slave of the request out
-    int m_out = 0;       // our records in the connection's queue
-    int m_forgotten = 0; // of those, the ones whose answers are let go
+    const CModbusMsg* m_awaited = nullptr; // the request out; compared, never followed
 };

@@ -213,6 +213,33 @@ TEST_F(BusScanTest, CancelEndsAtOnceWithWhatWasFoundAndTheLateAnswerIsLetGo)
     EXPECT_EQ(scan.found()[0].slave, 9);
 }
 
+// Cancel and scan again at once: the read the first scan left out comes back to the new scan's probe,
+// which must not take it for the answer to its own first read.
+TEST_F(BusScanTest, AScanStartedAgainAtOnceIsNotAnsweredByTheOldRead)
+{
+    open(true);
+    CBusScan scan(list, 7);
+    CBusScan::Settings s;
+    s.connection = QStringLiteral("PLC");
+    s.first = 1;
+    s.last = 3;
+    QString why;
+    ASSERT_TRUE(scan.start(s, why));
+    ASSERT_EQ(lib.sent.size(), 1u);
+    scan.cancel();
+    s.first = s.last = 9;
+    ASSERT_TRUE(scan.start(s, why));
+    EXPECT_EQ(lib.sent.size(), 1u) << "the new read waits behind the old one";
+    // Slave 1's read comes back with data; then slave 9 is asked and does not answer.
+    serve([](const FakeLibrary::Sent& sent) -> Reply {
+        return sent.header.slave == 1 ? Reply{0, {1}, {}} : Reply{MB_ERR_TIMEOUT, {}, {}};
+    });
+    ASSERT_EQ(lib.sent.size(), 2u);
+    EXPECT_EQ(lib.sent[1].header.slave, 9);
+    EXPECT_FALSE(scan.isRunning());
+    EXPECT_TRUE(scan.found().isEmpty()) << "slave 1's answer is no answer of slave 9";
+}
+
 TEST_F(BusScanTest, ALinkThatGoesEndsTheScanWithAReason)
 {
     open(true);
