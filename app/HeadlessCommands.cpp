@@ -3,8 +3,10 @@
 #include "app/AppOptions.h"
 #include "app/DumpCommand.h"
 #include "app/FindCommand.h"
+#include "app/IdentCommand.h"
 #include "app/PollCommand.h"
 #include "app/PortsCommand.h"
+#include "app/ScanCommand.h"
 #include "app/ScriptCommand.h"
 #include "app/WriteCommand.h"
 #include "link/DisplayFormats.h"
@@ -21,12 +23,16 @@
 
 namespace {
 
-const std::array<HeadlessCommand, 6> kCommands = {{
+const std::array<HeadlessCommand, 8> kCommands = {{
     {"poll", runPollCommand, "poll a block and print it as a scan window shows it",
      CPollOptions::commandLine},
     {"write", runWriteCommand, "write coils or registers, a mask write or a raw command",
      CWriteOptions::commandLine},
     {"find", runFindCommand, "find where a value appears in a register block", CFindOptions::commandLine},
+    {"scan", runScanCommand, "find the slaves on a connection, or sweep one slave's register map",
+     CScanOptions::commandLine},
+    {"ident", runIdentCommand, "read what a slave tells of itself (device identification, slave id)",
+     CIdentOptions::commandLine},
     {"script", runScriptCommand, "run a CSV test script", CScriptOptions::commandLine},
     {"dump", runDumpCommand, "print a document, settings, configuration or pattern file as JSON",
      dumpCommandLine},

@@ -20,7 +20,10 @@
 #include "display/ScanPrinter.h"
 #include "forms/CustomView.h"
 #include "link/CommandLine.h"
+#include "link/BusScanDialog.h"
+#include "link/BusScanDlg.h"
 #include "link/ConnStatusDialog.h"
+#include "link/Connect.h"
 #include "link/ConnectDialog.h"
 #include "link/ConnectDlg.h"
 #include "link/ConnectionList.h"
@@ -59,6 +62,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -319,6 +323,12 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
             {Exit, "E&xit", nullptr, [](F& f, const Scope&) { f.close(); }},
             {Connect, "&Connect", nullptr, [](F& f, const Scope&) { f.runConnect(); }},
             {Disconnect, "&Disconnect", nullptr, [](F& f, const Scope&) { f.runDisconnect(); }},
+            {ScanBus, "Scan &Bus...", "Find the slaves that answer on an open connection",
+             [](F& f, const Scope&) { f.runScanBus(); },
+             [](const F& f, const Scope&) {
+                 return std::any_of(f.m_list.connections().begin(), f.m_list.connections().end(),
+                                    [](const auto& c) { return c->isOpen(); });
+             }},
             {SerialPorts, "Serial &Ports...", "Map COM numbers to serial devices; list modems",
              [](F& f, const Scope&) { f.runSerialPorts(); }},
             {AutoStartEnable, "&Enable", nullptr, [](F& f, const Scope&) { f.m_config->enable(); },
@@ -512,6 +522,8 @@ void CMainFrame::buildMenus()
     connection->addAction(action(Connect));
     connection->addAction(action(QuickConnect));
     connection->addAction(action(Disconnect));
+    action(ScanBus)->setText(QStringLiteral("Scan &Bus\u2026"));
+    connection->addAction(action(ScanBus));
     QMenu* autoStart = connection->addMenu(QStringLiteral("&Auto-Start"));
     autoStart->addAction(action(AutoStartEnable));
     autoStart->addAction(action(AutoStartDisable));
@@ -877,6 +889,24 @@ void CMainFrame::runSerialPorts()
     CSerialPortsDialog dialog(dlg, m_prompter, this);
     if (dialog.exec() == QDialog::Accepted)
         m_connections->commitPorts(dlg.map);
+}
+
+void CMainFrame::runScanBus()
+{
+    CBusScanDlg dlg(m_list, m_prompter, [this] { return m_host.takeOwnerId(); });
+    const CChildFrame* active = activeChildFrame();
+    dlg.open(active ? active->document().connectionName() : QString());
+    CBusScanDialog dialog(
+        dlg,
+        [this](const CBusScanDlg::Block& b) {
+            auto doc = std::make_unique<CQuorvel64Doc>(m_host, CQuorvel64Doc::Kind::ScanWindow);
+            doc->onNewDocument(QStringLiteral("Quorvel64%1").arg(++m_untitled));
+            doc->setDefinition(b.connection, b.slave, b.pointType, b.storedAddress, b.length, 1000);
+            doc->setModified(false);
+            addChildFrame(std::move(doc));
+        },
+        this);
+    dialog.exec();
 }
 
 void CMainFrame::runViewDefinition(CChildFrame& frame)

@@ -91,6 +91,7 @@ public:
         Chart = 32830,
         FindValue = 32831,
         SerialPorts = 32832,
+        ScanBus = 32840,
         FileClose = 57602,
         FileSave = 57603,
         FileSaveAs = 57604,
@@ -160,6 +161,8 @@ private:
     void runConnect();
     void runDisconnect();
     void runSerialPorts();
+    // Connection > Scan Bus…: the slaves on an open connection; a double-click opens a scan window.
+    void runScanBus();
     void runViewDefinition(CChildFrame& frame);
     // Charts the data view's selected points, in the window's chart (opened when there is none).
     void runChart(CChildFrame& frame);

@@ -32,9 +32,9 @@ QString failureText(qint32 code)
 
 // The JSON object of a write: what was sent, then how it ended. `exception` is what a raw answer itself
 // says (the slave's exception code, or the code of an answer cut short; 0 for none); `answer` the raw
-// command's answer.
+// command's answer. A broadcast that went out says so in `status`.
 QByteArray writeJson(const CWriteOptions& options, const CWriteRequest& request, qint32 code, int exception,
-                     const QByteArray& answer)
+                     const QByteArray& answer, bool broadcast = false)
 {
     const bool ok = code == Completion::Success && exception == 0;
     CJsonLine json;
@@ -68,7 +68,8 @@ QByteArray writeJson(const CWriteOptions& options, const CWriteRequest& request,
         }
     }
     const qint32 shown = code == Completion::Success ? exception : code;
-    json.add("ok", ok).add("code", int(shown)).add("status", ok ? QString() : StatusText::text(shown));
+    json.add("ok", ok).add("code", int(shown));
+    json.add("status", !ok ? StatusText::text(shown) : broadcast ? Broadcast::sentText() : QString());
     if (Completion::isException(shown))
         json.add("exception", int(shown));
     else
@@ -111,6 +112,10 @@ int runWriteCommand(int argc, char* argv[])
         return ExitCode::BadCommandLine;
     }
 
+    // Slave 0 on a serial framing: every slave takes the write, none answers.
+    const bool broadcast = options.action != CWriteOptions::Action::Raw &&
+                           Broadcast::isBroadcast(request.slave, uri.settings.isTcp != 0);
+
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quorvel64"));
 
@@ -133,7 +138,10 @@ int runWriteCommand(int argc, char* argv[])
             &writer, &CScanWriter::writeDone, &app,
             [&](qint32 code) {
                 if (options.json)
-                    printJson(writeJson(options, request, code, 0, QByteArray()));
+                    printJson(writeJson(options, request, code, 0, QByteArray(), broadcast));
+                else if (code == Completion::Success && broadcast)
+                    std::printf("%s\n", Broadcast::sentText().toLocal8Bit().constData());
+                std::fflush(stdout);
                 if (code != Completion::Success)
                     fail(StatusText::text(code));
                 QCoreApplication::exit(code == Completion::Success ? ExitCode::Success : ExitCode::Failure);
@@ -150,6 +158,9 @@ int runWriteCommand(int argc, char* argv[])
                     printJson(writeJson(options, request, code, told, answer));
                 else if (!answer.isEmpty())
                     std::printf("%s\n", answer.toHex(' ').toUpper().constData());
+                else if (code == Completion::Success && !options.raw.isEmpty() &&
+                         Broadcast::isBroadcast(quint8(options.raw[0]), tcp))
+                    std::printf("%s\n", Broadcast::sentText().toLocal8Bit().constData());
                 std::fflush(stdout);
                 if (code != Completion::Success) {
                     fail(StatusText::text(code));

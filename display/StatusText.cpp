@@ -7,7 +7,7 @@ namespace StatusText {
 namespace {
 
 // The meanings the Modbus application protocol gives its exception codes.
-const char* exceptionMeaning(int code)
+const char* meaningOf(int code)
 {
     switch (code) {
     case 1:
@@ -43,12 +43,18 @@ QString exceptionDetail(qint32 completionCode)
     // Two hex digits, as the protocol numbers its codes (0A, 0B).
     QString detail =
         QStringLiteral("exception code ") + QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
-    if (const char* meaning = exceptionMeaning(code))
+    if (const char* meaning = meaningOf(code))
         detail += QStringLiteral(": ") + QLatin1String(meaning);
     return QStringLiteral("(") + detail + QStringLiteral(")");
 }
 
 } // namespace
+
+QString exceptionMeaning(int code)
+{
+    const char* meaning = meaningOf(code);
+    return meaning ? QLatin1String(meaning) : QString();
+}
 
 QString text(qint32 completionCode)
 {

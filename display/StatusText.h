@@ -10,4 +10,8 @@ namespace StatusText {
 // "... ** (exception code 02: illegal data address)".
 QString text(qint32 completionCode);
 
+// The meaning the Modbus application protocol gives an exception code ("illegal data address"); empty
+// for a code it gives none.
+QString exceptionMeaning(int code);
+
 } // namespace StatusText

@@ -142,6 +142,11 @@ int CMbmasterLibrary::pollDelay()
     return GetPollDelay();
 }
 
+int CMbmasterLibrary::setConnectionTimeout(MbHandle handle, int ms)
+{
+    return SetConnectionTimeout(handle, ms);
+}
+
 void CMbmasterLibrary::setConnectionPollDelay(MbHandle handle, int ms)
 {
     SetConnectionPollDelay(handle, ms);

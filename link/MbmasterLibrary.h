@@ -37,6 +37,7 @@ public:
     void setPollDelay(int ms) override;
     int pollDelay() override;
     void setConnectionPollDelay(MbHandle handle, int ms) override;
+    int setConnectionTimeout(MbHandle handle, int ms) override;
     int connectionPollDelay(MbHandle handle) override;
     int closeConnection(MbHandle handle) override;
 };

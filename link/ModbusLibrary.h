@@ -59,5 +59,8 @@ public:
     // (-1: unknown handle).
     virtual void setConnectionPollDelay(MbHandle, int) {}
     virtual int connectionPollDelay(MbHandle) { return -1; }
+    // One link's response time-out from its next request on (0: the one it was connected with); the
+    // time-out in effect, -1 for an unknown handle.
+    virtual int setConnectionTimeout(MbHandle, int) { return -1; }
     virtual int closeConnection(MbHandle handle) = 0;
 };

@@ -82,6 +82,20 @@ constexpr bool isRead(int functionCode)
 } // namespace FunctionCode
 
 
+// Slave 0 on a link of serial framing (serial lines, modems, Telnet, RTU or ASCII over TCP) is the
+// broadcast: every slave takes the write and none answers. On modbus/TCP unit 0 is an id like any other.
+namespace Broadcast {
+constexpr bool isBroadcast(int slave, bool modbusTcp)
+{
+    return slave == 0 && !modbusTcp;
+}
+// What a broadcast write that went out reports.
+inline QString sentText()
+{
+    return QStringLiteral("broadcast sent (no answer expected)");
+}
+} // namespace Broadcast
+
 // What changed in a scan document, as told to its views.
 namespace UpdateHint {
 enum Code : int

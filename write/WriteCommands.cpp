@@ -56,12 +56,18 @@ void CWriteCommands::writeCompleted(qint32 code)
 {
     if (code != Completion::Success)
         m_prompter.messageBox(StatusText::text(code), QString(), CPrompter::Warning, CPrompter::Ok);
+    else if (m_broadcastOut)
+        m_prompter.messageBox(Broadcast::sentText(), QString(), CPrompter::Information, CPrompter::Ok);
+    m_broadcastOut = false;
 }
 
 bool CWriteCommands::submitWrite(const CWriteRequest& request, const QString& failureText, bool wait)
 {
+    const CConnect* connection = m_doc.connection();
+    m_broadcastOut = connection && Broadcast::isBroadcast(request.slave, connection->settings().isTcp != 0);
     if (m_writer.write(request, m_doc.connectionName(), wait))
         return true;
+    m_broadcastOut = false;
     m_prompter.messageBox(failureText, QString(), CPrompter::Warning, CPrompter::Ok);
     return false;
 }

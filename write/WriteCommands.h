@@ -78,6 +78,8 @@ private:
     // (empty after Cancel).
     QString chooseConnection();
     void writeCompleted(qint32 code);
+    // The write that is out goes to every slave of a serial line (slave 0): none answers it.
+    bool m_broadcastOut = false;
 
     CQuorvel64Doc& m_doc;
     CPrompter& m_prompter;

@@ -204,7 +204,9 @@ CCommandLine CWriteOptions::commandLine()
                    QStringLiteral("a user-defined command as typed: slave, function and data bytes in hex\n"
                                   "(\"01 06 00 00 00 2A\" or \"01060000002A\"); the checksum is added on\n"
                                   "RTU and ASCII lines; the answer's bytes are printed in hex"));
-    line.addOption(QStringLiteral("slave"), QStringLiteral("N"), QStringLiteral("slave address, 1 to 255 (default 1)"));
+    line.addOption(QStringLiteral("slave"), QStringLiteral("N"),
+                   QStringLiteral("slave address, 0 to 255 (default 1); 0 on a serial framing is the\n"
+                                  "broadcast: sent, no answer waited for"));
     line.addOption(QStringLiteral("address"), QStringLiteral("A"),
                    QStringLiteral("first point, 1 to 65536 (1 is the first coil or register)"));
     line.addOption(QStringLiteral("format"), QStringLiteral("CODE"),
@@ -279,7 +281,7 @@ bool CWriteOptions::parse(const QStringList& args, CWriteOptions& out, QString& 
     }
     qint64 n = 0;
     if (line.isSet(QStringLiteral("slave"))) {
-        if (!line.number(QStringLiteral("slave"), 1, 255, QStringLiteral("1 to 255"), n, error))
+        if (!line.number(QStringLiteral("slave"), 0, 255, QStringLiteral("0 to 255"), n, error))
             return false;
         o.slave = int(n);
     }

@@ -14,7 +14,7 @@ namespace mbmaster {
 Connection::Connection(Engine& engine, MbHandle handle, std::shared_ptr<Transport> transport,
                        const ConnectionConfig& config)
     : m_engine(engine), m_handle(handle), m_transport(std::move(transport)), m_link(m_transport->traits()),
-      m_config(config), m_registerProtocol(m_link.mbapFraming ? kMbapProtocol : config.protocol),
+      m_config(config), m_timeoutMs(config.timeoutMs), m_registerProtocol(m_link.mbapFraming ? kMbapProtocol : config.protocol),
       m_badProtocol(!m_link.mbapFraming &&
                     (config.protocol < MB_PROTOCOL_ASCII || config.protocol > MB_PROTOCOL_DANIELS_RTU)),
       m_framer(makeFramer(m_link.mbapFraming, config.protocol, m_transport->rtuGapUs())),
@@ -125,7 +125,9 @@ int Connection::submitRaw(uint16_t length, const uint8_t* frame)
     m_rawSize = length;
     m_request = Request{};
     m_request.header = m_framer->rawRequestHeader(frame, length);
-    m_request.expect = Expectation{m_request.header.slave, m_request.header.function, false, true, false};
+    // A frame to slave 0 where that is the broadcast: sent, and no answer waited for.
+    const bool broadcast = m_request.header.slave == 0 && m_link.broadcast;
+    m_request.expect = Expectation{m_request.header.slave, m_request.header.function, false, true, broadcast};
     m_isRaw = true;
     launch();
     return MB_OK;
@@ -350,7 +352,10 @@ int Connection::pollDelay() const
 Connection::Clock::time_point Connection::sendDue() const
 {
     // The poll delay: the pause between the end of one request and the start of the next.
-    const auto delayed = m_lastEnd + std::chrono::milliseconds(pollDelay());
+    auto delayed = m_lastEnd + std::chrono::milliseconds(pollDelay());
+    // After a broadcast the slaves are busy with it, and none says when it is done: the turnaround delay.
+    if (m_afterBroadcast)
+        delayed = std::max(delayed, m_lastEnd + std::chrono::milliseconds(MB_BROADCAST_TURNAROUND_MS));
     if (m_link.mbapFraming)
         return delayed;
     // A line without transaction ids: a late answer that is still arriving would be taken for the
@@ -358,7 +363,7 @@ Connection::Clock::time_point Connection::sendDue() const
     // characters first. After a time-out: for one time-out, as the late answer may still be on its way.
     // A line that never falls silent holds the request back one time-out at most (two after a
     // time-out).
-    const auto timeout = std::chrono::milliseconds(m_config.timeoutMs);
+    const auto timeout = std::chrono::milliseconds(m_timeoutMs.load());
     auto quiet = m_lastEnd;
     if (m_lastByte > m_lastEnd)
         quiet = m_lastByte + std::chrono::microseconds(m_transport->rtuGapUs());
@@ -399,10 +404,11 @@ bool Connection::prepareExchange()
     if (!m_link.mbapFraming)
         m_transport->discardInput();
     m_recovering = false;
+    m_afterBroadcast = m_request.expect.noAnswer;
     m_held = -1;
     m_misfit = false;
     const auto now = Clock::now();
-    const auto span = kOwedSpan * std::chrono::milliseconds(m_config.timeoutMs);
+    const auto span = kOwedSpan * std::chrono::milliseconds(m_timeoutMs.load());
     std::erase_if(m_owed, [&](const Owed& o) { return now - o.since > span; });
     m_traffic.clear();
     m_trafficCount = 0;
@@ -412,7 +418,7 @@ bool Connection::prepareExchange()
     m_framer->expect(m_request.expect);
     m_inExchange = true;
     ++m_exchangeSerial;
-    m_deadline = Clock::now() + std::chrono::milliseconds(m_config.timeoutMs);
+    m_deadline = Clock::now() + std::chrono::milliseconds(m_timeoutMs.load());
     return true;
 }
 

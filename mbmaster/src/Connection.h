@@ -55,6 +55,9 @@ public:
     void setPollDelay(int ms) { m_pollDelayMs.store(ms < 0 ? -1 : ms); }
     /// The poll delay in effect.
     int pollDelay() const;
+    /// The response time-out in ms from the next request on; 0 or below: the connect call's again.
+    void setTimeout(int ms) { m_timeoutMs.store(ms > 0 ? uint32_t(ms) : m_config.timeoutMs); }
+    int timeout() const { return int(m_timeoutMs.load()); }
     /// After this returns no callback and no event comes for this connection. Waits for a callback
     /// that is running on the I/O thread, unless called from that thread.
     void markClosed();
@@ -156,6 +159,7 @@ private:
     const LinkTraits m_link;
     const ConnectionConfig m_config;
     std::atomic<int> m_pollDelayMs{-1}; // the link's own poll delay; -1: the default of its kind
+    std::atomic<uint32_t> m_timeoutMs;  // the response time-out in effect
     const int m_registerProtocol; // what the request builders are told: decides where registers are 32 bits
     const bool m_badProtocol;
     std::unique_ptr<Framer> m_framer;
@@ -183,6 +187,7 @@ private:
     std::chrono::steady_clock::time_point m_lastEnd;
     std::chrono::steady_clock::time_point m_lastByte; // the last byte received, in an exchange or not
     bool m_recovering = false;                        // the last exchange timed out
+    bool m_afterBroadcast = false;                    // the last exchange was a broadcast
     // Links without transaction ids: requests that timed out since the last answer taken, whose answers
     // may still come, oldest first (a few; each forgotten after kOwedSpan time-outs). A slave answers
     // in order, so an answer taken settles them all. An answer that fits one of them and the request as

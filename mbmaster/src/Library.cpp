@@ -414,6 +414,15 @@ int SetConnectionPollDelay(MbHandle handle, int ms)
     return 0;
 }
 
+int SetConnectionTimeout(MbHandle handle, int ms)
+{
+    auto c = Engine::instance().find(handle);
+    if (!c)
+        return -1;
+    c->setTimeout(std::min(ms, 600000));
+    return c->timeout();
+}
+
 int GetConnectionPollDelay(MbHandle handle)
 {
     auto c = Engine::instance().find(handle);

@@ -1,6 +1,8 @@
 #include "link/CommandLine.h"
 
 #include "app/FindCommand.h"
+#include "app/IdentCommand.h"
+#include "app/ScanCommand.h"
 #include "app/HeadlessCommands.h"
 #include "link/LinkKinds.h"
 #include "scan/PollOptions.h"
@@ -57,6 +59,8 @@ TEST(CommandLine, EveryHelpNamesEveryConnectionScheme)
         {"write", CWriteOptions::usage()},
         {"find", CFindOptions::usage()},
         {"script", CScriptOptions::usage()},
+        {"scan", CScanOptions::usage()},
+        {"ident", CIdentOptions::usage()},
     };
     ASSERT_FALSE(LinkKinds::schemes().empty());
     for (const auto& c : commands) {
@@ -64,6 +68,49 @@ TEST(CommandLine, EveryHelpNamesEveryConnectionScheme)
             EXPECT_TRUE(c.help.contains(QLatin1String(s.prefix))) << c.command << " --help misses " << s.prefix;
         EXPECT_TRUE(c.help.contains(QStringLiteral("--version"))) << c.command;
     }
+}
+
+// The scan's two forms, the slave scan and the map sweep, and what each refuses.
+TEST(CommandLine, ScanOptions)
+{
+    const struct
+    {
+        const char* line;
+        const char* error; // empty: parsed
+    } cases[] = {
+        {"tcp://h", ""},
+        {"tcp://h --slaves 0-20 --timeout 100 --type 4 --address 65536 --ident --json", ""},
+        {"tcp://h --slaves 7", ""},
+        {"tcp://h --slave 3 --map --range 1-400 --max-requests 10", ""},
+        {"tcp://h --slaves 20-10", "--slaves must be A-B with 0 <= A <= B <= 255, not \"20-10\""},
+        {"tcp://h --slaves 1-256", "--slaves must be A-B with 0 <= A <= B <= 255, not \"1-256\""},
+        {"tcp://h --slaves x", "--slaves must be A-B with 0 <= A <= B <= 255, not \"x\""},
+        {"tcp://h --timeout 0", "--timeout must be 1 to 600000 ms, not \"0\""},
+        {"tcp://h --type 5", "--type must be 1 to 4, not \"5\""},
+        {"tcp://h --map", "--map needs --slave"},
+        {"tcp://h --slave 3", "--slave, --range and --max-requests go with --map (a scan takes --slaves)"},
+        {"tcp://h --slave 3 --map --ident", "--slaves, --ident and --address go with a scan, not with --map"},
+        {"tcp://h --slave 3 --map --range 0-10",
+         "--range must be A-B with 1 <= A <= B <= 65536, not \"0-10\""},
+        {"tcp://h other", "unexpected argument \"other\""},
+        {"--json", "needs CONNECTION (see --help)"},
+    };
+    for (const auto& c : cases) {
+        CScanOptions o;
+        QString error;
+        const bool ok = CScanOptions::parse(QString::fromLatin1(c.line).split(QLatin1Char(' ')), o, error);
+        EXPECT_EQ(ok, *c.error == 0) << c.line << ": " << error.toStdString();
+        EXPECT_EQ(error.toStdString(), c.error) << c.line;
+    }
+    CScanOptions o;
+    QString error;
+    ASSERT_TRUE(CScanOptions::parse({QStringLiteral("tcp://h"), QStringLiteral("--slaves"), QStringLiteral("5-9")},
+                                    o, error));
+    EXPECT_EQ(o.first, 5);
+    EXPECT_EQ(o.last, 9);
+    EXPECT_EQ(o.pointType, 3);
+    EXPECT_EQ(o.address, 1);
+    EXPECT_FALSE(o.map);
 }
 
 TEST(CommandLine, ErrorsOfOneShape)

@@ -223,6 +223,13 @@ public:
         const auto it = linkDelays.find(handle);
         return it == linkDelays.end() ? delay : it->second;
     }
+    // The time-outs set by handle, in order (0: back to the connection's own).
+    int setConnectionTimeout(MbHandle handle, int ms) override
+    {
+        timeouts.push_back({handle, ms});
+        return ms;
+    }
+    std::vector<std::pair<MbHandle, int>> timeouts;
     int closeConnection(MbHandle handle) override
     {
         std::lock_guard lock(mutex);

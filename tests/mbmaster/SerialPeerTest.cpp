@@ -208,7 +208,23 @@ TEST_F(SerialPeer, BroadcastWriteCompletesWithoutAnAnswer)
     EXPECT_EQ(b.code, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
     EXPECT_EQ(poll(link.handle, {1, 3, 51, 1}).words[0], 4321);
+    // A raw frame to slave 0 is a broadcast as well: sent, and no answer waited for.
+    Result rawBroadcast = raw(link.handle, withCrc({0x00, 0x06, 0x00, 0x32, 0x04, 0xD2}));
+    EXPECT_EQ(rawBroadcast.code, 0);
+    EXPECT_TRUE(rawBroadcast.raw.empty());
+    EXPECT_EQ(poll(link.handle, {1, 3, 51, 1}).words[0], 1234);
     SetPollDelay(0);
+}
+
+TEST_F(SerialPeer, ResponseTimeOutOfAnOpenLink)
+{
+    PtyPair line;
+    SerialLink link(MB_PROTOCOL_RTU, 21, line.masterPath(), 2000);
+    EXPECT_EQ(SetConnectionTimeout(link.handle, 150), 150);
+    EXPECT_EQ(poll(link.handle, {7, 3, 1, 1}).code, MB_ERR_TIMEOUT) << "nobody on the line";
+    EXPECT_EQ(SetConnectionTimeout(link.handle, 0), 2000) << "back to the connect call's";
+    EXPECT_EQ(SetConnectionTimeout(link.handle, 10'000'000), 600000);
+    EXPECT_EQ(SetConnectionTimeout(-5, 100), -1);
 }
 
 TEST_F(SerialPeer, RtuRawFrames)

@@ -40,6 +40,11 @@ public:
         int baud = 115200;
         /// Points per table; a request beyond gets exception 02.
         int size = 65536;
+        /// Of `units`, those whose tables start at address 1000: a read of the first points gets
+        /// exception 02.
+        std::vector<int> refusingUnits;
+        /// Device identification objects (function 43/14) by pymodbus's names: "VendorName=Acme;...".
+        std::string identity;
         /// Tls: the server's certificate and key (PEM); with clientCa it asks for a client certificate
         /// and verifies it against that CA.
         std::string certFile;
@@ -110,6 +115,14 @@ private:
                 units += (units.empty() ? "" : ",") + std::to_string(u);
             argv.insert(argv.end(), {"--units", units});
         }
+        if (!m_options.refusingUnits.empty()) {
+            std::string units;
+            for (int u : m_options.refusingUnits)
+                units += (units.empty() ? "" : ",") + std::to_string(u);
+            argv.insert(argv.end(), {"--refusing-units", units});
+        }
+        if (!m_options.identity.empty())
+            argv.insert(argv.end(), {"--identity", m_options.identity});
         m_proc.start(argv, logPath());
         const bool ready =
             (m_mode == Tcp || m_mode == Tcp6 || m_mode == Tls)

@@ -119,6 +119,29 @@ TEST_F(WriteCommandsTest, DoubleClickWritesThePairAndWaitsForTheAnswer)
     EXPECT_TRUE(commands.canRunCommands());
 }
 
+// Slave 0 on a serial line is the broadcast: the write goes out, nobody answers, and the window says so.
+// On modbus/TCP unit 0 is an id like any other: a success shows nothing.
+TEST_F(WriteCommandsTest, ABroadcastWriteSaysThatNoAnswerIsExpected)
+{
+    DocumentSetup::define(doc, [](CModbusMsg& d) { d.slave = 0; });
+    typeIntoPointDialog(QStringLiteral("7"));
+    commands.writePoint(0);
+    ASSERT_EQ(library.sent.size(), 1u);
+    EXPECT_EQ(library.sent.back().header.slave, 0);
+    answer(line, Completion::Success);
+    EXPECT_EQ(prompter.messages, QStringList{QStringLiteral("broadcast sent (no answer expected)")});
+
+    prompter.messages.clear();
+    CConnectionSettings tcp;
+    tcp.name = QStringLiteral("gateway");
+    tcp.isTcp = 1;
+    CConnect* gateway = list.add(tcp, library.nextHandle++);
+    doc.setConnectionName(QStringLiteral("gateway"));
+    commands.writePoint(0);
+    answer(gateway, Completion::Success);
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('|').toStdString();
+}
+
 TEST_F(WriteCommandsTest, RefusedAndFailedWritesAreReported)
 {
     // The slave refuses: the status text of its exception.

@@ -123,6 +123,14 @@ enum : int
     MB_ERR_UNINITIALIZED = 270, ///< no request has completed yet: there is no answer to fetch
 };
 
+/// After a broadcast (a write, or a raw frame, to slave 0 on a link of serial framing; no slave answers
+/// it) the next request on the link waits at least this long, poll delay or not: the slaves' turnaround
+/// time.
+enum : int
+{
+    MB_BROADCAST_TURNAROUND_MS = 100,
+};
+
 /// Sizes the callers rely on.
 enum : int
 {
@@ -237,6 +245,10 @@ int GetPollDelay(void);
 int SetConnectionPollDelay(MbHandle handle, int ms);
 /// The poll delay the link waits now (its own, or the default of its kind); -1 when the handle is unknown.
 int GetConnectionPollDelay(MbHandle handle);
+/// The response time-out of one link, in ms (up to 600000), for the requests sent from now on, in place
+/// of the one its connect call gave; 0 or below: that one again. Returns the time-out in effect, or -1
+/// when the handle is unknown.
+int SetConnectionTimeout(MbHandle handle, int ms);
 int CloseConnection(MbHandle handle);
 
 } // extern "C"
