@@ -59,7 +59,7 @@ bool CScriptOptions::parse(const QStringList& args, CScriptOptions& out, QString
         target = int(n);
         return true;
     };
-    if (!read("format", 0, DisplayFormat::Count - 1, "--format must be a display format code from 0 to 11",
+    if (!read("format", 0, DisplayFormat::Count - 1, "--format must be a display format code from 0 to 27",
               out.displayFormat) ||
         !read("loops", 1, 100, "--loops must be from 1 to 100 (a run without end is not possible here)",
               out.loops) ||
