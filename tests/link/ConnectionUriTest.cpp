@@ -64,7 +64,7 @@ TEST(ConnectionUri, RejectedFormsSayWhy)
 {
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"", "unknown connection"},
-        {"udp://1.2.3.4", "unknown connection"},
+        {"sctp://1.2.3.4", "unknown connection"},
         {"tcp://", "host"},
         {"tcp://1.2.3.4:0", "port"},
         {"tcp://1.2.3.4:70000", "port"},

@@ -20,12 +20,14 @@ TEST(DisplayFormatTable, NamesAliasesCodesAndStoredCodesAgree)
             EXPECT_EQ(DisplayFormat::fromName(QLatin1String(f.alias)), f.code) << f.alias;
         }
         EXPECT_LT(DisplayFormat::storedCode(f.code), DisplayFormat::StoredCount) << f.name;
-        if (f.code < DisplayFormat::StoredCount)
+        if (f.code < DisplayFormat::StoredCount) {
             EXPECT_EQ(DisplayFormat::storedCode(f.code), f.code) << f.name;
+        }
         // A multi-register format is named TYPE-ORDER.
-        if (f.registers > 1)
+        if (f.registers > 1) {
             EXPECT_TRUE(QLatin1String(f.name).endsWith(QLatin1Char('-') + DisplayFormat::orderName(f.code)))
                 << f.name;
+        }
     }
 }
 

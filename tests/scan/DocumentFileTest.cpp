@@ -511,7 +511,7 @@ TEST_F(DocumentFileTest, TrailerRecordsOfOthersAreSteppedOverAndADamagedOneCosts
 {
     CQuorvel64Doc doc(host);
     fill(doc);
-    doc.setDisplayFormat(DisplayFormat::Int64Dcba);
+    doc.setDisplayFormat(DisplayFormat::FloatBadc); // the fixed layout holds Floating Point (MSRF)
     const QByteArray bytes = storeDoc(doc);
     const QByteArray base = sampleFile(10);
     ASSERT_TRUE(bytes.startsWith(base));
@@ -522,7 +522,7 @@ TEST_F(DocumentFileTest, TrailerRecordsOfOthersAreSteppedOverAndADamagedOneCosts
     other.str("Register names").u32(3).u8(1).u8(2).u8(3);
     CQuorvel64Doc back(host);
     ASSERT_EQ(loadBytes(back, base + other.bytes() + ours), CDocumentFile::Outcome::Loaded);
-    EXPECT_EQ(back.display().displayFormat, DisplayFormat::Int64Dcba);
+    EXPECT_EQ(back.display().displayFormat, DisplayFormat::FloatBadc);
 
     // A length beyond the end, a body cut short, a code this reader does not know: the document loads
     // in the format of its fixed layout.
