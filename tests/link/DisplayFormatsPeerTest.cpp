@@ -60,13 +60,15 @@ TEST(DisplayFormatsPeer, EveryOrderMatchesPymodbusPayloadBuilder)
         std::vector<quint16> back(words.size());
         DisplayFormat::split(code, bits, back.data());
         EXPECT_EQ(back, words) << line.toStdString();
-        if (info.value != DisplayFormat::Value::Float || info.registers == 4)
+        if (info.value != DisplayFormat::Value::Float || info.registers == 4) {
             EXPECT_EQ(DisplayFormat::number(code, bits), std::strtod(value.constData(), nullptr))
                 << line.toStdString();
+        }
     }
     // Every multi-register format was among them.
     for (const DisplayFormat::Info& f : DisplayFormat::kFormats) {
-        if (f.registers > 1)
+        if (f.registers > 1) {
             EXPECT_TRUE(seen.count(f.code)) << f.name;
+        }
     }
 }
