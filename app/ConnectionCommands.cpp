@@ -158,7 +158,8 @@ int CConnectionCommands::defaultPollDelay(const CConnectDlg& dlg) const
 {
     // modbus/TCP and TLS links send at once; the lines to serial devices wait the library's delay.
     const CConnectDlg::Choice kind = dlg.choice();
-    const bool mbap = kind == CConnectDlg::Choice::Tcp || kind == CConnectDlg::Choice::Tls;
+    const bool mbap = kind == CConnectDlg::Choice::Tcp || kind == CConnectDlg::Choice::Tls ||
+                      kind == CConnectDlg::Choice::Udp;
     return mbap ? 0 : m_list.library().pollDelay();
 }
 
@@ -193,6 +194,7 @@ bool CConnectionCommands::connectWith(const CConnectDlg& dlg)
         break;
     case CConnectDlg::Choice::RawTcp:
     case CConnectDlg::Choice::Tls:
+    case CConnectDlg::Choice::Udp:
         made = connectLaterLink(dlg);
         break;
     case CConnectDlg::Choice::Modem:
@@ -276,11 +278,14 @@ bool CConnectionCommands::connectTcpOrTelnet(const CConnectDlg& dlg, bool telnet
 bool CConnectionCommands::connectLaterLink(const CConnectDlg& dlg)
 {
     const bool tls = dlg.choice() == CConnectDlg::Choice::Tls;
+    const bool udp = dlg.choice() == CConnectDlg::Choice::Udp;
     CConnectionSettings s;
     s.link.timeoutMs = static_cast<quint32>(dlg.timeoutMs);
-    // TLS carries modbus/TCP frames; the raw link the serial framing chosen in Protocol Selections.
-    s.link.protocol = static_cast<quint16>(tls ? int(Protocol::Rtu) : dlg.protocol);
-    s.setLinkKind(tls ? CConnectionSettings::LinkKind::Tls : CConnectionSettings::LinkKind::RawTcp);
+    // TLS and UDP carry modbus/TCP frames; the raw link the serial framing chosen in Protocol Selections.
+    s.link.protocol = static_cast<quint16>(tls || udp ? int(Protocol::Rtu) : dlg.protocol);
+    s.setLinkKind(tls   ? CConnectionSettings::LinkKind::Tls
+                  : udp ? CConnectionSettings::LinkKind::Udp
+                        : CConnectionSettings::LinkKind::RawTcp);
     s.name = dlg.connectionName();
     s.hostAddress = dlg.address.left(200);
     s.isModem = 0;
@@ -296,7 +301,7 @@ bool CConnectionCommands::connectLaterLink(const CConnectDlg& dlg)
         s.tlsCertFile = dlg.tlsCertFile;
         s.tlsKeyFile = dlg.tlsKeyFile;
     }
-    CConnect* connection = open(s, tls ? kTcpFailed : kTelnetFailed);
+    CConnect* connection = open(s, tls || udp ? kTcpFailed : kTelnetFailed);
     if (!connection)
         return false;
     m_last = connection->settings();

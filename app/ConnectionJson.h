@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/ConnectionSettings.h"
+#include "link/LinkKinds.h"
 
 #include <QJsonObject>
 
@@ -42,10 +43,9 @@ inline QJsonObject toJson(const CConnectionSettings& s)
          }},
     };
     // The later network links only: records of the older kinds print as they always did.
-    if (s.isRawTcp())
-        json.insert(QStringLiteral("linkKind"), QStringLiteral("raw-tcp"));
+    if (const char* kind = LinkKinds::traits(LinkKinds::of(s)).jsonName)
+        json.insert(QStringLiteral("linkKind"), QLatin1String(kind));
     if (s.isTls()) {
-        json.insert(QStringLiteral("linkKind"), QStringLiteral("tls"));
         json.insert(QStringLiteral("tls"), QJsonObject{{QStringLiteral("caFile"), s.tlsCaFile},
                                                        {QStringLiteral("certFile"), s.tlsCertFile},
                                                        {QStringLiteral("keyFile"), s.tlsKeyFile}});

@@ -30,7 +30,7 @@ void fail(const QString& message)
     commandError("find", message);
 }
 
-// One match as JSON: {"label":"40001","format":"float-msrf","order":"msrf","value":12.5}.
+// One match as JSON: {"label":"40001","format":"float-abcd","order":"abcd","value":12.5}.
 QByteArray findJson(const CQuorvel64Doc& doc, const CValueFinder::Match& m)
 {
     const CModbusMsg& block = doc.definition();
@@ -40,7 +40,7 @@ QByteArray findJson(const CQuorvel64Doc& doc, const CValueFinder::Match& m)
     json.add("label", QString(m.label).remove(QLatin1Char(':')).trimmed())
         .add("format", DisplayFormat::name(m.displayFormat));
     if (format.registers > 1)
-        json.add("order", format.lowFirst ? "lsrf" : "msrf");
+        json.add("order", DisplayFormat::orderName(m.displayFormat));
     else
         json.addNull("order");
     const std::optional<double> v = ValueFormat::value(block, m.index, m.displayFormat, protocol);
@@ -54,15 +54,18 @@ QByteArray findJson(const CQuorvel64Doc& doc, const CValueFinder::Match& m)
 
 CCommandLine CFindOptions::commandLine()
 {
-    CCommandLine line(QStringLiteral("find"),
-                      {QStringLiteral("CONNECTION --slave N --type 3|4 --address A --length L VALUE [--tolerance T]")},
-                      QStringLiteral("Polls the register block once and lists every place where VALUE appears: at every register of\n"
-                                     "the block, in every numeric display format and both register orders. One line per match:\n"
-                                     "the address label, the format's name and the value text."));
+    CCommandLine line(
+        QStringLiteral("find"),
+        {QStringLiteral("CONNECTION --slave N --type 3|4 --address A --length L VALUE [--tolerance T]")},
+        QStringLiteral(
+            "Polls the register block once and lists every place where VALUE appears: at every register of\n"
+            "the block, in every numeric display format and each byte and register order. One line per "
+            "match:\n"
+            "the address label, the format's name and the value text."));
     line.describeConnections();
     line.addOption(QStringLiteral("slave"), QStringLiteral("N"), QStringLiteral("slave address, 0 to 255 (default 1)"));
     line.addOption(QStringLiteral("type"), QStringLiteral("T"), QStringLiteral("3 holding registers, 4 input registers"));
-    line.addOption(QStringLiteral("address"), QStringLiteral("A"), QStringLiteral("first register, 1 to 65536"));
+    line.addAddressOptions(QStringLiteral("first register"));
     line.addOption(QStringLiteral("length"), QStringLiteral("L"), QStringLiteral("number of registers, 1 to 125"));
     line.addOption(QStringLiteral("tolerance"), QStringLiteral("T"),
                    QStringLiteral("how far a value may lie from VALUE (default 0: exactly; single floats\n"
@@ -104,11 +107,11 @@ bool CFindOptions::parse(const QStringList& args, CFindOptions& out, QString& er
             return false;
         o.pointType = int(n);
     }
-    if (line.isSet(QStringLiteral("address"))) {
-        if (!line.number(QStringLiteral("address"), 1, 65536, QStringLiteral("1 to 65536"), n, error))
-            return false;
-        o.address = int(n);
-    }
+    n = o.address;
+    if (!line.address(n, error))
+        return false;
+    o.address = int(n);
+    o.protocolAddresses = line.protocolAddresses();
     if (line.isSet(QStringLiteral("length"))) {
         if (!line.number(QStringLiteral("length"), 1, kMaxLength, QStringLiteral("1 to %1").arg(kMaxLength), n,
                          error))
@@ -209,8 +212,9 @@ int runFindCommand(int argc, char* argv[])
             fail(QStringLiteral("poll failed: %1").arg(StatusText::text(block.completionCode)));
             exitCode = ExitCode::PollFailed;
         } else {
-            const QList<CValueFinder::Match> matches =
-                CValueFinder::find(block, options.value, options.tolerance, options.hexAddresses);
+            const QList<CValueFinder::Match> matches = CValueFinder::find(
+                block, options.value, options.tolerance,
+                ValueFormat::addressStyle(options.hexAddresses, options.protocolAddresses));
             for (const CValueFinder::Match& m : matches) {
                 if (options.json) {
                     const QByteArray line = findJson(doc, m);

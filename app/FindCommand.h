@@ -29,5 +29,6 @@ struct CFindOptions
     QString valueText;
     double tolerance = 0;
     bool hexAddresses = false;
+    bool protocolAddresses = false; // --base 0
     bool json = false; // JSON Lines
 };

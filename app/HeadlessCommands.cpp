@@ -138,8 +138,11 @@ QString bashCompletion()
     }
     cases += commandCase(QStringLiteral("*"), CAppOptions::commandLine());
     QStringList formats;
-    for (const DisplayFormat::Info& f : DisplayFormat::kFormats)
+    for (const DisplayFormat::Info& f : DisplayFormat::kFormats) {
         formats << QLatin1String(f.name);
+        if (f.alias)
+            formats << QLatin1String(f.alias);
+    }
     QStringList schemes;
     QStringList devices;
     for (const LinkScheme& s : LinkKinds::schemes()) {

@@ -76,10 +76,12 @@ whole working set (windows and connections); <b>Auto-Start</b> restores one at s
 
 <h3><a name="formats"></a>Value formats</h3>
 <p><b>Setup &gt; Display Options</b> and the Display Bar choose how registers are shown: binary,
-hexadecimal, unsigned or signed decimal, 32-bit long and unsigned long integers, 32-bit floats and 64-bit
-doubles. Values of more than one register come in either register order: <i>most significant register
-first</i> (MSRF) or <i>least significant register first</i> (LSRF). Try both when a float looks wrong.
-<b>Hex Addresses</b> shows and reads addresses in hexadecimal. <b>View &gt; Config</b> sets the colours
+hexadecimal, unsigned or signed decimal, 32-bit long and unsigned long integers, 64-bit integers, 32-bit
+floats and 64-bit doubles. Values of more than one register come in four byte orders: <i>most significant
+register first</i> (MSRF, ABCD), <i>least significant register first</i> (LSRF, CDAB), and each of them with
+the two bytes of every register swapped (BADC, DCBA). Try the others when a value looks wrong.
+<b>Hex Addresses</b> shows and reads addresses in hexadecimal; <b>Protocol Addresses (from 0)</b> shows
+and reads them as the protocol counts them, from 0, as many device manuals do. <b>View &gt; Config</b> sets the colours
 and the font.</p>
 <p><b>Functions &gt; Find Value</b> looks for a value the device shows (say 230.5) in the last poll, in
 every format and register order at every register; a double-click on a result selects that point and

@@ -68,21 +68,6 @@
 namespace {
 
 
-const std::map<int, int> kFormatOfCommand = {
-    {CMainFrame::FormatBinary, DisplayFormat::Binary},
-    {CMainFrame::FormatHex, DisplayFormat::Hex},
-    {CMainFrame::FormatUnsigned, DisplayFormat::UnsignedDecimal},
-    {CMainFrame::FormatInteger, DisplayFormat::Integer},
-    {CMainFrame::FormatLongMsrf, DisplayFormat::LongMsrf},
-    {CMainFrame::FormatLongLsrf, DisplayFormat::LongLsrf},
-    {CMainFrame::FormatULongMsrf, DisplayFormat::UnsignedLongMsrf},
-    {CMainFrame::FormatULongLsrf, DisplayFormat::UnsignedLongLsrf},
-    {CMainFrame::FormatFloatMsrf, DisplayFormat::FloatMsrf},
-    {CMainFrame::FormatFloatLsrf, DisplayFormat::FloatLsrf},
-    {CMainFrame::FormatDoubleMsrf, DisplayFormat::DoubleMsrf},
-    {CMainFrame::FormatDoubleLsrf, DisplayFormat::DoubleLsrf},
-};
-
 } // namespace
 
 CMainFrame::CMainFrame(CConnectionList& list, CDocumentHost& host, CPrompter& prompter, QWidget* parent)
@@ -281,9 +266,17 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
             {CustomFormOpen, "&Open", nullptr, openAs(CDocumentHost::CustomForm)},
             {Open, "&Open...", nullptr, openAs(CDocumentHost::ScanWindow), always, {}, {QKeySequence::Open}},
             {OpenNoDocument, "&Open...", nullptr, openAs(CDocumentHost::ScanWindow)},
-            {Lock, "&Lock", nullptr, [](F&, const Scope& s) { if (s.formView) s.formView->lock(); },
+            {Lock, "&Lock", nullptr,
+             [](F&, const Scope& s) {
+                 if (s.formView)
+                     s.formView->lock();
+             },
              [](const F&, const Scope& s) { return s.form && !s.doc->formLocked(); }},
-            {Unlock, "&UnLock", nullptr, [](F&, const Scope& s) { if (s.formView) s.formView->unlock(); },
+            {Unlock, "&UnLock", nullptr,
+             [](F&, const Scope& s) {
+                 if (s.formView)
+                     s.formView->unlock();
+             },
              [](const F&, const Scope& s) { return s.form && s.doc->formLocked(); }},
             {FileClose, "&Close", nullptr,
              [](F&, const Scope& s) {
@@ -291,31 +284,74 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
                      w->close();
              },
              withDocument},
-            {EditUndo, "&Undo", "Undo the last change of the form",
-             [](F&, const Scope& s) { if (s.formView) s.formView->undo(); },
-             [](const F&, const Scope& s) { return s.editing && s.formView->screen().canUndo(); }, {},
+            {EditUndo,
+             "&Undo",
+             "Undo the last change of the form",
+             [](F&, const Scope& s) {
+                 if (s.formView)
+                     s.formView->undo();
+             },
+             [](const F&, const Scope& s) { return s.editing && s.formView->screen().canUndo(); },
+             {},
              {QKeySequence::Undo, QKeySequence(Qt::ALT | Qt::Key_Backspace)}},
             {EditDelete, "&Delete", "Delete the selected item",
-             [](F&, const Scope& s) { if (s.formView) s.formView->deleteItem(); }, editingWithItem},
+             [](F&, const Scope& s) {
+                 if (s.formView)
+                     s.formView->deleteItem();
+             },
+             editingWithItem},
             // Copying a scan window's values; nothing in a window is cut or pasted, so those stand greyed
             // (a focused entry field still takes its own keys).
-            {EditCut, "Cu&t", nullptr, [](F&, const Scope&) {}, [](const F&, const Scope&) { return false; }, {},
+            {EditCut,
+             "Cu&t",
+             nullptr,
+             [](F&, const Scope&) {},
+             [](const F&, const Scope&) { return false; },
+             {},
              {QKeySequence::keyBindings(QKeySequence::Cut)}},
-            {EditCopy, "&Copy", "Copy the selected points as text", copy(false), valuesShown, {},
+            {EditCopy,
+             "&Copy",
+             "Copy the selected points as text",
+             copy(false),
+             valuesShown,
+             {},
              {QKeySequence::keyBindings(QKeySequence::Copy)}},
             {EditCopyAll, "Copy &All", "Copy every point of the window as text", copy(true), valuesShown},
-            {EditPaste, "&Paste", nullptr, [](F&, const Scope&) {}, [](const F&, const Scope&) { return false; }, {},
+            {EditPaste,
+             "&Paste",
+             nullptr,
+             [](F&, const Scope&) {},
+             [](const F&, const Scope&) { return false; },
+             {},
              {QKeySequence::keyBindings(QKeySequence::Paste)}},
             {ItemProperties, "&Properties...", "Edit the selected item's properties",
-             [](F&, const Scope& s) { if (s.formView) s.formView->itemProperties(); }, editingWithItem},
-            {FileSave, "&Save", nullptr,
-             [](F& f, const Scope& s) { if (s.frame->save(false)) f.addRecentFile(s.frame->path()); },
-             withDocument, {}, {QKeySequence::Save}},
+             [](F&, const Scope& s) {
+                 if (s.formView)
+                     s.formView->itemProperties();
+             },
+             editingWithItem},
+            {FileSave,
+             "&Save",
+             nullptr,
+             [](F& f, const Scope& s) {
+                 if (s.frame->save(false))
+                     f.addRecentFile(s.frame->path());
+             },
+             withDocument,
+             {},
+             {QKeySequence::Save}},
             {FileSaveAs, "Save &As...", nullptr,
-             [](F& f, const Scope& s) { if (s.frame->save(true)) f.addRecentFile(s.frame->path()); },
+             [](F& f, const Scope& s) {
+                 if (s.frame->save(true))
+                     f.addRecentFile(s.frame->path());
+             },
              withDocument},
-            {Print, "&Print...", nullptr, print(false),
-             [](const F&, const Scope& s) { return s.doc && (s.form || !s.doc->display().showTraffic); }, {},
+            {Print,
+             "&Print...",
+             nullptr,
+             print(false),
+             [](const F&, const Scope& s) { return s.doc && (s.form || !s.doc->display().showTraffic); },
+             {},
              {QKeySequence::Print}},
             {PrintPreview, "Print Pre&view", nullptr, print(true),
              [](const F&, const Scope& s) { return s.doc && (s.form || !s.doc->display().showTraffic); }},
@@ -338,24 +374,29 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
             {SaveConfig, "&Save Config", nullptr, [](F& f, const Scope&) { f.m_config->saveConfig(); },
              [](const F& f, const Scope&) { return f.m_config->canSaveConfig(); }},
             {RestoreNow, "&Restore Now", nullptr, [](F& f, const Scope&) { f.m_config->restoreNow(); }},
-            {QuickConnect, "&QuickConnect", nullptr, [](F& f, const Scope&) { f.m_connections->quickConnect(); },
+            {QuickConnect, "&QuickConnect", nullptr,
+             [](F& f, const Scope&) { f.m_connections->quickConnect(); },
              [](const F& f, const Scope&) { return f.m_connections->canQuickConnect(); }},
             {ViewDefinition, "&View Definition", nullptr,
              [](F& f, const Scope& s) { f.runViewDefinition(*s.frame); }, withDocument},
-            {ShowData, "Show &Data", nullptr, [](F&, const Scope& s) { s.doc->setShowTraffic(false); }, scanWindow,
-             [](const F&, const Scope& s) { return s.scan && !s.doc->display().showTraffic; }},
+            {ShowData, "Show &Data", nullptr, [](F&, const Scope& s) { s.doc->setShowTraffic(false); },
+             scanWindow, [](const F&, const Scope& s) { return s.scan && !s.doc->display().showTraffic; }},
             {ShowTraffic, "Show &Traffic", nullptr, [](F&, const Scope& s) { s.doc->setShowTraffic(true); },
              scanWindow, [](const F&, const Scope& s) { return s.scan && s.doc->display().showTraffic; }},
             {HexAddresses, "Hex &Addresses", nullptr, [](F&, const Scope& s) { s.doc->toggleHexAddresses(); },
              scanWindow, [](const F&, const Scope& s) { return s.scan && s.doc->display().hexAddresses; }},
+            {ProtocolAddresses, "&Protocol Addresses (from 0)",
+             "Address labels as the protocol counts them, from 0",
+             [](F&, const Scope& s) { s.doc->toggleProtocolAddresses(); }, scanWindow,
+             [](const F&, const Scope& s) { return s.scan && s.doc->display().protocolAddresses; }},
             {ForceCoils, "Force &Coils", nullptr,
              [](F&, const Scope& s) { s.frame->writeCommands().forceCoils(); }, canWrite},
             {PresetRegs, "Preset &Regs", nullptr,
              [](F&, const Scope& s) { s.frame->writeCommands().presetRegisters(); }, canWrite},
-            {MaskWrite, "&Mask Write", nullptr, [](F&, const Scope& s) { s.frame->writeCommands().maskWrite(); },
-             canWrite},
-            {UserMsg, "&User Msg", nullptr, [](F&, const Scope& s) { s.frame->writeCommands().userMessage(); },
-             canWrite},
+            {MaskWrite, "&Mask Write", nullptr,
+             [](F&, const Scope& s) { s.frame->writeCommands().maskWrite(); }, canWrite},
+            {UserMsg, "&User Msg", nullptr,
+             [](F&, const Scope& s) { s.frame->writeCommands().userMessage(); }, canWrite},
             {RunScript, "Run &Script", nullptr,
              [](F& f, const Scope& s) {
                  if (s.dataView && s.scan)
@@ -414,44 +455,51 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
             {Cascade, "&Cascade", nullptr, [](F& f, const Scope&) { f.m_mdi->cascadeSubWindows(); }},
             {Tile, "&Tile", nullptr, [](F& f, const Scope&) { f.m_mdi->tileSubWindows(); }},
             {ArrangeIcons, "&Arrange Icons", nullptr, [](F& f, const Scope&) { f.arrangeIcons(); }},
-            {HelpTopics, "&Help Topics", nullptr, [](F& f, const Scope&) { f.showHelp(); }, always, {},
+            {HelpTopics,
+             "&Help Topics",
+             nullptr,
+             [](F& f, const Scope&) { f.showHelp(); },
+             always,
+             {},
              {QKeySequence::HelpContents}},
             {About, "&About Quorvel64...", nullptr, [](F& f, const Scope&) { f.showAbout(); }},
             // F6 / Shift+F6 move between the panes of the active window; in no menu.
-            {NextPane, "Next Pane", nullptr, [](F& f, const Scope&) { f.focusOtherPane(); }, always, {},
+            {NextPane,
+             "Next Pane",
+             nullptr,
+             [](F& f, const Scope&) { f.focusOtherPane(); },
+             always,
+             {},
              {QKeySequence(Qt::Key_F6)}},
-            {PreviousPane, "Previous Pane", nullptr, [](F& f, const Scope&) { f.focusOtherPane(); }, always, {},
+            {PreviousPane,
+             "Previous Pane",
+             nullptr,
+             [](F& f, const Scope&) { f.focusOtherPane(); },
+             always,
+             {},
              {QKeySequence(QKeyCombination(Qt::SHIFT, Qt::Key_F6))}},
         };
         // The display formats: one command each, enabled and checked as the window's format allows.
-        static const struct
-        {
-            int id;
-            const char* text;
-            const char* prompt;
-        } formats[] = {
-            {FormatBinary, "&Binary", "Binary"},
-            {FormatHex, "He&x", "Hex"},
-            {FormatUnsigned, "Unsigned De&cimal", "Unsigned"},
-            {FormatInteger, "&Integer", "Integer"},
-            {FormatLongMsrf, "&Most Significant Register First", nullptr},
-            {FormatLongLsrf, "&Least Significant Register First", nullptr},
-            {FormatULongMsrf, "&Most Significant Register First", nullptr},
-            {FormatULongLsrf, "&Least Significant Register First", nullptr},
-            {FormatFloatMsrf, "&Most Significant Register First", "Float(MSRF)"},
-            {FormatFloatLsrf, "&Least Significant Register First", "Float(LSRF)"},
-            {FormatDoubleMsrf, "&Most Significant Register First", "Double(MSRF)"},
-            {FormatDoubleLsrf, "&Least Significant Register First", "Double(LSRF)"},
-        };
-        for (const auto& f : formats) {
-            const int format = kFormatOfCommand.at(f.id);
-            t.push_back({f.id, f.text, f.prompt, [format](F&, const Scope& s) { s.doc->setDisplayFormat(format); },
-                         [format](const F&, const Scope& s) { return s.doc && s.doc->isFormatEnabled(format); },
-                         [format](const F&, const Scope& s) { return s.doc && s.doc->isFormatChecked(format); }});
+        for (const DisplayFormat::Info& f : DisplayFormat::kFormats) {
+            const int format = f.code;
+            t.push_back(
+                {formatCommand(format), f.menuItem, f.title,
+                 [format](F&, const Scope& s) { s.doc->setDisplayFormat(format); },
+                 [format](const F&, const Scope& s) { return s.doc && s.doc->isFormatEnabled(format); },
+                 [format](const F&, const Scope& s) { return s.doc && s.doc->isFormatChecked(format); }});
         }
         return t;
     }();
     return table;
+}
+
+int CMainFrame::formatCommand(int code)
+{
+    // The twelve formats of the description keep their command ids.
+    static constexpr int kDescribed[DisplayFormat::StoredCount] = {
+        FormatBinary,     FormatHex,     FormatUnsigned, FormatFloatLsrf, FormatFloatMsrf, FormatDoubleLsrf,
+        FormatDoubleMsrf, FormatInteger, FormatLongLsrf, FormatLongMsrf,  FormatULongLsrf, FormatULongMsrf};
+    return code >= 0 && code < DisplayFormat::StoredCount ? kDescribed[code] : FormatMore + code;
 }
 
 const CMainFrame::CommandRow* CMainFrame::command(int id)
@@ -536,20 +584,30 @@ void CMainFrame::buildMenus()
     options->addAction(action(ShowData));
     options->addAction(action(ShowTraffic));
     options->addSeparator();
-    options->addAction(action(FormatBinary));
-    options->addAction(action(FormatHex));
-    options->addAction(action(FormatUnsigned));
-    options->addAction(action(FormatInteger));
-    const auto pair = [options, this](const char* title, int msrf, int lsrf) {
-        QMenu* m = options->addMenu(QString::fromLatin1(title));
-        m->addAction(action(msrf));
-        m->addAction(action(lsrf));
+    // The 16-bit formats in the menu itself, the longer ones in a submenu per type, in the table's order.
+    for (const int code :
+         {DisplayFormat::Binary, DisplayFormat::Hex, DisplayFormat::UnsignedDecimal, DisplayFormat::Integer})
+        options->addAction(action(formatCommand(code)));
+    std::map<QString, QMenu*> typeMenus;
+    const auto typeMenu = [&](const char* title) {
+        QMenu*& m = typeMenus[QString::fromLatin1(title)];
+        if (!m)
+            m = options->addMenu(QString::fromLatin1(title));
+        return m;
     };
-    pair("&Long Integer", FormatLongMsrf, FormatLongLsrf);
-    pair("&Unsigned Long Integer", FormatULongMsrf, FormatULongLsrf);
-    pair("&Floating Point", FormatFloatMsrf, FormatFloatLsrf);
-    pair("&Double Float", FormatDoubleMsrf, FormatDoubleLsrf);
+    // The submenus in the order of the older menu (long, unsigned long, float, double), then the others.
+    for (const int code : {DisplayFormat::LongMsrf, DisplayFormat::UnsignedLongMsrf, DisplayFormat::FloatMsrf,
+                           DisplayFormat::DoubleMsrf})
+        typeMenu(DisplayFormat::info(code).menu);
+    for (const DisplayFormat::Order order : {DisplayFormat::Order::Abcd, DisplayFormat::Order::Cdab,
+                                             DisplayFormat::Order::Badc, DisplayFormat::Order::Dcba}) {
+        for (const DisplayFormat::Info& f : DisplayFormat::kFormats) {
+            if (f.menu && f.order == order)
+                typeMenu(f.menu)->addAction(action(formatCommand(f.code)));
+        }
+    }
     setup->addAction(action(HexAddresses));
+    setup->addAction(action(ProtocolAddresses));
     setup->addSeparator();
     setup->addAction(action(SerialPorts));
 
@@ -696,16 +754,22 @@ void CMainFrame::buildBars()
         a->setIconText(QString::fromLatin1(label));
         m_displayBar->addAction(a);
     };
-    button(FormatBinary, "Bin");
-    button(FormatUnsigned, "Uns");
-    button(FormatInteger, "Int");
-    button(FormatHex, "Hex");
-    m_displayBar->addSeparator();
-    button(FormatFloatMsrf, "F-M");
-    button(FormatFloatLsrf, "F-L");
-    m_displayBar->addSeparator();
-    button(FormatDoubleMsrf, "D-M");
-    button(FormatDoubleLsrf, "D-L");
+    // The keys of the formats that have one: the 16-bit ones, then each longer type in a group.
+    for (const int code :
+         {DisplayFormat::Binary, DisplayFormat::UnsignedDecimal, DisplayFormat::Integer, DisplayFormat::Hex})
+        button(formatCommand(code), DisplayFormat::info(code).barLabel);
+    for (const int code : {DisplayFormat::FloatMsrf, DisplayFormat::DoubleMsrf}) {
+        m_displayBar->addSeparator();
+        const DisplayFormat::Info& group = DisplayFormat::info(code);
+        for (const DisplayFormat::Order order : {DisplayFormat::Order::Abcd, DisplayFormat::Order::Cdab,
+                                                 DisplayFormat::Order::Badc, DisplayFormat::Order::Dcba}) {
+            for (const DisplayFormat::Info& f : DisplayFormat::kFormats) {
+                if (f.barLabel && f.order == order && f.registers == group.registers &&
+                    f.value == group.value)
+                    button(formatCommand(f.code), f.barLabel);
+            }
+        }
+    }
     m_displayBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     // Text buttons of one width, so that the bar reads as a row of equal keys.
     int width = 0;

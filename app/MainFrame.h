@@ -92,6 +92,9 @@ public:
         FindValue = 32831,
         SerialPorts = 32832,
         ScanBus = 32840,
+        // The display formats beyond the twelve above: FormatMore + the format's code.
+        FormatMore = 33000,
+        ProtocolAddresses = 32950,
         FileClose = 57602,
         FileSave = 57603,
         FileSaveAs = 57604,
@@ -171,6 +174,8 @@ private:
     Scope scope() const;
     static const std::vector<CommandRow>& commands();
     static const CommandRow* command(int id);
+    // The command that switches a scan window to display format `code`.
+    static int formatCommand(int code);
     void showAbout();
     void rebuildRecentMenu();
     void rebuildWindowMenu();

@@ -59,6 +59,7 @@ int runPollCommand(int argc, char* argv[])
         CDisplayOptions display = doc.display();
         display.displayFormat = options.displayFormat;
         display.hexAddresses = options.hexAddresses ? 1 : 0;
+        display.protocolAddresses = options.protocolAddresses ? 1 : 0;
         doc.restoreDisplay(display);
 
         QFile out;

@@ -58,6 +58,7 @@ void CQuorvel64App::applySettings()
     d.showTraffic = m_settings.showTraffic;
     d.hexAddresses = m_settings.hexAddresses;
     d.displayFormat = m_settings.displayFormat;
+    d.protocolAddresses = m_settings.protocolAddresses;
     m_list.setForceMultipleWrites(m_settings.singleWriteForcing != 0);
     m_library.setPollDelay(m_settings.pollDelay);
     m_frame->configCommands().setAutoStart(m_settings.autoStartEnabled != 0, m_settings.autoStartPath);
@@ -82,6 +83,7 @@ void CQuorvel64App::saveSettings()
     m_settings.showTraffic = d.showTraffic;
     m_settings.hexAddresses = d.hexAddresses;
     m_settings.displayFormat = d.displayFormat;
+    m_settings.protocolAddresses = d.protocolAddresses;
     m_settings.singleWriteForcing = m_list.forceMultipleWrites() ? 1 : 0;
     m_settings.pollDelay = m_library.pollDelay();
     m_settings.saveFile(m_settingsPath); // not writable: silently not written

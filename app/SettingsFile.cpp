@@ -5,7 +5,9 @@
 #include "forms/ItemArchive.h"
 #include "link/Archive.h"
 #include "link/AtomicFile.h"
+#include "link/DisplayFormats.h"
 #include "link/RegularFile.h"
+#include "link/TrailerRecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +16,9 @@
 namespace {
 const QString kMarkerHost = QStringLiteral("4.00");
 const QString kMarkerOld = QStringLiteral("1.11");
+// The trailer record of the display defaults that the fixed layout cannot hold: the display format's
+// whole code (int32) and the protocol addresses option (int32).
+const QString kDisplayTag = QStringLiteral("Display options");
 // The settings file is a few hundred bytes; a larger file is not read beyond this.
 constexpr qint64 kReadLimit = 1 << 20;
 
@@ -55,12 +60,19 @@ void CSettingsFile::store(CArchive& ar) const
     ar.writeU32(statusColour);
     ar.writeI32(showTraffic);
     ar.writeI32(hexAddresses);
-    ar.writeI32(displayFormat);
+    ar.writeI32(DisplayFormat::storedCode(displayFormat));
     ar.writeI32(autoStartEnabled);
     ar.writeString(autoStartPath);
     ar.writeI32(singleWriteForcing);
     ar.writeI32(pollDelay);
     CConnectionSettings::storeExtras(ar, {&lastSettings});
+    // After the connection's trailer, where its readers stop; only for defaults the fixed part cannot hold.
+    if (DisplayFormat::storedCode(displayFormat) != displayFormat || protocolAddresses != 0) {
+        CArchive body;
+        body.writeI32(displayFormat);
+        body.writeI32(protocolAddresses);
+        TrailerRecord::write(ar, kDisplayTag, body.data());
+    }
 }
 
 CSettingsFile::Outcome CSettingsFile::load(CArchive& ar)
@@ -102,6 +114,16 @@ CSettingsFile::Outcome CSettingsFile::load(CArchive& ar)
     // A damaged trailer costs the TLS files only, never the settings before it.
     CArchive rest = ar;
     CConnectionSettings::loadExtras(rest, {&f.lastSettings});
+    TrailerRecord::readAll(rest, [&f](const QString& tag, CArchive& body) {
+        if (tag != kDisplayTag)
+            return;
+        const qint32 format = body.readI32();
+        const qint32 protocolAddresses = body.readI32();
+        if (body.ok() && DisplayFormat::isValid(format))
+            f.displayFormat = format;
+        if (body.ok())
+            f.protocolAddresses = protocolAddresses != 0 ? 1 : 0;
+    });
     *this = f;
     return Outcome::Loaded;
 }
@@ -130,7 +152,7 @@ CSettingsFile::Outcome CSettingsFile::loadFile(const QString& path, QString* err
 
 QJsonObject CSettingsFile::toJson() const
 {
-    return QJsonObject{
+    QJsonObject o{
         {QStringLiteral("kind"), QStringLiteral("settings")},
         {QStringLiteral("version"), version},
         {QStringLiteral("lastSettings"), ConnectionJson::toJson(lastSettings)},
@@ -146,4 +168,7 @@ QJsonObject CSettingsFile::toJson() const
         {QStringLiteral("singleWriteForcing"), singleWriteForcing},
         {QStringLiteral("pollDelay"), pollDelay},
     };
+    if (protocolAddresses != 0)
+        o.insert(QStringLiteral("protocolAddresses"), protocolAddresses);
+    return o;
 }

@@ -47,7 +47,8 @@ public:
     quint32 statusColour = 0x0000FF;
     qint32 showTraffic = 0;
     qint32 hexAddresses = 0;
-    qint32 displayFormat = 2;
+    qint32 displayFormat = 2; // the whole code: the fixed layout holds the nearest code older readers know
+    qint32 protocolAddresses = 0;
     qint32 autoStartEnabled = 0;
     QString autoStartPath;
     qint32 singleWriteForcing = 0;

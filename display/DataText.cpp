@@ -5,9 +5,9 @@
 
 namespace DataText {
 
-QString label(const CModbusMsg& record, int i, bool hexAddresses)
+QString label(const CModbusMsg& record, int i, int addressStyle)
 {
-    QString text = ValueFormat::addressLabel(record.functionCode, record.address, i, hexAddresses).trimmed();
+    QString text = ValueFormat::addressLabel(record.functionCode, record.address, i, addressStyle).trimmed();
     if (text.endsWith(QLatin1Char(':')))
         text.chop(1);
     return text;
@@ -22,7 +22,7 @@ QString value(const CModbusMsg& record, int i, int displayFormat, int protocol)
 }
 
 QString clipboard(const CModbusMsg& record, const std::vector<int>& points, int displayFormat, int protocol,
-                  bool hexAddresses)
+                  int addressStyle)
 {
     QString text;
     for (const int i : points) {
@@ -31,7 +31,7 @@ QString clipboard(const CModbusMsg& record, const std::vector<int>& points, int 
         const QString v = value(record, i, displayFormat, protocol);
         if (v.isEmpty())
             continue;
-        text += label(record, i, hexAddresses) + QLatin1Char('\t') + v + QLatin1Char('\n');
+        text += label(record, i, addressStyle) + QLatin1Char('\t') + v + QLatin1Char('\n');
     }
     return text;
 }

@@ -11,13 +11,13 @@ class CModbusMsg;
 // line ("00012", "000CH", "3.1416"). Both follow the window's display format and address style.
 namespace DataText {
 
-QString label(const CModbusMsg& record, int i, bool hexAddresses);
+QString label(const CModbusMsg& record, int i, int addressStyle);
 // Empty where the line shows the address label alone (the second register of a pair).
 QString value(const CModbusMsg& record, int i, int displayFormat, int protocol);
 
 // The clipboard's text of `points`: one line per point that shows a value, "label<TAB>value", each
 // ended by a newline. Points outside the block and lines without a value are left out.
 QString clipboard(const CModbusMsg& record, const std::vector<int>& points, int displayFormat, int protocol,
-                  bool hexAddresses);
+                  int addressStyle);
 
 } // namespace DataText

@@ -229,8 +229,9 @@ QString CQuorvel64View::clipboardText(bool all) const
     } else {
         points = m_cursor.copyPoints();
     }
-    return DataText::clipboard(d, points, m_doc.display().displayFormat, m_doc.connectionProtocol(),
-                               m_doc.display().hexAddresses != 0);
+    return DataText::clipboard(
+        d, points, m_doc.display().displayFormat, m_doc.connectionProtocol(),
+        ValueFormat::addressStyle(m_doc.display().hexAddresses, m_doc.display().protocolAddresses));
 }
 
 QRect CQuorvel64View::lineRect(int row, int column, const QString& text) const
@@ -280,10 +281,11 @@ void CQuorvel64View::refresh(bool erase)
     }
     m_layout.beginDataDrawing();
     const int protocol = m_doc.connectionProtocol();
-    const bool hexAddresses = m_doc.display().hexAddresses != 0;
+    const int style =
+        ValueFormat::addressStyle(m_doc.display().hexAddresses, m_doc.display().protocolAddresses);
     const int format = m_doc.display().displayFormat;
     const auto lineText = [&](int i) {
-        return ValueFormat::addressLabel(d.functionCode, d.address, i, hexAddresses) +
+        return ValueFormat::addressLabel(d.functionCode, d.address, i, style) +
                ValueFormat::valueText(d, i, format, protocol);
     };
     if (m_layout.firstVisiblePoint == 0 && d.quantity > 0)

@@ -4,6 +4,7 @@
 #include "display/DataText.h"
 #include "display/DataView.h"
 #include "display/StatusText.h"
+#include "display/ValueFormat.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <QPointer>
@@ -41,7 +42,9 @@ public:
             return QString();
         const CQuorvel64Doc& doc = m_view->document();
         const CModbusMsg& d = doc.definition();
-        const QString label = DataText::label(d, m_index, doc.display().hexAddresses != 0);
+        const QString label = DataText::label(
+            d, m_index,
+            ValueFormat::addressStyle(doc.display().hexAddresses, doc.display().protocolAddresses));
         const QString value =
             DataText::value(d, m_index, doc.display().displayFormat, doc.connectionProtocol());
         switch (t) {

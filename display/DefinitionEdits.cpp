@@ -59,12 +59,21 @@ bool applySlave(CQuorvel64Doc& doc, const QString& text)
     return doc.setSlave(static_cast<quint8>(n));
 }
 
+namespace {
+// With protocol addresses the start address is typed as the protocol counts it, from 0.
+int addressOffset(const CQuorvel64Doc& doc)
+{
+    return doc.display().protocolAddresses ? 1 : 0;
+}
+} // namespace
+
 bool applyAddress(CQuorvel64Doc& doc, const QString& text)
 {
     qint64 n = 0;
-    if (!scanNumber(text, doc.display().hexAddresses != 0, n) || n < 1 || n > 65536)
+    const int offset = addressOffset(doc);
+    if (!scanNumber(text, doc.display().hexAddresses != 0, n) || n < 1 - offset || n > 65536 - offset)
         return false;
-    return doc.setStartAddress(static_cast<quint16>(n & 0xFFFF)); // 65536 is held as 0
+    return doc.setStartAddress(static_cast<quint16>((n + offset) & 0xFFFF)); // 65536 is held as 0
 }
 
 bool applyLength(CQuorvel64Doc& doc, const QString& text)
@@ -103,7 +112,8 @@ bool accepts(const CQuorvel64Doc& doc, Field field, const QString& text)
     case Field::Slave:
         return scanNumber(text, false, n) && n >= 1 && n <= 255;
     case Field::Address:
-        return scanNumber(text, doc.display().hexAddresses != 0, n) && n >= 1 && n <= 65536;
+        return scanNumber(text, doc.display().hexAddresses != 0, n) && n >= 1 - addressOffset(doc) &&
+               n <= 65536 - addressOffset(doc);
     case Field::Length:
         return scanNumber(text, false, n) && n >= 1 && n <= maxLength(doc);
     }
@@ -117,6 +127,10 @@ QString rangeMessage(const CQuorvel64Doc& doc, Field field)
     case Field::Slave:
         return between.arg(1).arg(255);
     case Field::Address:
+        if (doc.display().protocolAddresses)
+            return doc.display().hexAddresses
+                       ? QStringLiteral("Enter a hexadecimal number between 0 and FFFF.")
+                       : between.arg(0).arg(65535);
         return doc.display().hexAddresses ? QStringLiteral("Enter a hexadecimal number between 1 and 10000.")
                                           : between.arg(1).arg(65536);
     case Field::Length:
@@ -137,7 +151,7 @@ QString slaveText(const CQuorvel64Doc& doc)
 
 QString addressText(const CQuorvel64Doc& doc)
 {
-    const int address = int(startAddress(doc.definition().address));
+    const int address = int(startAddress(doc.definition().address)) - addressOffset(doc);
     QString text = QString::asprintf(doc.display().hexAddresses ? "%4x" : "%4d", address);
     for (int i = 0; i < 3 && i < text.size(); ++i) {
         if (text[i] == QLatin1Char(' '))

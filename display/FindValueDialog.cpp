@@ -3,6 +3,7 @@
 #include "link/Prompter.h"
 
 #include "display/DataView.h"
+#include "display/ValueFormat.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <QDialogButtonBox>
@@ -58,7 +59,10 @@ void CFindValueDialog::find()
     m_model.valueText = m_value->text();
     m_model.toleranceText = m_tolerance->text();
     QString message;
-    if (!m_model.search(m_doc->definition(), m_doc->display().hexAddresses != 0, message)) {
+    if (!m_model.search(
+            m_doc->definition(),
+            ValueFormat::addressStyle(m_doc->display().hexAddresses, m_doc->display().protocolAddresses),
+            message)) {
         m_prompter.messageBox(message, windowTitle(), CPrompter::Warning);
         return;
     }

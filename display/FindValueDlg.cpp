@@ -4,7 +4,7 @@
 #include "link/ModbusMsg.h"
 #include "link/ModbusTypes.h"
 
-bool CFindValueDlg::search(const CModbusMsg& lastPoll, bool hexAddresses, QString& message)
+bool CFindValueDlg::search(const CModbusMsg& lastPoll, int addressStyle, QString& message)
 {
     double value = 0;
     double tolerance = 0;
@@ -26,7 +26,7 @@ bool CFindValueDlg::search(const CModbusMsg& lastPoll, bool hexAddresses, QStrin
                       .arg(StatusText::text(lastPoll.completionCode).trimmed());
         return false;
     }
-    m_matches = CValueFinder::find(lastPoll, value, tolerance, hexAddresses);
+    m_matches = CValueFinder::find(lastPoll, value, tolerance, addressStyle);
     m_searched = true;
     return true;
 }

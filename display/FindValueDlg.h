@@ -14,7 +14,7 @@ class CFindValueDlg
 public:
     // Checks the fields and searches the last poll; false with the message to show (the fields are
     // wrong, or there is no good poll to search). An empty result is no failure.
-    bool search(const CModbusMsg& lastPoll, bool hexAddresses, QString& message);
+    bool search(const CModbusMsg& lastPoll, int addressStyle, QString& message);
 
     // One line per match: "40001:  Floating Point (MSRF)  230.5000".
     QStringList lines() const;

@@ -9,28 +9,43 @@
 
 namespace {
 
-// The formats in the order their matches are listed at one register; a signed format right after its
-// unsigned twin (or the other way round) so that a value both read alike is listed once.
-constexpr int kFormats[] = {
-    DisplayFormat::UnsignedDecimal,  DisplayFormat::Integer,   DisplayFormat::LongMsrf,
-    DisplayFormat::UnsignedLongMsrf, DisplayFormat::LongLsrf,  DisplayFormat::UnsignedLongLsrf,
-    DisplayFormat::FloatMsrf,        DisplayFormat::FloatLsrf, DisplayFormat::DoubleMsrf,
-    DisplayFormat::DoubleLsrf,
-};
-
-// The twin listed before `format` that reads the same bits, or -1.
-int twinBefore(int format)
+// The formats in the order their matches are listed at one register: the shorter ones first; of one
+// length the integers in each order, a signed format right beside its unsigned twin so that a value
+// both read alike is listed once, then the floats in each order.
+const QList<int>& searchOrder()
 {
-    switch (format) {
-    case DisplayFormat::Integer:
-        return DisplayFormat::UnsignedDecimal;
-    case DisplayFormat::UnsignedLongMsrf:
-        return DisplayFormat::LongMsrf;
-    case DisplayFormat::UnsignedLongLsrf:
-        return DisplayFormat::LongLsrf;
-    default:
-        return -1;
-    }
+    static const QList<int> order = [] {
+        using DisplayFormat::Value;
+        QList<int> list;
+        constexpr DisplayFormat::Order orders[] = {DisplayFormat::Order::Abcd, DisplayFormat::Order::Cdab,
+                                                   DisplayFormat::Order::Badc, DisplayFormat::Order::Dcba};
+        for (const int registers : {1, 2, 4}) {
+            for (const bool floats : {false, true}) {
+                for (const DisplayFormat::Order o : orders) {
+                    for (const DisplayFormat::Info& f : DisplayFormat::kFormats) {
+                        const bool isFloat = f.value == Value::Float;
+                        if (f.registers == registers && f.order == o && f.value != Value::Bits &&
+                            isFloat == floats)
+                            list.append(f.code);
+                    }
+                }
+            }
+        }
+        return list;
+    }();
+    return order;
+}
+
+// `format` and the one listed just before it read the same bits as the two integers of one width.
+bool isTwinOf(int format, int before)
+{
+    using DisplayFormat::Value;
+    const DisplayFormat::Info& f = DisplayFormat::info(format);
+    const DisplayFormat::Info& b = DisplayFormat::info(before);
+    const auto integer = [](const DisplayFormat::Info& i) {
+        return i.value == Value::Signed || i.value == Value::Unsigned;
+    };
+    return format != before && f.registers == b.registers && f.order == b.order && integer(f) && integer(b);
 }
 
 // What the format reads at `index`.
@@ -46,7 +61,7 @@ bool matches(double found, double wanted, double tolerance, int format)
     if (tolerance > 0)
         return std::fabs(found - wanted) <= tolerance;
     // A single float cannot hold most decimal fractions: 230.4 is found as the float nearest to it.
-    if (format == DisplayFormat::FloatMsrf || format == DisplayFormat::FloatLsrf)
+    if (DisplayFormat::isFloat(format) && DisplayFormat::registers(format) == 2)
         return found == double(float(wanted));
     return found == wanted;
 }
@@ -85,7 +100,7 @@ bool CValueFinder::parseNumber(const QString& text, double& value)
 }
 
 QList<CValueFinder::Match> CValueFinder::find(const CModbusMsg& block, double value, double tolerance,
-                                              bool hexAddresses)
+                                              int addressStyle)
 {
     QList<Match> found;
     if (PointType::isBit(block.functionCode) || !std::isfinite(value) || !(tolerance >= 0))
@@ -93,10 +108,10 @@ QList<CValueFinder::Match> CValueFinder::find(const CModbusMsg& block, double va
     const int count = std::min<int>(block.quantity, int(block.data.size()));
     for (int index = 0; index < count; ++index) {
         int matchedFormat = -1;
-        for (int format : kFormats) {
+        for (int format : searchOrder()) {
             if (index + DisplayFormat::registers(format) > count)
                 continue;
-            const bool twinMatched = matchedFormat != -1 && twinBefore(format) == matchedFormat;
+            const bool twinMatched = matchedFormat != -1 && isTwinOf(format, matchedFormat);
             matchedFormat = -1;
             if (!matches(numberAt(block, index, format), value, tolerance, format))
                 continue;
@@ -106,7 +121,7 @@ QList<CValueFinder::Match> CValueFinder::find(const CModbusMsg& block, double va
             Match m;
             m.index = index;
             m.displayFormat = format;
-            m.label = ValueFormat::addressLabel(block.functionCode, block.address, index, hexAddresses);
+            m.label = ValueFormat::addressLabel(block.functionCode, block.address, index, addressStyle);
             m.valueText = textAt(block, index, format);
             found.append(m);
         }

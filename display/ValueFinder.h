@@ -6,8 +6,8 @@
 class CModbusMsg;
 
 // Where a value shows up in a block of registers: "the device shows 230.5 on its display; which register
-// is that?". Every numeric display format is tried in both register orders at every register of the
-// block, not only at the pairs a scan window lines up from the block's start, since that start is the
+// is that?". Every numeric display format is tried in each of its byte and register orders at every register
+// of the block, not only at the pairs a scan window lines up from the block's start, since that start is the
 // user's guess. Binary and hex show the same number as unsigned decimal and are not listed apart.
 class CValueFinder
 {
@@ -27,5 +27,6 @@ public:
     // Every place in the answer `block` (a register read: its function, address, quantity and data)
     // where `value` appears within `tolerance` (0: exactly; for single floats, the value rounded to
     // single precision), ordered by register, then by format. Bit blocks hold no values: none.
-    static QList<Match> find(const CModbusMsg& block, double value, double tolerance, bool hexAddresses);
+    // `addressStyle`: ValueFormat::AddressStyle flags of the labels.
+    static QList<Match> find(const CModbusMsg& block, double value, double tolerance, int addressStyle);
 };

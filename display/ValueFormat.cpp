@@ -30,10 +30,11 @@ quint32 pair(const CModbusMsg& r, qint64 first, bool firstIsLow)
     return RegisterWords::join32(words, firstIsLow);
 }
 
-quint64 quad(const CModbusMsg& r, qint64 first, bool firstIsLowest)
+// The bits of the value that starts at word `first`, in the format's byte and register order.
+quint64 joined(const CModbusMsg& r, qint64 first, int displayFormat)
 {
     const quint16 words[] = {word(r, first), word(r, first + 1), word(r, first + 2), word(r, first + 3)};
-    return RegisterWords::join64(words, firstIsLowest);
+    return DisplayFormat::join(displayFormat, words);
 }
 
 bool outOfDisplayRange(double f)
@@ -59,10 +60,14 @@ public:
     // Decimal digits of v, padded on the left with `fill` to at least `width` characters.
     Text& number(qint64 v, int width, char fill)
     {
+        const bool negative = v < 0;
+        return digits(negative ? quint64(0) - quint64(v) : quint64(v), negative, width, fill);
+    }
+    Text& unsignedNumber(quint64 v, int width, char fill) { return digits(v, false, width, fill); }
+    Text& digits(quint64 u, bool negative, int width, char fill)
+    {
         char digits[24];
         int n = 0;
-        const bool negative = v < 0;
-        quint64 u = negative ? quint64(0) - quint64(v) : quint64(v);
         do {
             digits[n++] = char('0' + u % 10);
             u /= 10;
@@ -155,20 +160,25 @@ QString pointTypeName(int pointType)
     }
 }
 
-void appendAddressLabel(QByteArray& out, int pointType, quint16 storedAddress, int i, bool hexAddresses)
+void appendAddressLabel(QByteArray& out, int pointType, quint16 storedAddress, int i, int style)
 {
-    const qint64 address = startAddress(storedAddress) + i;
-    // " %4X" and "%d%4d" with the blanks of the four-wide field turned into zeros.
-    if (hexAddresses)
+    const bool fromZero = (style & ProtocolAddresses) != 0;
+    // Register n is n - 1 on the wire.
+    const qint64 address = startAddress(storedAddress) + i - (fromZero ? 1 : 0);
+    // " %4X" and "%d%4d" with the blanks of the four-wide field turned into zeros; protocol addresses
+    // without the reference prefix, five digits wide.
+    if (style & HexAddresses)
         Text().put(' ').hex(quint64(address), 4).put("H:").appendTo(out);
+    else if (fromZero)
+        Text().put(' ').number(address, 5, '0').put(':').appendTo(out);
     else
         Text().put(char('0' + referencePrefix(pointType))).number(address, 4, '0').put(':').appendTo(out);
 }
 
-QString addressLabel(int pointType, quint16 storedAddress, int i, bool hexAddresses)
+QString addressLabel(int pointType, quint16 storedAddress, int i, int style)
 {
     QByteArray text;
-    appendAddressLabel(text, pointType, storedAddress, i, hexAddresses);
+    appendAddressLabel(text, pointType, storedAddress, i, style);
     return QString::fromLatin1(text);
 }
 
@@ -214,6 +224,8 @@ struct Decoded
         UnsignedLong,
         Float,
         Double,
+        Int64,
+        UnsignedInt64,
     };
     Shape shape = None;
     int wordFormat = DisplayFormat::UnsignedDecimal;
@@ -246,26 +258,25 @@ Decoded decode(const CModbusMsg& r, int i, int displayFormat, int protocol)
         return {Decoded::Word, format, word(r, index)};
     }
 
-    const bool pairStart = index % 2 == 0 && index + 1 < r.quantity;
-    const bool lowFirst = DisplayFormat::isLeastSignificantFirst(displayFormat);
-    switch (displayFormat) {
-    case DisplayFormat::LongLsrf:
-    case DisplayFormat::LongMsrf:
-        return pairStart ? Decoded{Decoded::Long, 0, pair(r, index, lowFirst)} : Decoded{};
-    case DisplayFormat::UnsignedLongLsrf:
-    case DisplayFormat::UnsignedLongMsrf:
-        return pairStart ? Decoded{Decoded::UnsignedLong, 0, pair(r, index, lowFirst)} : Decoded{};
-    case DisplayFormat::FloatLsrf:
-    case DisplayFormat::FloatMsrf:
-        return pairStart ? Decoded{Decoded::Float, 0, pair(r, index, lowFirst)} : Decoded{};
-    case DisplayFormat::DoubleLsrf:
-    case DisplayFormat::DoubleMsrf:
-        if (index % 4 == 0 && index < qint64(r.quantity) - 3)
-            return {Decoded::Double, 0, quad(r, index, lowFirst)};
-        return {};
-    default:
+    const DisplayFormat::Info& f = DisplayFormat::info(displayFormat);
+    if (f.registers == 1)
         return {Decoded::Word, displayFormat, word(r, index)};
+    // A value stands on the line of its first register; the lines of its other registers and of a
+    // value cut off by the end of the block show the address label alone.
+    if (index % f.registers != 0 || index + f.registers > qint64(r.quantity))
+        return {};
+    const quint64 bits = joined(r, index, displayFormat);
+    const bool wide = f.registers == 4;
+    switch (f.value) {
+    case DisplayFormat::Value::Float:
+        return {wide ? Decoded::Double : Decoded::Float, 0, bits};
+    case DisplayFormat::Value::Signed:
+        return {wide ? Decoded::Int64 : Decoded::Long, 0, bits};
+    case DisplayFormat::Value::Unsigned:
+    case DisplayFormat::Value::Bits:
+        break;
     }
+    return {wide ? Decoded::UnsignedInt64 : Decoded::UnsignedLong, 0, bits};
 }
 
 } // namespace
@@ -305,6 +316,12 @@ void appendValueText(QByteArray& out, const CModbusMsg& r, int i, int displayFor
     case Decoded::Double:
         out += QString::asprintf("  %f", std::bit_cast<double>(d.bits)).toLatin1();
         return;
+    case Decoded::Int64:
+        Text().put(" <").number(qint64(d.bits), 20, ' ').put('>').appendTo(out);
+        return;
+    case Decoded::UnsignedInt64:
+        Text().put(" <").unsignedNumber(d.bits, 20, ' ').put('>').appendTo(out);
+        return;
     }
 }
 
@@ -328,6 +345,10 @@ std::optional<double> value(const CModbusMsg& r, int i, int displayFormat, int p
         return double(std::bit_cast<float>(quint32(d.bits)));
     case Decoded::Double:
         return std::bit_cast<double>(d.bits);
+    case Decoded::Int64:
+        return double(qint64(d.bits));
+    case Decoded::UnsignedInt64:
+        return double(d.bits);
     }
     return std::nullopt;
 }

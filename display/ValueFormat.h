@@ -18,11 +18,24 @@ int referencePrefix(int pointType);
 // "01: COIL STATUS" ... "04: INPUT REGISTER"; empty for anything else.
 QString pointTypeName(int pointType);
 
+// How address labels are written: flags, so that a plain hexAddresses option passes for a style.
+enum AddressStyle
+{
+    ReferenceAddresses = 0, // "40001:"
+    HexAddresses = 1,       // " 0001H:"
+    ProtocolAddresses = 2,  // as the protocol counts them, from 0: " 00000:" (with HexAddresses " 0000H:")
+};
+// The style of a window's display options (hexAddresses, protocolAddresses).
+inline int addressStyle(int hexAddresses, int protocolAddresses)
+{
+    return (hexAddresses ? HexAddresses : 0) | (protocolAddresses ? ProtocolAddresses : 0);
+}
+
 // Label of point i of a block starting at the stored address (a stored 0 counts as 65536):
-// "40001:" in decimal, " 0001H:" in hexadecimal.
-QString addressLabel(int pointType, quint16 storedAddress, int i, bool hexAddresses);
+// "40001:" in decimal, " 0001H:" in hexadecimal, in `style` (AddressStyle flags).
+QString addressLabel(int pointType, quint16 storedAddress, int i, int style);
 // The same label appended to single-byte text (for output that is written at every poll).
-void appendAddressLabel(QByteArray& out, int pointType, quint16 storedAddress, int i, bool hexAddresses);
+void appendAddressLabel(QByteArray& out, int pointType, quint16 storedAddress, int i, int style);
 // The print-out's label: always decimal, the stored address plus i (a stored 0 stays 0).
 QString printLabel(int pointType, quint16 storedAddress, int i);
 // The capture file's label of a whole scan: prefix and stored address, no colon ("40001").

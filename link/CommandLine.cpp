@@ -174,6 +174,41 @@ bool CCommandLine::number(const QString& name, qint64 low, qint64 high, const QS
     return true;
 }
 
+void CCommandLine::addAddressOptions(const QString& what)
+{
+    addOption(QStringLiteral("address"), QStringLiteral("A"),
+              QStringLiteral("%1, 1 to 65536 (40001 is holding register address 1);\n"
+                             "with --base 0, 0 to 65535 as on the wire")
+                  .arg(what));
+    addOption(QStringLiteral("base"), QStringLiteral("0|1"),
+              QStringLiteral("1 (default): addresses from 1, labels 40001-style; 0: addresses and labels\n"
+                             "as the protocol counts them, from 0"));
+}
+
+bool CCommandLine::protocolAddresses() const
+{
+    return isSet(QStringLiteral("base")) && value(QStringLiteral("base")).trimmed() == QLatin1String("0");
+}
+
+bool CCommandLine::address(qint64& out, QString& error) const
+{
+    if (isSet(QStringLiteral("base"))) {
+        qint64 base = 1;
+        if (!number(QStringLiteral("base"), 0, 1, QStringLiteral("0 or 1"), base, error))
+            return false;
+    }
+    if (!isSet(QStringLiteral("address")))
+        return true;
+    const bool fromZero = protocolAddresses();
+    qint64 n = 0;
+    if (!number(QStringLiteral("address"), fromZero ? 0 : 1, fromZero ? 65535 : 65536,
+                fromZero ? QStringLiteral("0 to 65535 with --base 0") : QStringLiteral("1 to 65536"), n,
+                error))
+        return false;
+    out = fromZero ? n + 1 : n;
+    return true;
+}
+
 QString CCommandLine::helpText() const
 {
     QString text;

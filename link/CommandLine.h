@@ -58,6 +58,14 @@ public:
     bool number(const QString& name, qint64 low, qint64 high, const QString& what, qint64& out,
                 QString& error) const;
 
+    // --address A and --base 0|1: the first point as a device manual counts it. With --base 1 (the
+    // default) register 40001 is --address 1; with --base 0 it is --address 0, the address on the wire.
+    void addAddressOptions(const QString& what);
+    // The first point from 1 to 65536 whatever the base (true without --address, `out` unchanged).
+    bool address(qint64& out, QString& error) const;
+    // --base 0 was given: addresses as the protocol counts them, also in the labels printed.
+    bool protocolAddresses() const;
+
     QString helpText() const;
     // The same text as a manual page (roff, section 1): `summary` is the NAME line's, `seeAlso` the
     // pages named at the end ("quorvel64-poll").

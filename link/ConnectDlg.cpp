@@ -60,8 +60,19 @@ void CConnectDlg::buildChoices(CModbusLibrary& library)
     }
     for (int port = 1; port <= 32; ++port)
         m_choices << QStringLiteral("Direct Connection to COM%1").arg(port);
-    m_choices << QStringLiteral("Remote TCP Serial Server (raw)")
-              << QStringLiteral("Remote modbusTCP Security Server (TLS)");
+    m_later.clear();
+    for (const LinkKindTraits& t : LinkKinds::all()) {
+        if (t.mark != 0) {
+            m_choices << QLatin1String(t.label);
+            m_later.append(t.kind);
+        }
+    }
+}
+
+int CConnectDlg::laterIndex(LinkKind kind) const
+{
+    const qsizetype at = m_later.indexOf(kind);
+    return at < 0 ? -1 : int(m_choices.size() - m_later.size() + at);
 }
 
 void CConnectDlg::select(int index)
@@ -98,8 +109,8 @@ void CConnectDlg::prefill(const CConnectionSettings& last, bool force)
     tlsCertFile = last.tlsCertFile;
     tlsKeyFile = last.tlsKeyFile;
     pollDelayMs = last.pollDelayMs;
-    if (last.isRawTcp() || last.isTls()) {
-        selection = last.isRawTcp() ? rawTcpIndex() : tlsIndex();
+    if (last.linkKind() != CConnectionSettings::LinkKind::Plain) {
+        selection = laterIndex(LinkKinds::of(last));
         timeoutMs = int(last.link.timeoutMs);
         protocol = last.link.protocol;
     } else if (last.isTcp || last.isTelnet) {
@@ -114,7 +125,7 @@ void CConnectDlg::prefill(const CConnectionSettings& last, bool force)
         selection = m_lineDevices + 1 + last.portNumber;
         // A port beyond the list becomes its last COM entry, never one of the network links after it.
         if (!m_choices.isEmpty())
-            selection = std::min(selection, rawTcpIndex() - 1);
+            selection = std::min(selection, int(m_choices.size() - m_later.size()) - 1);
         timeoutMs = last.timeoutMs;
         protocol = last.protocol;
     }
@@ -126,10 +137,17 @@ void CConnectDlg::prefill(const CConnectionSettings& last, bool force)
 
 CConnectDlg::Choice CConnectDlg::choice() const
 {
-    if (!m_choices.isEmpty() && selection == rawTcpIndex())
-        return Choice::RawTcp;
-    if (!m_choices.isEmpty() && selection == tlsIndex())
-        return Choice::Tls;
+    const qsizetype later = selection - (m_choices.size() - m_later.size());
+    if (!m_choices.isEmpty() && later >= 0 && later < m_later.size()) {
+        switch (m_later[later]) {
+        case LinkKind::RawTcp:
+            return Choice::RawTcp;
+        case LinkKind::Tls:
+            return Choice::Tls;
+        default:
+            return Choice::Udp;
+        }
+    }
     if (selection == 0)
         return Choice::Tcp;
     if (selection == 1)
@@ -167,6 +185,7 @@ CConnectDlg::Visibility CConnectDlg::visibility() const
     case Choice::Telnet:
     case Choice::RawTcp:
     case Choice::Tls:
+    case Choice::Udp:
         v.address = true;
         v.servicePort = true;
         // The two later links are always connected by text (names, IPv4 and IPv6 alike).

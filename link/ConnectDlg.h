@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/ConnectionSettings.h"
+#include "link/LinkKinds.h"
 #include "link/PortMap.h"
 #include "link/SerialPorts.h"
 
@@ -20,7 +21,8 @@ public:
         Modem,
         Serial,
         RawTcp, // serial framing over a plain TCP socket
-        Tls     // modbus/TCP security
+        Tls,    // modbus/TCP security
+        Udp     // modbus/TCP frames in UDP datagrams
     };
 
     struct Visibility
@@ -40,11 +42,14 @@ public:
     static const QStringList& dtrControlTexts();
 
     // "Remote modbusTCP Server", "Remote TELNET Server", the line devices, "Direct Connection to COM1..32",
-    // then the raw TCP serial server and the modbus/TCP security server. The two network links come last
-    // so that every older choice keeps its index.
+    // then the later network links of the link kinds' table (raw TCP serial server, modbus/TCP security
+    // server, modbus/UDP server). They come last so that every older choice keeps its index.
     void buildChoices(CModbusLibrary& library);
-    int rawTcpIndex() const { return int(m_choices.size()) - 2; }
-    int tlsIndex() const { return int(m_choices.size()) - 1; }
+    // The index of a later network link's choice; -1 for the other kinds.
+    int laterIndex(LinkKind kind) const;
+    int rawTcpIndex() const { return laterIndex(LinkKind::RawTcp); }
+    int tlsIndex() const { return laterIndex(LinkKind::Tls); }
+    int udpIndex() const { return laterIndex(LinkKind::Udp); }
     // Changes the selection; the service port follows between the modbus/TCP and the TLS default.
     void select(int index);
     const QStringList& choices() const { return m_choices; }
@@ -129,4 +134,5 @@ public:
 private:
     QStringList m_choices;
     int m_lineDevices = 0;
+    QList<LinkKind> m_later; // the later network links after the COM entries, in order
 };

@@ -1,6 +1,7 @@
 #include "link/ConnectionSettings.h"
 
 #include "link/Archive.h"
+#include "link/LinkKinds.h"
 
 #include <algorithm>
 #include <array>
@@ -147,22 +148,23 @@ void CConnectionSettings::load(CArchive& ar)
 
 CConnectionSettings::LinkKind CConnectionSettings::linkKind() const
 {
-    if (link.padding == quint16(LinkKind::RawTcp) && isTelnet)
-        return LinkKind::RawTcp;
-    if (link.padding == quint16(LinkKind::Tls) && isTcp)
-        return LinkKind::Tls;
+    // A mark counts only beside the flag of the older kind that holds its record.
+    for (const LinkKindTraits& t : LinkKinds::all()) {
+        if (t.mark != 0 && link.padding == t.mark &&
+            (t.storedWith == ::LinkKind::Telnet ? isTelnet != 0 : isTcp != 0))
+            return LinkKind(t.mark);
+    }
     return LinkKind::Plain;
 }
 
 void CConnectionSettings::setLinkKind(LinkKind kind)
 {
     link.padding = quint16(kind);
-    if (kind == LinkKind::RawTcp) {
-        isTelnet = 1;
-        isTcp = 0;
-    } else if (kind == LinkKind::Tls) {
-        isTcp = 1;
-        isTelnet = 0;
+    for (const LinkKindTraits& t : LinkKinds::all()) {
+        if (t.mark != 0 && t.mark == quint16(kind)) {
+            isTelnet = t.storedWith == ::LinkKind::Telnet ? 1 : 0;
+            isTcp = t.storedWith == ::LinkKind::ModbusTcp ? 1 : 0;
+        }
     }
 }
 
@@ -206,6 +208,8 @@ void CConnectionSettings::loadExtras(CArchive& ar, const QList<CConnectionSettin
 {
     if (!ar.ok() || ar.atEnd())
         return;
+    // A record of some later writer is left where it starts, for its own reader.
+    CArchive start = ar;
     QString tag = ar.readString();
     if (!ar.ok())
         return;
@@ -227,12 +231,15 @@ void CConnectionSettings::loadExtras(CArchive& ar, const QList<CConnectionSettin
         }
         if (!ar.ok() || ar.atEnd())
             return;
+        start = ar;
         tag = ar.readString();
         if (!ar.ok())
             return;
     }
-    if (tag != kPollDelayTag)
-        return; // a trailer of some later writer: not ours to read
+    if (tag != kPollDelayTag) {
+        ar = start; // a trailer of some later writer: not ours to read
+        return;
+    }
     const quint16 count = ar.readU16();
     // Each entry is its index and the delay.
     if (!ar.ok() || qint64(count) * 6 > ar.remaining())

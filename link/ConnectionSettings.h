@@ -41,11 +41,13 @@ public:
         Plain = 0,       // modbus/TCP, Telnet, serial, modem
         RawTcp = 0x5251, // serial framing over a plain TCP socket (isTelnet set)
         Tls = 0x5451,    // modbus/TCP security (isTcp set)
+        Udp = 0x5551,    // modbus/TCP frames in UDP datagrams (isTcp set)
     };
     LinkKind linkKind() const;
     void setLinkKind(LinkKind kind);
     bool isRawTcp() const { return linkKind() == LinkKind::RawTcp; }
     bool isTls() const { return linkKind() == LinkKind::Tls; }
+    bool isUdp() const { return linkKind() == LinkKind::Udp; }
     // A record of the older kinds keeps no mark that another kind's record left in its link record.
     void clearStaleLinkMark()
     {

@@ -31,16 +31,6 @@ bool parseInt(const QString& text, int low, int high, int& out)
     return true;
 }
 
-enum class Network
-{
-    None,
-    Tcp,
-    Telnet,
-    RtuTcp,
-    AsciiTcp,
-    Tls
-};
-
 bool applyOptions(const QString& query, bool serial, bool telnet, bool tls, CConnectionUri& uri,
                   QString& error)
 {
@@ -145,30 +135,15 @@ bool CConnectionUri::parse(const QString& text, CConnectionUri& out, QString& er
         if (body.startsWith(QLatin1String(candidate.prefix)))
             scheme = &candidate;
     }
-    Network network = Network::None;
     QString hostPort;
     int port = 502;
     if (scheme && LinkKinds::traits(scheme->kind).network) {
-        switch (scheme->kind) {
-        case LinkKind::ModbusTcp:
-            network = Network::Tcp;
-            break;
-        case LinkKind::Telnet:
-            network = Network::Telnet;
-            break;
-        case LinkKind::Tls:
-            network = Network::Tls;
-            break;
-        default:
-            network = scheme->protocol == MB_PROTOCOL_ASCII ? Network::AsciiTcp : Network::RtuTcp;
-            break;
-        }
+        const LinkKindTraits& kind = LinkKinds::traits(scheme->kind);
         hostPort = body.mid(qsizetype(qstrlen(scheme->prefix)));
-        port = LinkKinds::traits(scheme->kind).defaultPort;
-    }
-    if (network != Network::None) {
-        const bool tcp = network == Network::Tcp;
-        const bool telnet = network == Network::Telnet;
+        port = kind.defaultPort;
+        const bool tcp = scheme->kind == LinkKind::ModbusTcp;
+        const bool telnet = scheme->kind == LinkKind::Telnet;
+        const bool tls = scheme->kind == LinkKind::Tls;
         QString host;
         QString portText;
         if (hostPort.startsWith(QLatin1Char('['))) {
@@ -218,14 +193,14 @@ bool CConnectionUri::parse(const QString& text, CConnectionUri& out, QString& er
         s.protocol = MB_PROTOCOL_RTU;
         s.link.protocol = MB_PROTOCOL_RTU;
         s.link.timeoutMs = static_cast<quint32>(s.timeoutMs);
-        if (network == Network::RtuTcp || network == Network::AsciiTcp || network == Network::Tls) {
-            s.setLinkKind(network == Network::Tls ? CConnectionSettings::LinkKind::Tls
-                                                  : CConnectionSettings::LinkKind::RawTcp);
-            s.protocol = network == Network::AsciiTcp ? MB_PROTOCOL_ASCII : MB_PROTOCOL_RTU;
+        if (kind.mark != 0) {
+            // The later links are stored with their mark and connected by text.
+            s.setLinkKind(CConnectionSettings::LinkKind(kind.mark));
+            s.protocol = kind.mbap ? MB_PROTOCOL_RTU : scheme->protocol;
             s.link.protocol = static_cast<quint16>(s.protocol);
-            s.ipv6 = 1; // connected by text
+            s.ipv6 = 1;
         }
-        if (!applyOptions(query, false, telnet, network == Network::Tls, uri, error))
+        if (!applyOptions(query, false, telnet, tls, uri, error))
             return false;
         if (!s.tlsKeyFile.isEmpty() && s.tlsCertFile.isEmpty()) {
             error = QStringLiteral("key= needs cert= as well");

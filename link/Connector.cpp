@@ -60,13 +60,15 @@ MbHandle CConnector::startConnect(const CConnectionSettings& s, Failure& failure
 {
     CModbusLibrary& library = m_list.library();
     failure = Failure::None;
-    if (s.isRawTcp() || s.isTls()) {
-        // Both are connected by text: the library resolves names to IPv4 and IPv6 alike, and TLS checks
-        // the server's certificate against the name as written.
+    if (s.linkKind() != CConnectionSettings::LinkKind::Plain) {
+        // The later links are connected by text: the library resolves names to IPv4 and IPv6 alike, and
+        // TLS checks the server's certificate against the name as written.
         const QByteArray host = (s.hostAddress.isEmpty() ? s.name : s.hostAddress).left(200).toUtf8();
         const QByteArray port = QByteArray::number(s.servicePort);
         if (s.isRawTcp())
             return library.connectRawTcp(host.constData(), port.constData(), s.link);
+        if (s.isUdp())
+            return library.connectUdp(host.constData(), port.constData(), s.link);
         const QByteArray ca = s.tlsCaFile.toLocal8Bit();
         const QByteArray cert = s.tlsCertFile.toLocal8Bit();
         const QByteArray key = s.tlsKeyFile.toLocal8Bit();

@@ -6,16 +6,27 @@
 
 namespace {
 
-constexpr std::array<LinkKindTraits, 6> kTraits = {{
-    {LinkKind::ModbusTcp, "Remote modbusTCP Server", 502, true, false, "isTcp"},
-    {LinkKind::Telnet, "Remote TELNET Server", 502, true, false, "isTelnet"},
-    {LinkKind::RawTcp, "Remote TCP Serial Server (raw)", 502, true, false, "isTelnet + raw TCP mark"},
-    {LinkKind::Tls, "Remote modbusTCP Security Server (TLS)", 802, true, false, "isTcp + TLS mark"},
-    {LinkKind::Serial, "Direct Connection to COM%1", 0, false, true, "port number"},
-    {LinkKind::Modem, "", 0, false, false, "isModem"},
+using Mark = CConnectionSettings::LinkKind;
+
+// The network kinds after the COM entries of Connection Details stand in this order (so every older
+// choice keeps its index).
+constexpr std::array<LinkKindTraits, 7> kTraits = {{
+    {LinkKind::ModbusTcp, "Remote modbusTCP Server", 502, true, false, "isTcp", 0, LinkKind::ModbusTcp,
+     nullptr, true},
+    {LinkKind::Telnet, "Remote TELNET Server", 502, true, false, "isTelnet", 0, LinkKind::Telnet, nullptr,
+     false},
+    {LinkKind::RawTcp, "Remote TCP Serial Server (raw)", 502, true, false, "isTelnet + raw TCP mark",
+     quint16(Mark::RawTcp), LinkKind::Telnet, "raw-tcp", false},
+    {LinkKind::Tls, "Remote modbusTCP Security Server (TLS)", 802, true, false, "isTcp + TLS mark",
+     quint16(Mark::Tls), LinkKind::ModbusTcp, "tls", true},
+    {LinkKind::Udp, "Remote modbus/UDP Server", 502, true, false, "isTcp + UDP mark", quint16(Mark::Udp),
+     LinkKind::ModbusTcp, "udp", true},
+    {LinkKind::Serial, "Direct Connection to COM%1", 0, false, true, "port number", 0, LinkKind::Serial,
+     nullptr, false},
+    {LinkKind::Modem, "", 0, false, false, "isModem", 0, LinkKind::Modem, nullptr, false},
 }};
 
-constexpr std::array<LinkScheme, 9> kSchemes = {{
+constexpr std::array<LinkScheme, 10> kSchemes = {{
     {"tcp://", LinkKind::ModbusTcp, MB_PROTOCOL_RTU, "HOST[:PORT]",
      "modbus/TCP; HOST is an IPv4 address, a host name or [IPv6]; port 502"},
     {"telnet://", LinkKind::Telnet, MB_PROTOCOL_RTU, "HOST[:PORT]",
@@ -26,7 +37,10 @@ constexpr std::array<LinkScheme, 9> kSchemes = {{
      "ASCII framing over a plain TCP socket; port 502"},
     {"tls://", LinkKind::Tls, MB_PROTOCOL_RTU, "HOST[:PORT]",
      "modbus/TCP security, port 802; ?ca=FILE&cert=FILE&key=FILE, each optional"},
-    {"rtu:", LinkKind::Serial, MB_PROTOCOL_RTU, "DEVICE", "serial line with RTU framing, e.g. rtu:/dev/ttyUSB0"},
+    {"udp://", LinkKind::Udp, MB_PROTOCOL_RTU, "HOST[:PORT]",
+     "modbus/UDP: modbus/TCP frames in datagrams, port 502; no resend on time-out"},
+    {"rtu:", LinkKind::Serial, MB_PROTOCOL_RTU, "DEVICE",
+     "serial line with RTU framing, e.g. rtu:/dev/ttyUSB0"},
     {"ascii:", LinkKind::Serial, MB_PROTOCOL_ASCII, "DEVICE", "serial line with ASCII framing"},
     {"enron-rtu:", LinkKind::Serial, MB_PROTOCOL_DANIELS_RTU, "DEVICE",
      "Daniel/Enron/Omni 32-bit registers, RTU framing"},
@@ -59,10 +73,11 @@ std::span<const LinkScheme> schemes()
 
 LinkKind of(const CConnectionSettings& s)
 {
-    if (s.isRawTcp())
-        return LinkKind::RawTcp;
-    if (s.isTls())
-        return LinkKind::Tls;
+    const quint16 mark = quint16(s.linkKind());
+    for (const LinkKindTraits& t : kTraits) {
+        if (t.mark != 0 && t.mark == mark)
+            return t.kind;
+    }
     if (s.isTcp)
         return LinkKind::ModbusTcp;
     if (s.isTelnet)

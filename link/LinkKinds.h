@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <span>
 
@@ -15,6 +16,7 @@ enum class LinkKind
     Telnet,    // a serial server reached through Telnet, serial framing inside
     RawTcp,    // serial framing over a plain TCP socket
     Tls,       // modbus/TCP inside TLS
+    Udp,       // modbus/TCP frames in UDP datagrams
     Serial,    // a local serial line
     Modem,     // a dial-up line
 };
@@ -27,6 +29,12 @@ struct LinkKindTraits
     bool network;           // reached by host name and port
     bool usableAtOnce;      // requests may be queued before the link reports itself connected
     const char* storedAs;   // how a settings or configuration file tells the record apart
+    // The kinds beyond the description's are stored in the fields of an older kind (modbus/TCP or
+    // Telnet, which older readers then connect) with a mark in the link record's spare half-word.
+    quint16 mark;         // 0 for the description's kinds
+    LinkKind storedWith;  // the older kind whose fields hold the record
+    const char* jsonName; // "linkKind" of a file dump; nullptr for the description's kinds
+    bool mbap;            // carries modbus/TCP frames: sends at once, without the library's poll delay
 };
 
 // A way of writing a connection on a command line: `tcp://HOST[:PORT]`, `rtu:DEVICE`, ...

@@ -43,6 +43,11 @@ MbHandle CMbmasterLibrary::connectRawTcp(const char* host, const char* port, con
     return ConnectRawTCP(host, port, &link);
 }
 
+MbHandle CMbmasterLibrary::connectUdp(const char* host, const char* port, const MbLinkRecord& link)
+{
+    return ConnectUDP(host, port, &link);
+}
+
 MbHandle CMbmasterLibrary::connectTls(const char* host, const char* port, const MbLinkRecord& link,
                                       const MbTlsFiles& files)
 {

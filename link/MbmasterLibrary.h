@@ -14,6 +14,7 @@ public:
     MbHandle connectIp6(const char* host, const char* port, const MbLinkRecord& link) override;
     MbHandle connectTelnetIp6(const char* host, const char* port, const MbLinkRecord& link) override;
     MbHandle connectRawTcp(const char* host, const char* port, const MbLinkRecord& link) override;
+    MbHandle connectUdp(const char* host, const char* port, const MbLinkRecord& link) override;
     MbHandle connectTls(const char* host, const char* port, const MbLinkRecord& link,
                         const MbTlsFiles& files) override;
     QByteArray linkError(MbHandle handle) override;

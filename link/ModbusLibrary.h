@@ -22,6 +22,8 @@ public:
     virtual MbHandle connectTelnetIp6(const char* host, const char* port, const MbLinkRecord& link) = 0;
     // The link record's serial framing over a plain TCP socket.
     virtual MbHandle connectRawTcp(const char* host, const char* port, const MbLinkRecord& link) = 0;
+    // modbus/TCP frames in UDP datagrams.
+    virtual MbHandle connectUdp(const char* host, const char* port, const MbLinkRecord& link) = 0;
     // modbus/TCP inside TLS.
     virtual MbHandle connectTls(const char* host, const char* port, const MbLinkRecord& link,
                                 const MbTlsFiles& files) = 0;

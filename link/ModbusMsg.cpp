@@ -137,11 +137,6 @@ quint32 pair32(const std::array<quint16, CModbusMsg::DataWords>& d, qint64 first
     return RegisterWords::join32(&d[std::size_t(first)], firstIsLow);
 }
 
-quint64 quad64(const std::array<quint16, CModbusMsg::DataWords>& d, qint64 first, bool firstIsLowest)
-{
-    return RegisterWords::join64(&d[std::size_t(first)], firstIsLowest);
-}
-
 } // namespace
 
 float CModbusMsg::pointValue(int i, int displayFormat, int protocol) const
@@ -165,26 +160,13 @@ float CModbusMsg::pointValue(int i, int displayFormat, int protocol) const
         return index < DataWords ? static_cast<float>(data[index]) : 0.0f;
     }
 
-    const bool lowFirst = DisplayFormat::isLeastSignificantFirst(displayFormat);
-    if (DisplayFormat::isTwoRegister(displayFormat)) {
-        if (2 * index > quantity || 2 * index + 1 >= DataWords)
+    // The value that the n-th group of the format's registers holds.
+    const int n = DisplayFormat::registers(displayFormat);
+    if (n > 1) {
+        if (n * index > quantity || n * index + n - 1 >= DataWords)
             return 0.0f;
-        const quint32 v = pair32(data, 2 * index, lowFirst);
-        switch (displayFormat) {
-        case DisplayFormat::FloatLsrf:
-        case DisplayFormat::FloatMsrf:
-            return std::bit_cast<float>(v);
-        case DisplayFormat::LongLsrf:
-        case DisplayFormat::LongMsrf:
-            return static_cast<float>(static_cast<qint32>(v));
-        default:
-            return static_cast<float>(v);
-        }
-    }
-    if (DisplayFormat::isFourRegister(displayFormat)) {
-        if (4 * index > quantity || 4 * index + 3 >= DataWords)
-            return 0.0f;
-        return static_cast<float>(std::bit_cast<double>(quad64(data, 4 * index, lowFirst)));
+        const quint64 bits = DisplayFormat::join(displayFormat, &data[std::size_t(n * index)]);
+        return static_cast<float>(DisplayFormat::number(displayFormat, bits));
     }
     return index < DataWords ? static_cast<float>(data[index]) : 0.0f;
 }

@@ -18,6 +18,8 @@ struct CDisplayOptions
     qint32 showTraffic = 0;
     qint32 hexAddresses = 0;
     qint32 displayFormat = DisplayFormat::UnsignedDecimal;
+    // Addresses as the protocol counts them, from 0, instead of the reference-style labels (40001).
+    qint32 protocolAddresses = 0;
 
     bool operator==(const CDisplayOptions& other) const = default;
 };

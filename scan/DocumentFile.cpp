@@ -4,6 +4,7 @@
 #include "link/Archive.h"
 #include "link/AtomicFile.h"
 #include "link/RegularFile.h"
+#include "link/TrailerRecord.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <QFile>
@@ -11,6 +12,9 @@
 namespace {
 // Documents hold at most a few hundred kilobytes; anything far larger is not a document.
 constexpr qint64 kMaximumFileSize = qint64(256) << 20;
+// The trailer record of the display options that the fixed layout cannot hold: the display format's
+// whole code (int32) and the protocol addresses option (int32).
+const QString kDisplayTag = QStringLiteral("Display options");
 } // namespace
 
 const QStringList& CDocumentFile::versionStrings()
@@ -45,6 +49,7 @@ CDocumentFile CDocumentFile::fromDocument(const CQuorvel64Doc& doc, const Views*
     f.showTraffic = display.showTraffic;
     f.hexAddresses = display.hexAddresses;
     f.displayFormat = display.displayFormat;
+    f.protocolAddresses = display.protocolAddresses;
     f.items = doc.formItems();
     const CCaptureSettings& capture = doc.capture();
     f.captureOn = capture.on;
@@ -75,7 +80,7 @@ void CDocumentFile::store(CArchive& ar) const
     ar.writeU32(statusColour);
     ar.writeI32(showTraffic);
     ar.writeI32(hexAddresses);
-    ar.writeI32(displayFormat);
+    ar.writeI32(DisplayFormat::storedCode(displayFormat));
     items.store(ar, CurrentVersion);
     ar.writeI32(captureOn);
     ar.writeString(capturePath);
@@ -85,6 +90,12 @@ void CDocumentFile::store(CArchive& ar) const
     ar.writeI32(captureInterval);
     ar.writeI32(captureMode);
     pollDefinition.store(ar, CurrentVersion);
+    if (DisplayFormat::storedCode(displayFormat) != displayFormat || protocolAddresses != 0) {
+        CArchive body;
+        body.writeI32(displayFormat);
+        body.writeI32(protocolAddresses);
+        TrailerRecord::write(ar, kDisplayTag, body.data());
+    }
 }
 
 bool CDocumentFile::headMayBeDocument(const QByteArray& head)
@@ -150,6 +161,19 @@ CDocumentFile::Outcome CDocumentFile::load(CArchive& ar)
         f.pollDefinition.load(ar, v);
     if (!ar.ok())
         return Outcome::Failed;
+    // The trailer: a damaged one costs its own records only, never the document before it.
+    CArchive rest = ar;
+    TrailerRecord::readAll(rest, [&f](const QString& tag, CArchive& body) {
+        if (tag != kDisplayTag)
+            return;
+        const qint32 format = body.readI32();
+        const qint32 protocolAddresses = body.readI32();
+        // A format this reader does not know keeps the one of the fixed layout.
+        if (body.ok() && DisplayFormat::isValid(format))
+            f.displayFormat = format;
+        if (body.ok())
+            f.protocolAddresses = protocolAddresses != 0 ? 1 : 0;
+    });
     *this = std::move(f);
     return Outcome::Loaded;
 }
@@ -194,6 +218,7 @@ void CDocumentFile::applyTo(CQuorvel64Doc& doc, Views* views)
     display.showTraffic = showTraffic;
     display.hexAddresses = hexAddresses;
     display.displayFormat = displayFormat;
+    display.protocolAddresses = protocolAddresses;
     doc.restoreDisplay(display);
     doc.setExtraTexts(extraText1, extraText2);
     doc.restoreDefinition(pollDefinition);
@@ -275,6 +300,8 @@ QJsonObject CDocumentFile::toJson() const
     o.insert(QStringLiteral("showTraffic"), showTraffic);
     o.insert(QStringLiteral("hexAddresses"), hexAddresses);
     o.insert(QStringLiteral("displayFormat"), displayFormat);
+    if (protocolAddresses != 0)
+        o.insert(QStringLiteral("protocolAddresses"), protocolAddresses);
     o.insert(QStringLiteral("items"), items.toJson(v));
     if (v >= 6) {
         o.insert(QStringLiteral("captureOn"), captureOn);

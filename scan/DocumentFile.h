@@ -58,7 +58,8 @@ public:
     // the views give one, otherwise the document's stored placement.
     static CDocumentFile fromDocument(const CQuorvel64Doc& doc, const Views* views = nullptr);
 
-    // Writes version "1.13" and every field.
+    // Writes version "1.13" and every field; then, only where a display option has no place there (a
+    // format beyond the description's, protocol addresses), the display record of the trailer.
     void store(CArchive& ar) const;
     // Reads the fields present for the file's version; absent ones take their defaults, except the
     // poll definition's data words and name, which keep the values this record had.
@@ -99,7 +100,8 @@ public:
     quint32 statusColour = 0x0000FF;
     qint32 showTraffic = 0;
     qint32 hexAddresses = 0;
-    qint32 displayFormat = 2;
+    qint32 displayFormat = 2; // the whole code: the fixed layout holds the nearest code older readers know
+    qint32 protocolAddresses = 0;
     CFormItemList items;
     qint32 captureOn = 0;
     QString capturePath;

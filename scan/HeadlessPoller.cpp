@@ -33,7 +33,7 @@ QByteArray CHeadlessPoller::screenText(const CQuorvel64Doc& doc)
 {
     const CModbusMsg& d = doc.definition();
     const int protocol = doc.connectionProtocol();
-    const bool hexAddresses = doc.display().hexAddresses != 0;
+    const int style = ValueFormat::addressStyle(doc.display().hexAddresses, doc.display().protocolAddresses);
     QByteArray text;
     text.reserve(32 * d.quantity + 64);
     if (d.completionCode != Completion::Success) {
@@ -41,7 +41,7 @@ QByteArray CHeadlessPoller::screenText(const CQuorvel64Doc& doc)
         text += '\n';
     }
     for (int i = 0; i < d.quantity; ++i) {
-        ValueFormat::appendAddressLabel(text, d.functionCode, d.address, i, hexAddresses);
+        ValueFormat::appendAddressLabel(text, d.functionCode, d.address, i, style);
         ValueFormat::appendValueText(text, d, i, doc.display().displayFormat, protocol);
         text += '\n';
     }
@@ -51,13 +51,14 @@ QByteArray CHeadlessPoller::screenText(const CQuorvel64Doc& doc)
 const QByteArray& CHeadlessPoller::currentScreen()
 {
     const CModbusMsg& d = m_doc.definition();
-    const Shown now{d.functionCode,
-                    d.address,
-                    d.quantity,
-                    d.completionCode,
-                    m_doc.display().displayFormat,
-                    m_doc.connectionProtocol(),
-                    m_doc.display().hexAddresses != 0};
+    const Shown now{
+        d.functionCode,
+        d.address,
+        d.quantity,
+        d.completionCode,
+        m_doc.display().displayFormat,
+        m_doc.connectionProtocol(),
+        ValueFormat::addressStyle(m_doc.display().hexAddresses, m_doc.display().protocolAddresses)};
     // Every format reads at most four words per point.
     const auto words = std::min<size_t>(d.data.size(), 4 * size_t(d.quantity));
     if (now == m_shown && !m_screen.isNull() && m_shownWords.size() == words &&
@@ -88,7 +89,7 @@ struct PointValues
 PointValues pointValues(const CQuorvel64Doc& doc)
 {
     const CModbusMsg& d = doc.definition();
-    const bool hexAddresses = doc.display().hexAddresses != 0;
+    const int style = ValueFormat::addressStyle(doc.display().hexAddresses, doc.display().protocolAddresses);
     PointValues out;
     // Which points show a value depends on the format and the block alone, not on the data: the same
     // after a failed poll.
@@ -96,7 +97,7 @@ PointValues pointValues(const CQuorvel64Doc& doc)
         if (!ValueFormat::value(d, i, doc.display().displayFormat, doc.connectionProtocol()))
             continue;
         out.points.append(i);
-        out.labels.append(ValueFormat::addressLabel(d.functionCode, d.address, i, hexAddresses)
+        out.labels.append(ValueFormat::addressLabel(d.functionCode, d.address, i, style)
                               .remove(QLatin1Char(':'))
                               .trimmed());
     }

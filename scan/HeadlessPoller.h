@@ -88,7 +88,7 @@ private:
         qint32 code = 0;
         int displayFormat = -1;
         int protocol = -1;
-        bool hexAddresses = false;
+        int addressStyle = 0; // ValueFormat::AddressStyle
         bool operator==(const Shown&) const = default;
     };
     Shown m_shown;

@@ -17,8 +17,7 @@ CCommandLine CPollOptions::commandLine()
     line.addOption(QStringLiteral("type"), QStringLiteral("T"),
                    QStringLiteral("point type: 1 coil status, 2 input status, 3 holding registers,\n"
                                   "4 input registers"));
-    line.addOption(QStringLiteral("address"), QStringLiteral("A"),
-                   QStringLiteral("first point, 1 to 65536 (40001 is holding register address 1)"));
+    line.addAddressOptions(QStringLiteral("first point"));
     line.addOption(QStringLiteral("length"), QStringLiteral("L"), QStringLiteral("number of points, 1 to 2000"));
     line.addOption(QStringLiteral("format"), QStringLiteral("CODE"),
                    QStringLiteral("display format, by code or name (default 2, unsigned):\n") +
@@ -82,7 +81,6 @@ bool CPollOptions::parse(const QStringList& args, CPollOptions& out, QString& er
         return true;
     };
     if (!read("slave", 1, 255, "1 to 255", o.slave) || !read("type", 1, 4, "1, 2, 3 or 4", o.pointType) ||
-        !read("address", 1, 65536, "1 to 65536", o.address) ||
         !read("length", 1, 2000, "1 to 2000", o.length) ||
         !read("rate", 0, 3600000, "0 to 3600000 ms", o.rateMs) ||
         !read("count", 1, std::numeric_limits<qint64>::max(), "a positive number", o.count) ||
@@ -96,6 +94,11 @@ bool CPollOptions::parse(const QStringList& args, CPollOptions& out, QString& er
             return false;
         }
     }
+    qint64 address = o.address;
+    if (!line.address(address, error))
+        return false;
+    o.address = static_cast<decltype(o.address)>(address);
+    o.protocolAddresses = line.protocolAddresses();
     o.hexAddresses = line.isSet(QStringLiteral("hex-addresses"));
     o.json = line.isSet(QStringLiteral("json"));
     o.csv = line.isSet(QStringLiteral("csv"));

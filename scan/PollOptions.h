@@ -24,6 +24,7 @@ public:
     int length = 0;    // required: 1 … 2000
     int displayFormat = 2;
     bool hexAddresses = false;
+    bool protocolAddresses = false; // --base 0: labels as the protocol counts addresses, from 0
     bool json = false;       // JSON Lines
     bool csv = false;        // CSV
     bool timestamps = false; // text with the time of each poll

@@ -357,6 +357,13 @@ void CQuorvel64Doc::setDisplayFormat(int code)
     notifyViews(UpdateHint::DisplayOption);
 }
 
+void CQuorvel64Doc::toggleProtocolAddresses()
+{
+    m_display.protocolAddresses = m_display.protocolAddresses ? 0 : 1;
+    m_host.displayDefaults().protocolAddresses = m_display.protocolAddresses;
+    notifyViews(UpdateHint::DisplayOption);
+}
+
 void CQuorvel64Doc::toggleHexAddresses()
 {
     m_display.hexAddresses = m_display.hexAddresses ? 0 : 1;

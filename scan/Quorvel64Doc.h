@@ -155,6 +155,8 @@ public:
     void setShowTraffic(bool on);
     void setDisplayFormat(int code);
     void toggleHexAddresses();
+    // Address labels and the start address as the protocol counts them, from 0.
+    void toggleProtocolAddresses();
     void setForegroundColour(quint32 colour);
     void setBackgroundColour(quint32 colour);
     void setStatusColour(quint32 colour);

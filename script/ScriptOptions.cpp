@@ -48,23 +48,24 @@ bool CScriptOptions::parse(const QStringList& args, CScriptOptions& out, QString
         return true;
     }
     qint64 n = 0;
-    const auto read = [&](const char* name, int low, int high, const char* message, int& target) {
+    const auto read = [&](const char* name, int low, int high, const QString& message, int& target) {
         const QString key = QLatin1String(name);
         if (!line.isSet(key))
             return true;
         if (!line.number(key, low, high, QString(), n, error)) {
-            error = QLatin1String(message);
+            error = message;
             return false;
         }
         target = int(n);
         return true;
     };
-    if (!read("format", 0, DisplayFormat::Count - 1, "--format must be a display format code from 0 to 11",
+    if (!read("format", 0, DisplayFormat::Count - 1,
+              QStringLiteral("--format must be a display format code from 0 to %1").arg(DisplayFormat::Count - 1),
               out.displayFormat) ||
-        !read("loops", 1, 100, "--loops must be from 1 to 100 (a run without end is not possible here)",
-              out.loops) ||
-        !read("delay", 0, 5000, "--delay must be from 0 to 5000 ms", out.delayMs) ||
-        !read("poll-delay", 0, 10000, "--poll-delay must be from 0 to 10000 ms", out.pollDelayMs))
+        !read("loops", 1, 100,
+              QStringLiteral("--loops must be from 1 to 100 (a run without end is not possible here)"), out.loops) ||
+        !read("delay", 0, 5000, QStringLiteral("--delay must be from 0 to 5000 ms"), out.delayMs) ||
+        !read("poll-delay", 0, 10000, QStringLiteral("--poll-delay must be from 0 to 10000 ms"), out.pollDelayMs))
         return false;
     for (const char* name : {"connect", "log", "junit"}) {
         const QString key = QLatin1String(name);

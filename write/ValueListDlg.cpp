@@ -94,22 +94,20 @@ void CValueListDlg::openRegisters(const CModbusMsg& definition, int protocol, in
         return;
     }
 
-    const bool isFloat =
-        displayFormat == DisplayFormat::FloatLsrf || displayFormat == DisplayFormat::FloatMsrf;
-    if (isFloat || DisplayFormat::isFourRegister(displayFormat)) {
+    // Floats are edited as values; integers of every width register by register.
+    if (DisplayFormat::isFloat(displayFormat)) {
         m_kind = Kind::Floats;
-        m_step = isFloat ? 2 : 4;
-        m_double = !isFloat;
-        m_leastSignificantFirst = DisplayFormat::isLeastSignificantFirst(displayFormat);
+        m_step = DisplayFormat::registers(displayFormat);
+        m_double = m_step == 4;
+        m_format = displayFormat;
         m_entries = std::max(1, m_count / m_step);
         m_prefilled.resize(std::max(m_count, m_entries * m_step));
         for (std::size_t j = 0; j < m_prefilled.size(); ++j)
             m_prefilled[j] = static_cast<quint16>(polled(qint64(address) + qint64(j)));
         for (int i = 0; i < m_entries; ++i) {
             const quint16* w = m_prefilled.data() + i * m_step;
-            m_values[i] = m_double ? static_cast<float>(std::bit_cast<double>(
-                                         RegisterWords::join64(w, m_leastSignificantFirst)))
-                                   : std::bit_cast<float>(RegisterWords::join32(w, m_leastSignificantFirst));
+            m_values[i] =
+                static_cast<float>(DisplayFormat::number(m_format, DisplayFormat::join(m_format, w)));
         }
         return;
     }
@@ -356,15 +354,9 @@ CWriteRequest CValueListDlg::request() const
     std::vector<quint16> words = m_prefilled;
     for (int i = 0; i < m_entries; ++i) {
         quint16* w = words.data() + i * m_step;
-        if (m_double) {
-            const auto parts = RegisterWords::split64(
-                std::bit_cast<quint64>(static_cast<double>(m_values[i])), m_leastSignificantFirst);
-            std::copy(parts.begin(), parts.end(), w);
-        } else {
-            const auto parts =
-                RegisterWords::split32(std::bit_cast<quint32>(m_values[i]), m_leastSignificantFirst);
-            std::copy(parts.begin(), parts.end(), w);
-        }
+        const quint64 bits = m_double ? std::bit_cast<quint64>(static_cast<double>(m_values[i]))
+                                      : std::bit_cast<quint32>(m_values[i]);
+        DisplayFormat::split(m_format, bits, w);
     }
     words.resize(m_count);
     r.words = std::move(words);

@@ -112,7 +112,7 @@ private:
     int m_step = 1;    // registers per value in the row labels
     int m_top = 0;
     bool m_hexAddresses = false;
-    bool m_leastSignificantFirst = false;
+    int m_format = 0; // the float format whose byte and register order the values take
     bool m_double = false;
     bool m_longRegisters = false; // each entry is one 32-bit register of a Daniel/Enron/Omni link
     std::array<quint16, Capacity> m_words{};

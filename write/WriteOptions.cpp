@@ -3,6 +3,7 @@
 #include "link/ModbusTypes.h"
 #include "write/WritePointDlg.h"
 
+#include <array>
 #include <bit>
 #include <cctype>
 #include <cmath>
@@ -57,12 +58,50 @@ std::optional<double> number(const QString& text)
 // addresses.
 bool encodeValue(const QString& text, int format, std::vector<quint16>& words, QString& error)
 {
-    const bool lowFirst = DisplayFormat::isLeastSignificantFirst(format);
     const auto bad = [&](const char* what) {
         error = QStringLiteral("value \"%1\" does not fit format %2 (%3)")
                     .arg(text, DisplayFormat::name(format), QLatin1String(what));
         return false;
     };
+    const DisplayFormat::Info& f = DisplayFormat::info(format);
+    if (f.registers > 1) {
+        // The value's bits, split into the format's registers in its byte and register order.
+        std::optional<quint64> bits;
+        const char* what = "";
+        const bool wide = f.registers == 4;
+        switch (f.value) {
+        case DisplayFormat::Value::Float:
+            if (const std::optional<double> v = number(text); v && wide) {
+                bits = std::bit_cast<quint64>(*v);
+            } else if (v && std::fabs(*v) <= std::numeric_limits<float>::max()) {
+                bits = std::bit_cast<quint32>(static_cast<float>(*v));
+            }
+            what = wide ? "a double-precision number" : "a single-precision number";
+            break;
+        case DisplayFormat::Value::Signed:
+            if (const std::optional<qint64> v = decimal(text);
+                v && (wide ||
+                      (*v >= std::numeric_limits<qint32>::min() && *v <= std::numeric_limits<qint32>::max())))
+                bits = wide ? quint64(*v) : quint64(quint32(qint32(*v)));
+            what = wide ? "-9223372036854775808 to 9223372036854775807" : "-2147483648 to 2147483647";
+            break;
+        case DisplayFormat::Value::Unsigned:
+        case DisplayFormat::Value::Bits: {
+            bool ok = false;
+            const quint64 v = text.startsWith(QLatin1Char('-')) ? 0 : text.toULongLong(&ok, 10);
+            if (ok && (wide || v <= 0xFFFFFFFFULL))
+                bits = v;
+            what = wide ? "0 to 18446744073709551615" : "0 to 4294967295";
+            break;
+        }
+        }
+        if (!bits)
+            return bad(what);
+        std::array<quint16, 4> w{};
+        DisplayFormat::split(format, *bits, w.data());
+        words.insert(words.end(), w.begin(), w.begin() + f.registers);
+        return true;
+    }
     switch (format) {
     case DisplayFormat::Binary: {
         QString t = text;
@@ -87,42 +126,6 @@ bool encodeValue(const QString& text, int format, std::vector<quint16>& words, Q
         if (!v || *v < -32768 || *v > 32767)
             return bad("-32768 to 32767");
         words.push_back(static_cast<quint16>(static_cast<qint16>(*v)));
-        return true;
-    }
-    case DisplayFormat::LongLsrf:
-    case DisplayFormat::LongMsrf: {
-        const std::optional<qint64> v = decimal(text);
-        if (!v || *v < std::numeric_limits<qint32>::min() || *v > std::numeric_limits<qint32>::max())
-            return bad("-2147483648 to 2147483647");
-        const auto w = RegisterWords::split32(static_cast<quint32>(static_cast<qint32>(*v)), lowFirst);
-        words.insert(words.end(), w.begin(), w.end());
-        return true;
-    }
-    case DisplayFormat::UnsignedLongLsrf:
-    case DisplayFormat::UnsignedLongMsrf: {
-        const std::optional<qint64> v = decimal(text);
-        if (!v || *v < 0 || *v > 0xFFFFFFFFLL)
-            return bad("0 to 4294967295");
-        const auto w = RegisterWords::split32(static_cast<quint32>(*v), lowFirst);
-        words.insert(words.end(), w.begin(), w.end());
-        return true;
-    }
-    case DisplayFormat::FloatLsrf:
-    case DisplayFormat::FloatMsrf: {
-        const std::optional<double> v = number(text);
-        if (!v || std::fabs(*v) > std::numeric_limits<float>::max())
-            return bad("a single-precision number");
-        const auto w = RegisterWords::split32(std::bit_cast<quint32>(static_cast<float>(*v)), lowFirst);
-        words.insert(words.end(), w.begin(), w.end());
-        return true;
-    }
-    case DisplayFormat::DoubleLsrf:
-    case DisplayFormat::DoubleMsrf: {
-        const std::optional<double> v = number(text);
-        if (!v)
-            return bad("a double-precision number");
-        const auto w = RegisterWords::split64(std::bit_cast<quint64>(*v), lowFirst);
-        words.insert(words.end(), w.begin(), w.end());
         return true;
     }
     default: {
@@ -150,14 +153,14 @@ bool encodeLongRegister(const QString& text, CWritePoint::Register kind, int for
         what = "0 to FFFFFFFF";
         if (const std::optional<quint64> v = hexadecimal(text, 8))
             bits = static_cast<quint32>(*v);
-    } else if (format == DisplayFormat::Integer || format == DisplayFormat::LongLsrf ||
-               format == DisplayFormat::LongMsrf) {
+    } else if (format == DisplayFormat::Integer ||
+               (DisplayFormat::isTwoRegister(format) && DisplayFormat::isSigned(format))) {
         what = "-2147483648 to 2147483647";
         const std::optional<qint64> v = decimal(text);
         if (v && *v >= std::numeric_limits<qint32>::min() && *v <= std::numeric_limits<qint32>::max())
             bits = static_cast<quint32>(static_cast<qint32>(*v));
-    } else if (format == DisplayFormat::UnsignedDecimal || format == DisplayFormat::UnsignedLongLsrf ||
-               format == DisplayFormat::UnsignedLongMsrf) {
+    } else if (format == DisplayFormat::UnsignedDecimal ||
+               (DisplayFormat::isTwoRegister(format) && !DisplayFormat::isFloat(format))) {
         what = "0 to 4294967295";
         const std::optional<qint64> v = decimal(text);
         if (v && *v >= 0 && *v <= 0xFFFFFFFFLL)
@@ -207,8 +210,7 @@ CCommandLine CWriteOptions::commandLine()
     line.addOption(QStringLiteral("slave"), QStringLiteral("N"),
                    QStringLiteral("slave address, 0 to 255 (default 1); 0 on a serial framing is the\n"
                                   "broadcast: sent, no answer waited for"));
-    line.addOption(QStringLiteral("address"), QStringLiteral("A"),
-                   QStringLiteral("first point, 1 to 65536 (1 is the first coil or register)"));
+    line.addAddressOptions(QStringLiteral("first point"));
     line.addOption(QStringLiteral("format"), QStringLiteral("CODE"),
                    QStringLiteral("display format of register values, by code or name (default 2,\n"
                                   "unsigned): ") +
@@ -286,11 +288,10 @@ bool CWriteOptions::parse(const QStringList& args, CWriteOptions& out, QString& 
         o.slave = int(n);
     }
     const bool haveAddress = line.isSet(QStringLiteral("address"));
-    if (haveAddress) {
-        if (!line.number(QStringLiteral("address"), 1, 65536, QStringLiteral("1 to 65536"), n, error))
-            return false;
-        o.address = int(n);
-    }
+    n = o.address;
+    if (!line.address(n, error))
+        return false;
+    o.address = int(n);
     if (line.isSet(QStringLiteral("poll-delay"))) {
         if (!line.number(QStringLiteral("poll-delay"), 0, 10000, QStringLiteral("0 to 10000 ms"), n, error))
             return false;

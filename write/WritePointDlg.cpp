@@ -89,7 +89,7 @@ bool CWritePointDlg::open(const CWritePoint& point)
     m_count = 1;
     m_double = false;
     m_signed32 = false;
-    m_leastSignificantFirst = DisplayFormat::isLeastSignificantFirst(point.displayFormat);
+    m_format = point.displayFormat;
     const quint16 word = point.words[0];
     const quint32 long32 = (quint32(point.words[1]) << 16) | word; // a 32-bit register: low word first
 
@@ -130,12 +130,11 @@ bool CWritePointDlg::open(const CWritePoint& point)
     } else if (DisplayFormat::isTwoRegister(format)) {
         m_request = Request::Registers;
         m_count = 2;
-        m_kind = format == DisplayFormat::FloatLsrf || format == DisplayFormat::FloatMsrf ? Kind::Float
-                 : format == DisplayFormat::LongLsrf || format == DisplayFormat::LongMsrf
-                     ? Kind::Integer
-                     : Kind::UnsignedLong;
+        m_kind = DisplayFormat::isFloat(format)    ? Kind::Float
+                 : DisplayFormat::isSigned(format) ? Kind::Integer
+                                                   : Kind::UnsignedLong;
         m_signed32 = m_kind == Kind::Integer;
-        const quint32 v = RegisterWords::join32(point.words.data(), m_leastSignificantFirst);
+        const auto v = quint32(DisplayFormat::join(format, point.words.data()));
         if (m_kind == Kind::Float)
             value = QString::number(double(std::bit_cast<float>(v)), 'g', 6);
         else if (m_kind == Kind::Integer)
@@ -143,14 +142,21 @@ bool CWritePointDlg::open(const CWritePoint& point)
         else
             value = QString::number(v);
         return true;
+    } else if (DisplayFormat::isFourRegister(format) && !DisplayFormat::isFloat(format)) {
+        // A 64-bit integer, edited in decimal.
+        m_request = Request::Registers;
+        m_count = 4;
+        const quint64 v = DisplayFormat::join(format, point.words.data());
+        m_kind = DisplayFormat::isSigned(format) ? Kind::Integer : Kind::UnsignedLong;
+        value = m_kind == Kind::Integer ? QString::number(qint64(v)) : QString::number(v);
+        return true;
     } else if (DisplayFormat::isFourRegister(format)) {
         m_request = Request::Registers;
         m_count = 4;
         m_double = true;
         m_kind = Kind::Float;
         // Edited with single precision.
-        const double d =
-            std::bit_cast<double>(RegisterWords::join64(point.words.data(), m_leastSignificantFirst));
+        const double d = std::bit_cast<double>(DisplayFormat::join(format, point.words.data()));
         value = QString::number(double(static_cast<float>(d)), 'g', 6);
         return true;
     } else {
@@ -287,8 +293,20 @@ bool CWritePointDlg::validate(QString& message, Field& field, QString* caption)
     case Kind::Binary:
         taken = bits;
         break;
-    case Kind::Unsigned:
-    case Kind::UnsignedLong: {
+    case Kind::UnsignedLong:
+        if (m_count == 4) {
+            bool ok = false;
+            const QString t = value.trimmed();
+            const quint64 v = t.startsWith(QLatin1Char('-')) ? 0 : t.toULongLong(&ok, 10);
+            if (!ok) {
+                message = FieldText::positiveMessage();
+                return false;
+            }
+            taken = v;
+            break;
+        }
+        [[fallthrough]];
+    case Kind::Unsigned: {
         const std::optional<qint64> v = FieldText::integer(value);
         if (!v || *v < 0 || *v > MaxUnsigned32) {
             message = FieldText::positiveMessage();
@@ -302,6 +320,10 @@ bool CWritePointDlg::validate(QString& message, Field& field, QString* caption)
         if (!v) {
             message = FieldText::integerMessage();
             return false;
+        }
+        if (m_count == 4) {
+            taken = quint64(*v); // every 64-bit integer fits
+            break;
         }
         constexpr qint64 low = std::numeric_limits<qint32>::min();
         constexpr qint64 high = std::numeric_limits<qint32>::max();
@@ -381,13 +403,9 @@ CWriteRequest CWritePointDlg::request() const
     case Request::Registers: {
         r.functionCode = FunctionCode::WriteMultipleRegisters;
         r.quantity = static_cast<quint16>(m_count);
-        if (m_count == 4) {
-            const auto w = RegisterWords::split64(m_bits, m_leastSignificantFirst);
-            r.words.assign(w.begin(), w.end());
-        } else {
-            const auto w = RegisterWords::split32(static_cast<quint32>(m_bits), m_leastSignificantFirst);
-            r.words.assign(w.begin(), w.end());
-        }
+        std::array<quint16, 4> w{};
+        DisplayFormat::split(m_format, m_bits, w.data());
+        r.words.assign(w.begin(), w.begin() + m_count);
         break;
     }
     case Request::LongRegister: {

@@ -110,7 +110,7 @@ private:
     bool m_hexAddresses = false;
     Request m_request = Request::Register;
     int m_count = 1;
-    bool m_leastSignificantFirst = false;
+    int m_format = 0; // the display format whose byte and register order a multi-register write takes
     bool m_double = false;
     bool m_signed32 = false; // Integer dialog on a 32-bit value
     quint64 m_current = 0;   // the hexadecimal dialogs' value as last taken

@@ -9,6 +9,7 @@
 #include "TcpTransport.h"
 #include "TelnetTransport.h"
 #include "TlsTransport.h"
+#include "UdpTransport.h"
 
 #include <asio/post.hpp>
 
@@ -73,7 +74,8 @@ enum class NetworkLink
     ModbusTcp,
     Telnet,
     RawSerial,
-    Tls
+    Tls,
+    Udp
 };
 
 MbHandle connectNetwork(NetworkLink kind, std::string host, std::string service, const MbLinkRecord* link,
@@ -107,6 +109,10 @@ MbHandle connectNetwork(NetworkLink kind, std::string host, std::string service,
     case NetworkLink::Tls:
         transport = std::make_shared<mbmaster::TlsTransport>(engine.io(), std::move(host), std::move(service),
                                                              std::move(files), kConnectTimeoutMs);
+        break;
+    case NetworkLink::Udp:
+        transport = std::make_shared<mbmaster::UdpTransport>(engine.io(), std::move(host), std::move(service),
+                                                             kConnectTimeoutMs);
         break;
     }
     return startConnection(std::move(transport), config);
@@ -193,6 +199,11 @@ MbHandle ConnectTelNetIP6(const char* host, const char* servicePort, const MbLin
 MbHandle ConnectRawTCP(const char* host, const char* servicePort, const MbLinkRecord* link)
 {
     return connectNetwork(NetworkLink::RawSerial, boundedText(host, 200), boundedText(servicePort, 16), link);
+}
+
+MbHandle ConnectUDP(const char* host, const char* servicePort, const MbLinkRecord* link)
+{
+    return connectNetwork(NetworkLink::Udp, boundedText(host, 200), boundedText(servicePort, 16), link);
 }
 
 MbHandle ConnectTLS(const char* host, const char* servicePort, const MbLinkRecord* link,

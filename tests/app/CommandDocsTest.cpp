@@ -128,7 +128,10 @@ TEST_F(BashCompletion, CommandsOptionsFormatsSchemesAndDevices)
         const char* line;
         QStringList expected;
     };
-    const QStringList floats = {QStringLiteral("float-lsrf"), QStringLiteral("float-msrf")};
+    // The TYPE-ORDER names and the older names they stand for.
+    const QStringList floats = {QStringLiteral("float-abcd"), QStringLiteral("float-badc"),
+                                QStringLiteral("float-cdab"), QStringLiteral("float-dcba"),
+                                QStringLiteral("float-lsrf"), QStringLiteral("float-msrf")};
     const std::vector<Case> cases = {
         {"quorvel64 po", {QStringLiteral("poll"), QStringLiteral("ports")}},
         {"quorvel64 poll --js", {QStringLiteral("--json")}},
@@ -148,7 +151,10 @@ TEST_F(BashCompletion, CommandsOptionsFormatsSchemesAndDevices)
     for (const Case& c : cases)
         EXPECT_EQ(complete(QLatin1String(c.line)), c.expected) << c.line;
 
-    // Every format of the table is offered.
+    // Every format of the table is offered, by its name and its older name.
     const QStringList all = complete(QStringLiteral("quorvel64 poll --format "));
-    EXPECT_EQ(all.size(), DisplayFormat::Count);
+    qsizetype names = 0;
+    for (const DisplayFormat::Info& f : DisplayFormat::kFormats)
+        names += f.alias ? 2 : 1;
+    EXPECT_EQ(all.size(), names);
 }

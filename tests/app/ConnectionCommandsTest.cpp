@@ -65,7 +65,7 @@ TEST_F(Commands, ChoicesCountLineDevicesBeforeTheComPorts)
 {
     lib.lineDevices = {"Modem A", "Modem B"};
     const CConnectDlg dlg = dialog();
-    ASSERT_EQ(dlg.choices().size(), 2 + 2 + 32 + 2);
+    ASSERT_EQ(dlg.choices().size(), 2 + 2 + 32 + 3);
     EXPECT_EQ(dlg.choices()[0], QStringLiteral("Remote modbusTCP Server"));
     EXPECT_EQ(dlg.choices()[1], QStringLiteral("Remote TELNET Server"));
     EXPECT_EQ(dlg.choices()[2], QStringLiteral("Modem A"));
@@ -74,6 +74,34 @@ TEST_F(Commands, ChoicesCountLineDevicesBeforeTheComPorts)
     // The later network links come after every older choice, which keep their indexes.
     EXPECT_EQ(dlg.choices()[36], QStringLiteral("Remote TCP Serial Server (raw)"));
     EXPECT_EQ(dlg.choices()[37], QStringLiteral("Remote modbusTCP Security Server (TLS)"));
+    EXPECT_EQ(dlg.choices()[38], QStringLiteral("Remote modbus/UDP Server"));
+}
+
+TEST_F(Commands, UdpConnectsByTextIsMarkedAndPrefillsAgain)
+{
+    CConnectDlg dlg = dialog();
+    dlg.select(dlg.udpIndex());
+    EXPECT_EQ(dlg.choice(), CConnectDlg::Choice::Udp);
+    EXPECT_EQ(dlg.servicePort, 502);
+    EXPECT_TRUE(dlg.visibility().address);
+    EXPECT_TRUE(dlg.visibility().servicePort);
+    EXPECT_FALSE(dlg.visibility().tlsFiles);
+    dlg.address = QStringLiteral("plc.example");
+    dlg.servicePort = 1502;
+    dlg.protocol = 0; // UDP carries modbus/TCP frames whatever Protocol Selections says
+    ASSERT_TRUE(commands.connectWith(dlg));
+    EXPECT_EQ(lib.connects.back().kind, "udp");
+    EXPECT_EQ(lib.connects.back().host, "plc.example");
+    EXPECT_EQ(lib.connects.back().port, 1502);
+    EXPECT_EQ(lib.connects.back().link.protocol, 1);
+    const CConnectionSettings udp = list.connections()[0]->settings();
+    EXPECT_TRUE(udp.isUdp());
+    EXPECT_EQ(udp.isTcp, 1) << "older readers see a modbus/TCP link";
+    EXPECT_EQ(udp.link.padding, quint16(CConnectionSettings::LinkKind::Udp));
+
+    dlg = dialog();
+    EXPECT_EQ(dlg.choice(), CConnectDlg::Choice::Udp) << "the last settings bring the UDP link back";
+    EXPECT_EQ(dlg.servicePort, 1502);
 }
 
 TEST_F(Commands, RawTcpAndTlsConnectByTextAndPrefillAgain)

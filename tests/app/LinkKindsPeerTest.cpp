@@ -219,7 +219,7 @@ TEST(FindCommandPeer, ListsEveryPlaceOfTheValue)
     run = find({QStringLiteral("--type=3"), QStringLiteral("--address=16712"), QStringLiteral("--length=4"),
                 QStringLiteral("12.5159"), QStringLiteral("--tolerance"), QStringLiteral("0.0001")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "416712: float-lsrf 12.5159\n416713: float-msrf 12.5159\n");
+    EXPECT_EQ(run.out, "416712: float-cdab 12.5159\n416713: float-abcd 12.5159\n");
 
     run = find({QStringLiteral("--type=4"), QStringLiteral("--address=1"), QStringLiteral("--length=10"),
                 QStringLiteral("-5")});
@@ -252,5 +252,54 @@ TEST(FindCommandPeer, SlaveIdTheLinkRefusesEndsAtOnce)
             EXPECT_NE(run.err.find("Invalid Slave"), std::string::npos) << run.err;
             EXPECT_LT(clock.elapsed(), 5000) << scheme.toStdString() << " " << id;
         }
+    }
+}
+
+// modbus/UDP against pymodbus's UDP server, as a user runs it; with --base 0 the address is the one on
+// the wire and the labels count from 0 as well.
+TEST(UdpPeer, PollsPymodbusOverUdp)
+{
+    peers::PymodbusSlave slave(peers::PymodbusSlave::Udp);
+    const QString uri = QStringLiteral("udp://127.0.0.1:%1").arg(slave.port());
+    CommandRun run = pollTwoRegisters(uri);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, kTwoRegisters);
+
+    run = quorvel64(QStringLiteral("poll"), {uri, QStringLiteral("--type=3"), QStringLiteral("--base=0"),
+                                             QStringLiteral("--address=100"), QStringLiteral("--length=2"),
+                                             QStringLiteral("--count=1")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, " 00100: <00100>\n 00101: <00101>\n");
+}
+
+// Values written in the later formats come back as written (registers 201 to 204 on the wire).
+TEST(UdpPeer, WritesAndReadsSixtyFourBitIntegersAndSwappedFloats)
+{
+    peers::PymodbusSlave slave(peers::PymodbusSlave::Udp);
+    const QString uri = QStringLiteral("udp://127.0.0.1:%1").arg(slave.port());
+    struct Case
+    {
+        const char* format;
+        const char* value;
+        int length;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"int64-dcba", "-1234567890123", 4, "40201: <      -1234567890123>\n40202:\n40203:\n40204:\n"},
+        {"uint64-badc", "18446744073709551615", 4, "40201: <18446744073709551615>\n40202:\n40203:\n40204:\n"},
+        {"float-badc", "230.5", 2, "40201:  230.5000\n40202:\n"},
+        {"float-msrf", "-0.25", 2, "40201:  -0.2500\n40202:\n"},
+    };
+    for (const Case& c : cases) {
+        const QString format = QStringLiteral("--format=") + QLatin1String(c.format);
+        CommandRun run = quorvel64(QStringLiteral("write"),
+                                   {uri, QStringLiteral("--type=register"), QStringLiteral("--address=201"),
+                                    format, QLatin1String(c.value)});
+        EXPECT_EQ(run.exitCode, 0) << c.format << ": " << run.err;
+        run = quorvel64(QStringLiteral("poll"),
+                        {uri, QStringLiteral("--type=3"), QStringLiteral("--address=201"),
+                         QStringLiteral("--length=%1").arg(c.length), format, QStringLiteral("--count=1")});
+        EXPECT_EQ(run.exitCode, 0) << c.format << ": " << run.err;
+        EXPECT_EQ(run.out, c.shown) << c.format;
     }
 }

@@ -184,7 +184,7 @@ TEST_F(MachineOutputPeerTest, CommandsTimesFormatsAndSlaves)
              ASSERT_EQ(lines.size(), 1);
              const QJsonObject o = object(lines[0]);
              // Input register n holds 7n: the pairs (0, 7) and (14, 21); the fifth register has no partner.
-             EXPECT_EQ(o.value("format").toString(), "float-msrf");
+             EXPECT_EQ(o.value("format").toString(), "float-abcd") << "the older name's format by its name";
              EXPECT_EQ(o.value("labels").toArray(), QJsonArray({"30001", "30003"}));
              EXPECT_EQ(o.value("words").toArray(), QJsonArray({0, 7, 14, 21, 28}));
              const QJsonArray values = o.value("values").toArray();

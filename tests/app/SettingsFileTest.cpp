@@ -2,6 +2,7 @@
 
 #include "forms/GoldenBytes.h"
 #include "link/Archive.h"
+#include "link/DisplayFormats.h"
 
 #include <gtest/gtest.h>
 
@@ -215,4 +216,42 @@ TEST(SettingsFile, TlsLastSettingsKeepTheirFilesBehindTheDocumentedLayout)
     EXPECT_EQ(back.lastSettings.tlsCaFile, QStringLiteral("/etc/q/ca.pem"));
     EXPECT_EQ(back.lastSettings.tlsKeyFile, QStringLiteral("/etc/q/me.key"));
     EXPECT_TRUE(back.lastSettings.tlsCertFile.isEmpty());
+}
+
+// A display default the fixed layout cannot hold: the nearest older format stands there, the whole
+// code and the address option follow in a record after the connection's own trailer.
+TEST(SettingsFile, LaterDisplayDefaultsFollowTheConnectionTrailer)
+{
+    for (const bool tls : {false, true}) {
+        CSettingsFile plain;
+        if (tls) {
+            plain.lastSettings.setLinkKind(CConnectionSettings::LinkKind::Tls);
+            plain.lastSettings.tlsCaFile = QStringLiteral("/etc/q/ca.pem");
+        }
+        plain.displayFormat = DisplayFormat::DoubleLsrf;
+        CArchive plainOut;
+        plain.store(plainOut);
+
+        CSettingsFile later = plain;
+        later.displayFormat = DisplayFormat::DoubleDcba;
+        later.protocolAddresses = 1;
+        CArchive out;
+        later.store(out);
+        // An older reader finds the file it knows, in the nearest older format.
+        EXPECT_TRUE(out.data().startsWith(plainOut.data())) << tls;
+        EXPECT_GT(out.data().size(), plainOut.data().size()) << tls;
+
+        CSettingsFile back;
+        CArchive in(out.data());
+        ASSERT_EQ(back.load(in), CSettingsFile::Outcome::Loaded);
+        EXPECT_EQ(back.displayFormat, int(DisplayFormat::DoubleDcba));
+        EXPECT_EQ(back.protocolAddresses, 1);
+        EXPECT_EQ(back.lastSettings.tlsCaFile, plain.lastSettings.tlsCaFile);
+
+        CSettingsFile older;
+        CArchive olderIn(plainOut.data());
+        ASSERT_EQ(older.load(olderIn), CSettingsFile::Outcome::Loaded);
+        EXPECT_EQ(older.displayFormat, int(DisplayFormat::DoubleLsrf));
+        EXPECT_EQ(older.protocolAddresses, 0);
+    }
 }

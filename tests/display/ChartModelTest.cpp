@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -111,6 +112,27 @@ TEST(ChartModel, CsvWritesFloatsAsFloatsAndHexLabels)
     EXPECT_EQ(CChartModel::number(16777217.0, true), "16777217");
     EXPECT_EQ(CChartModel::number(-2.0, false), "-2");
     EXPECT_EQ(CChartModel::number(4294967295.0, false), "4294967295");
+}
+
+TEST(ChartModel, SixtyFourBitIntegersAndSwappedFloatsAreCharted)
+{
+    CChartModel model;
+    CModbusMsg r = block(8, PointType::HoldingRegister, 1);
+    ASSERT_EQ(model.addPoints(r, {0, 4}, DisplayFormat::UnsignedInt64Badc, 1, false).added, 2);
+    // 1234567890123 = 0x0000011F71FB04CB, the bytes of each register swapped.
+    const quint16 words[] = {0x0000, 0x1F01, 0xFB71, 0xCB04, 0, 0, 0, 0x0700};
+    std::copy(std::begin(words), std::end(words), r.data.begin());
+    model.takeSample(T0, r, DisplayFormat::UnsignedInt64Badc, 1);
+    EXPECT_EQ(model.csv(), QByteArray("Time,40001,40005\r\n"
+                                      "2026-12-13T05:00:00.000Z,1234567890123,7\r\n"));
+
+    CChartModel floats;
+    CModbusMsg f = block(2, PointType::HoldingRegister, 1);
+    floats.addPoints(f, {0}, DisplayFormat::FloatDcba, 1, false);
+    f.data[0] = 0x0080; // 230.5 = 0x43668000, fully little-endian
+    f.data[1] = 0x6643;
+    floats.takeSample(T0, f, DisplayFormat::FloatDcba, 1);
+    EXPECT_EQ(floats.pen(0).samples.at(0).value, 230.5);
 }
 
 TEST(ChartModel, PensFollowTheirAddressAndTheWindowFormat)

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qint64 May6th = 1714979289; // 2024-05-06 07:08:09 UTC
@@ -111,6 +113,23 @@ TEST_F(TextCaptureTest, FloatPairsWriteOneValuePerPair)
     scan.data[2] = 0xBE80;
     scan.data[3] = 0;
     EXPECT_EQ(lineAt(0), QByteArray("2024-05-06 07:08:09 40001:   12.5000  -0.2500\r\n"));
+}
+
+TEST_F(TextCaptureTest, SwappedBytesAndSixtyFourBitIntegersWriteOneValuePerGroup)
+{
+    doc->setDisplayFormat(DisplayFormat::FloatBadc);
+    scan.quantity = 4;
+    scan.data[0] = 0x4841; // 12.5 with the bytes of each register swapped
+    scan.data[1] = 0;
+    scan.data[2] = 0x80BE; // -0.25
+    scan.data[3] = 0;
+    EXPECT_EQ(lineAt(0), QByteArray("2024-05-06 07:08:09 40001:   12.5000  -0.2500\r\n"));
+
+    doc->setDisplayFormat(DisplayFormat::Int64Cdab);
+    scan.quantity = 5;
+    const quint16 words[] = {0xFF85, 0xFFFF, 0xFFFF, 0xFFFF, 7}; // -123, registers in reverse order
+    std::copy(std::begin(words), std::end(words), scan.data.begin());
+    EXPECT_EQ(lineAt(1), QByteArray("2024-05-06 07:08:10 40001:                  -123\r\n"));
 }
 
 TEST_F(TextCaptureTest, SelectedScansWriteOncePerPeriod)

@@ -103,6 +103,37 @@ TEST(ValueFinder, DoubleInBothOrdersAndHexLabels)
     EXPECT_EQ(reversed, std::vector<std::string>{" 0002H: 5 230.500000"});
 }
 
+TEST(ValueFinder, SixtyFourBitIntegersAndSwappedBytes)
+{
+    struct Case
+    {
+        const char* name;
+        CModbusMsg block;
+        double value;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        // 1234567890123 is 0x0000011F71FB04CB: found as a signed and unsigned 64-bit integer at once.
+        {"int64, high register first",
+         block({0, 0x0000, 0x011F, 0x71FB, 0x04CB}),
+         1234567890123.0,
+         {"40002: 20 <       1234567890123>"}},
+        {"int64, bytes swapped",
+         block({0x0000, 0x1F01, 0xFB71, 0xCB04, 0}),
+         1234567890123.0,
+         {"40001: 22 <       1234567890123>"}},
+        {"negative int64 is signed only",
+         block({0xFFFF, 0xFEE0, 0x8E04, 0xFB35}),
+         -1234567890123.0,
+         {"40001: 20 <      -1234567890123>"}},
+        // 230.5 is 0x43668000; BADC swaps the bytes of each register.
+        {"float, bytes swapped in each register", block({0, 0x6643, 0x0080}), 230.5, {"40002: 12 230.5000"}},
+        {"float, fully little-endian", block({0x0080, 0x6643}), 230.5, {"40001: 13 230.5000"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(listed(CValueFinder::find(c.block, c.value, 0, false)), c.expected) << c.name;
+}
+
 TEST(ValueFinder, BitsAndNonsenseFindNothing)
 {
     CModbusMsg coils = block({1, 1, 1});

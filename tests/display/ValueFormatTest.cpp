@@ -93,6 +93,23 @@ const std::vector<ValueCase> standardCases = {
     {"double_len6_point5", 3, 6, 1, 1, 6, {0x3FF0, 0, 0, 0, 0x4000, 0}, 5, ""},
     {"double_len8_point4", 3, 6, 1, 1, 8, {0, 0, 0, 0, 0x4000, 0, 0, 0}, 4, "  2.000000"},
     {"double_len8_point2", 3, 6, 1, 1, 8, {0, 0, 0, 0, 0x4000, 0, 0, 0}, 2, ""},
+    // Bytes swapped within each register, and 64-bit integers (four registers, 20 characters wide).
+    {"float_badc", 3, 12, 1, 1, 2, {0x4841, 0x0000}, 0, "  12.5000"},
+    {"float_dcba", 3, 13, 1, 1, 2, {0x0000, 0x4841}, 0, "  12.5000"},
+    {"float_badc_point1", 3, 12, 1, 1, 2, {0x4841, 0x0000}, 1, ""},
+    {"long_badc", 3, 14, 1, 1, 2, {0x0100, 0x0200}, 0, " <     65538>"},
+    {"long_dcba_negative", 3, 15, 1, 1, 2, {0xFEFF, 0xFFFF}, 0, " <        -2>"},
+    {"ulong_dcba", 3, 17, 1, 1, 2, {0x0200, 0x0100}, 0, " <     65538>"},
+    {"double_badc", 3, 18, 1, 1, 4, {0x2940, 0, 0, 0}, 0, "  12.500000"},
+    {"double_dcba", 3, 19, 1, 1, 4, {0, 0, 0, 0x2940}, 0, "  12.500000"},
+    {"int64_abcd_minus_one", 3, 20, 1, 1, 4, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, 0, " <                  -1>"},
+    {"int64_abcd_min", 3, 20, 1, 1, 4, {0x8000, 0, 0, 0}, 0, " <-9223372036854775808>"},
+    {"int64_cdab", 3, 21, 1, 1, 4, {0x0708, 0x0506, 0x0304, 0x0102}, 0, " <   72623859790382856>"},
+    {"int64_point3_empty", 3, 20, 1, 1, 4, {0, 0, 0, 1}, 3, ""},
+    {"int64_len6_point4_no_partner", 3, 20, 1, 1, 6, {0, 0, 0, 1, 0, 2}, 4, ""},
+    {"uint64_abcd_max", 3, 24, 1, 1, 4, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, 0, " <18446744073709551615>"},
+    {"uint64_dcba", 3, 27, 1, 1, 4, {0x0807, 0x0605, 0x0403, 0x0201}, 0, " <   72623859790382856>"},
+    {"uint64_badc", 3, 26, 1, 1, 4, {0x0201, 0x0403, 0x0605, 0x0807}, 0, " <   72623859790382856>"},
 };
 
 // The 32-bit register variants (protocols 2 and 3).
@@ -242,6 +259,33 @@ TEST(AddressLabel, DecimalAndHexForms)
         EXPECT_EQ(ValueFormat::addressLabel(c.pointType, c.address, c.point, c.hex).toStdString(), c.expected)
             << "type " << c.pointType << " address " << c.address << " point " << c.point;
     }
+}
+
+TEST(AddressLabel, ProtocolAddressesCountFromZero)
+{
+    using ValueFormat::HexAddresses;
+    using ValueFormat::ProtocolAddresses;
+    struct Case
+    {
+        int pointType;
+        quint16 address;
+        int point;
+        int style;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {3, 1, 0, ProtocolAddresses, " 00000:"},
+        {3, 1, 99, ProtocolAddresses, " 00099:"},
+        {1, 123, 0, ProtocolAddresses, " 00122:"},
+        {3, 0, 0, ProtocolAddresses, " 65535:"},
+        {3, 1, 0, ProtocolAddresses | HexAddresses, " 0000H:"},
+        {4, 0x1A2C, 0, ProtocolAddresses | HexAddresses, " 1A2BH:"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ValueFormat::addressLabel(c.pointType, c.address, c.point, c.style).toStdString(),
+                  c.expected);
+    EXPECT_EQ(ValueFormat::addressStyle(1, 1), ProtocolAddresses | HexAddresses);
+    EXPECT_EQ(ValueFormat::addressStyle(0, 0), int(ValueFormat::ReferenceAddresses));
 }
 
 TEST(AddressLabel, PrintAndCaptureLabelsUseTheStoredAddress)

@@ -192,3 +192,33 @@ TEST(ConnectionSettings, Defaults)
 }
 
 } // namespace
+
+// The later network links are kept in the fields of the older kind that older readers connect, with a
+// mark beside them; a mark without its kind's flag is no mark.
+TEST(ConnectionSettings, LaterLinksAreMarkedBesideTheFieldsOfAnOlderKind)
+{
+    using Kind = CConnectionSettings::LinkKind;
+    struct Case
+    {
+        Kind kind;
+        int isTcp;
+        int isTelnet;
+    };
+    for (const Case& c : {Case{Kind::RawTcp, 0, 1}, Case{Kind::Tls, 1, 0}, Case{Kind::Udp, 1, 0}}) {
+        CConnectionSettings s;
+        s.setLinkKind(c.kind);
+        EXPECT_EQ(s.isTcp, c.isTcp);
+        EXPECT_EQ(s.isTelnet, c.isTelnet);
+        EXPECT_EQ(s.linkKind(), c.kind);
+        CArchive out;
+        s.store(out);
+        CConnectionSettings back;
+        CArchive in(out.data());
+        back.load(in);
+        EXPECT_EQ(back.linkKind(), c.kind);
+        // The same mark beside the other older kind's flag counts for nothing.
+        back.isTcp = c.isTelnet;
+        back.isTelnet = c.isTcp;
+        EXPECT_EQ(back.linkKind(), Kind::Plain);
+    }
+}

@@ -64,7 +64,7 @@ TEST(ConnectionUri, RejectedFormsSayWhy)
 {
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"", "unknown connection"},
-        {"udp://1.2.3.4", "unknown connection"},
+        {"sctp://1.2.3.4", "unknown connection"},
         {"tcp://", "host"},
         {"tcp://1.2.3.4:0", "port"},
         {"tcp://1.2.3.4:70000", "port"},
@@ -130,6 +130,8 @@ TEST(ConnectionUri, RawTcpAndTlsLinks)
         {"tls://[::1]:8802?ca=/etc/ca.pem&cert=/k/c.pem&key=/k/c.key&timeout=900", Kind::Tls, 8802, 1,
          "/etc/ca.pem", "/k/c.pem", "/k/c.key"},
         {"tls://127.0.0.1?ca=/tmp/a%26b.pem", Kind::Tls, 802, 1, "/tmp/a&b.pem", "", ""},
+        {"udp://127.0.0.1", Kind::Udp, 502, 1, "", "", ""},
+        {"udp://[::1]:1502?timeout=300", Kind::Udp, 1502, 1, "", "", ""},
     };
     for (const Case& c : cases) {
         CConnectionUri uri;
@@ -147,8 +149,9 @@ TEST(ConnectionUri, RawTcpAndTlsLinks)
         EXPECT_EQ(s.tlsKeyFile, QString::fromLatin1(c.key)) << c.text;
     }
 
-    for (const char* bad : {"tls://h?key=/k", "tls://h?ca=", "rtu+tcp://h?ca=/x", "ascii+tcp://h?framing=rtu",
-                            "rtu+tcp://", "tls://h:0", "tls://h?bogus=1"}) {
+    for (const char* bad :
+         {"tls://h?key=/k", "tls://h?ca=", "rtu+tcp://h?ca=/x", "ascii+tcp://h?framing=rtu", "rtu+tcp://",
+          "tls://h:0", "tls://h?bogus=1", "udp://", "udp://h:70000", "udp://h?ca=/x"}) {
         CConnectionUri uri;
         QString error;
         EXPECT_FALSE(CConnectionUri::parse(QString::fromLatin1(bad), uri, error)) << bad;

@@ -104,6 +104,11 @@ public:
         connects.push_back({"raw", 0, std::atoi(port), link, host, 0, {}});
         return connectResult();
     }
+    MbHandle connectUdp(const char* host, const char* port, const MbLinkRecord& link) override
+    {
+        connects.push_back({"udp", 0, std::atoi(port), link, host, 0, {}});
+        return connectResult();
+    }
     MbHandle connectTls(const char* host, const char* port, const MbLinkRecord& link,
                         const MbTlsFiles& files) override
     {

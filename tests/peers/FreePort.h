@@ -64,6 +64,49 @@ inline bool tcpListening(const std::string& host, int port)
     return ok;
 }
 
+/// A UDP port on `host` that was free a moment ago; 0 on failure.
+inline int freeUdpPort(const std::string& host = "127.0.0.1")
+{
+    sockaddr_storage ss;
+    socklen_t len = 0;
+    if (!detail::fillAddress(host, 0, ss, len))
+        return 0;
+    const int fd = ::socket(ss.ss_family, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return 0;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&ss), len) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) == 0) {
+        port = ss.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port)
+                                        : ntohs(reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
+    }
+    ::close(fd);
+    return port;
+}
+
+/// True when a modbus/UDP server on host:port answers a read of holding register 1 within 200 ms.
+inline bool udpAnswering(const std::string& host, int port)
+{
+    sockaddr_storage ss;
+    socklen_t len = 0;
+    if (!detail::fillAddress(host, port, ss, len))
+        return false;
+    const int fd = ::socket(ss.ss_family, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return false;
+    timeval tv{0, 200000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    /* transaction id, protocol 0, length 6, unit 1, read holding registers from 0, one */
+    const unsigned char request[] = {0x7F, 0x01, 0, 0, 0, 6, 1, 3, 0, 0, 0, 1};
+    unsigned char answer[64];
+    bool ok = false;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&ss), len) == 0 &&
+        ::send(fd, request, sizeof request, 0) > 0)
+        ok = ::recv(fd, answer, sizeof answer, 0) >= 9 && answer[0] == 0x7F && answer[1] == 0x01;
+    ::close(fd);
+    return ok;
+}
+
 /// True when this machine has a usable IPv6 loopback.
 inline bool hasIpv6Loopback()
 {

@@ -29,6 +29,7 @@ public:
         Tcp,
         Tcp6,
         Tls, ///< modbus/TCP security on 127.0.0.1: Options::certFile and keyFile required
+        Udp, ///< modbus/UDP on 127.0.0.1
         Rtu,
         Ascii
     };
@@ -63,7 +64,7 @@ public:
     PymodbusSlave(const PymodbusSlave&) = delete;
     PymodbusSlave& operator=(const PymodbusSlave&) = delete;
 
-    /// TCP port (Tcp, Tcp6, Tls), 0 for serial slaves.
+    /// TCP or UDP port (Tcp, Tcp6, Tls, Udp), 0 for serial slaves.
     int port() const { return m_port; }
     /// "127.0.0.1" or "::1" for TCP slaves.
     std::string host() const { return m_mode == Tcp6 ? "::1" : "127.0.0.1"; }
@@ -102,6 +103,13 @@ private:
                     argv.insert(argv.end(), {"--client-ca", m_options.clientCa});
             }
             break;
+        case Udp:
+            for (int attempt = 0; attempt < 5 && m_port == 0; ++attempt)
+                m_port = freeUdpPort(host());
+            if (m_port == 0)
+                throw std::runtime_error("no free port");
+            argv.insert(argv.end(), {"udp", std::to_string(m_port), "--host", host()});
+            break;
         case Rtu:
         case Ascii:
             argv.insert(argv.end(), {m_mode == Rtu ? "rtu" : "ascii", m_device});
@@ -125,7 +133,9 @@ private:
             argv.insert(argv.end(), {"--identity", m_options.identity});
         m_proc.start(argv, logPath());
         const bool ready =
-            (m_mode == Tcp || m_mode == Tcp6 || m_mode == Tls)
+            m_mode == Udp ? waitUntil([this] { return udpAnswering(host(), m_port) || !m_proc.running(); },
+                                      std::chrono::milliseconds(15000))
+            : (m_mode == Tcp || m_mode == Tcp6 || m_mode == Tls)
                 ? waitUntil([this] { return tcpListening(host(), m_port) || !m_proc.running(); },
                             std::chrono::milliseconds(15000))
                 : waitUntil([this] { return processHasOpen(m_proc.pid(), m_device) || !m_proc.running(); },

@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 """A pymodbus 3.0.0 slave for tests: modbus/TCP (IPv4 or IPv6), RTU or ASCII on a serial device.
 
-usage: pymodbus_slave.py tcp|tls|rtu|ascii WHERE [--host 127.0.0.1|::1] [--baud N] [--units 1,2] [--size N]
+usage: pymodbus_slave.py tcp|tls|udp|rtu|ascii WHERE [--host 127.0.0.1|::1] [--baud N] [--units 1,2] [--size N]
                          [--cert FILE --key FILE [--client-ca FILE]] [--refusing-units 5,6]
                          [--identity Key=Value;Key=Value]
 
-WHERE is the TCP port or the serial device. Data (zero_mode: frame address n is entry n):
+WHERE is the TCP or UDP port or the serial device. udp: modbus/UDP, one MBAP frame per datagram. Data (zero_mode: frame address n is entry n):
   coils n = n % 2, discrete inputs n = (n % 3 == 0), holding registers n = n,
   input registers n = (7 * n) & 0xffff, for n in 0..SIZE-1 (SIZE 65536 unless --size; a request beyond
   the end gets exception 02).
@@ -26,7 +26,7 @@ from pymodbus.device import ModbusDeviceIdentification
 from pymodbus.framer.ascii_framer import ModbusAsciiFramer
 from pymodbus.framer.rtu_framer import ModbusRtuFramer
 from pymodbus.framer.socket_framer import ModbusSocketFramer
-from pymodbus.server import StartSerialServer, StartTcpServer, StartTlsServer
+from pymodbus.server import StartSerialServer, StartTcpServer, StartTlsServer, StartUdpServer
 
 def make_slave(size, start=0):
     return ModbusSlaveContext(
@@ -40,7 +40,7 @@ def make_slave(size, start=0):
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("mode", choices=["tcp", "tls", "rtu", "ascii"])
+    p.add_argument("mode", choices=["tcp", "tls", "udp", "rtu", "ascii"])
     p.add_argument("where")
     p.add_argument("--host", default="127.0.0.1")
     p.add_argument("--baud", type=int, default=115200)
@@ -74,6 +74,8 @@ def main():
         # framer= keeps the MBAP header inside TLS, as Modbus/TCP security has it.
         StartTlsServer(context=context, sslctx=sslctx, address=(a.host, int(a.where)), framer=ModbusSocketFramer,
                        allow_reuse_address=True, identity=identity)
+    elif a.mode == "udp":
+        StartUdpServer(context=context, address=(a.host, int(a.where)), identity=identity)
     elif a.mode == "tcp":
         StartTcpServer(context=context, address=(a.host, int(a.where)), allow_reuse_address=True,
                        identity=identity)

@@ -458,3 +458,83 @@ TEST(DocumentFileHead, NoDocumentIsRefusedByItsHead)
                                                              "1.14",
                                                              5)));
 }
+
+// Display options beyond the fixed layout: the fixed part holds the nearest format older readers know,
+// and the whole code and the address option follow in a tagged trailer record that they never read.
+TEST_F(DocumentFileTest, LaterFormatsAndProtocolAddressesGoInATrailerAfterTheFixedLayout)
+{
+    struct Case
+    {
+        int format;
+        int protocolAddresses;
+        int fixed; // what the fixed layout holds
+    };
+    const Case cases[] = {
+        {DisplayFormat::FloatBadc, 0, DisplayFormat::FloatMsrf},
+        {DisplayFormat::FloatDcba, 0, DisplayFormat::FloatLsrf},
+        {DisplayFormat::LongBadc, 0, DisplayFormat::LongMsrf},
+        {DisplayFormat::UnsignedLongDcba, 0, DisplayFormat::UnsignedLongLsrf},
+        {DisplayFormat::DoubleDcba, 0, DisplayFormat::DoubleLsrf},
+        {DisplayFormat::Int64Abcd, 0, DisplayFormat::Hex},
+        {DisplayFormat::UnsignedInt64Cdab, 0, DisplayFormat::Hex},
+        {DisplayFormat::FloatMsrf, 1, DisplayFormat::FloatMsrf},
+        {DisplayFormat::Int64Badc, 1, DisplayFormat::Hex},
+    };
+    for (const Case& c : cases) {
+        CQuorvel64Doc doc(host);
+        fill(doc);
+        CDisplayOptions display = doc.display();
+        display.displayFormat = c.format;
+        display.protocolAddresses = c.protocolAddresses;
+        doc.restoreDisplay(display);
+        const QByteArray bytes = storeDoc(doc);
+
+        // An older writer's file of the same window in the fixed format: the new file begins with it.
+        CQuorvel64Doc older(host);
+        fill(older);
+        display.displayFormat = c.fixed;
+        display.protocolAddresses = 0;
+        older.restoreDisplay(display);
+        const QByteArray fixed = storeDoc(older);
+        ASSERT_TRUE(bytes.startsWith(fixed)) << c.format;
+        ASSERT_GT(bytes.size(), fixed.size()) << c.format;
+
+        CQuorvel64Doc back(host);
+        ASSERT_EQ(loadBytes(back, bytes), CDocumentFile::Outcome::Loaded) << c.format;
+        EXPECT_EQ(back.display().displayFormat, c.format);
+        EXPECT_EQ(back.display().protocolAddresses, c.protocolAddresses);
+        EXPECT_EQ(storeDoc(back), bytes) << c.format;
+    }
+}
+
+TEST_F(DocumentFileTest, TrailerRecordsOfOthersAreSteppedOverAndADamagedOneCostsOnlyItself)
+{
+    CQuorvel64Doc doc(host);
+    fill(doc);
+    doc.setDisplayFormat(DisplayFormat::FloatBadc); // the fixed layout holds Floating Point (MSRF)
+    const QByteArray bytes = storeDoc(doc);
+    const QByteArray base = sampleFile(10);
+    ASSERT_TRUE(bytes.startsWith(base));
+    const QByteArray ours = bytes.mid(base.size());
+
+    // A record some other feature wrote, before ours: ours is still found.
+    GoldenBytes other;
+    other.str("Register names").u32(3).u8(1).u8(2).u8(3);
+    CQuorvel64Doc back(host);
+    ASSERT_EQ(loadBytes(back, base + other.bytes() + ours), CDocumentFile::Outcome::Loaded);
+    EXPECT_EQ(back.display().displayFormat, DisplayFormat::FloatBadc);
+
+    // A length beyond the end, a body cut short, a code this reader does not know: the document loads
+    // in the format of its fixed layout.
+    GoldenBytes tooLong;
+    tooLong.str("Display options").u32(1000).i32(DisplayFormat::Int64Dcba);
+    GoldenBytes shortBody;
+    shortBody.str("Display options").u32(2).u8(20).u8(0);
+    GoldenBytes unknownCode;
+    unknownCode.str("Display options").u32(8).i32(4000).i32(0);
+    for (const QByteArray& trailer : {tooLong.bytes(), shortBody.bytes(), unknownCode.bytes()}) {
+        CQuorvel64Doc damaged(host);
+        ASSERT_EQ(loadBytes(damaged, base + trailer), CDocumentFile::Outcome::Loaded);
+        EXPECT_EQ(damaged.display().displayFormat, DisplayFormat::FloatMsrf);
+    }
+}

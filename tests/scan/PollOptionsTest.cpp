@@ -71,7 +71,12 @@ TEST(PollOptions, BadCommandLinesGiveOneLineErrors)
         {"tcp://h --type 3 --address 1 --length 2001", "--length must be 1 to 2000, not \"2001\""},
         {"tcp://h --type 3 --address 1 --length 1 --slave 0", "--slave must be 1 to 255, not \"0\""},
         {"tcp://h --type 3 --address 1 --length 1 --slave x", "--slave must be 1 to 255, not \"x\""},
-        {"tcp://h --type 3 --address 1 --length 1 --format 12", "unknown display format \"12\""},
+        {"tcp://h --type 3 --address 1 --length 1 --format 28", "unknown display format \"28\""},
+        {"tcp://h --type 3 --address 1 --length 1 --base 2", "--base must be 0 or 1, not \"2\""},
+        {"tcp://h --type 3 --address 65536 --length 1 --base 0",
+         "--address must be 0 to 65535 with --base 0, not \"65536\""},
+        {"tcp://h --type 3 --address -1 --length 1 --base 0",
+         "--address must be 0 to 65535 with --base 0, not \"-1\""},
         {"tcp://h --type 3 --address 1 --length 1 --format float", "unknown display format \"float\""},
         {"tcp://h --type 3 --address 1 --length 1 --rate -1", "--rate must be 0 to 3600000 ms, not \"-1\""},
         {"tcp://h --type 3 --address 1 --length 1 --count 0", "--count must be a positive number, not \"0\""},
@@ -91,13 +96,39 @@ TEST(PollOptions, BadCommandLinesGiveOneLineErrors)
     }
 }
 
+// --base 0: the address a device manual that counts from 0 gives is the first register on the wire.
+TEST(PollOptions, BaseZeroTakesProtocolAddresses)
+{
+    struct Case
+    {
+        const char* line;
+        int address; // as the scan window holds it, from 1
+        bool protocolAddresses;
+    };
+    const Case cases[] = {
+        {"tcp://h --type 3 --address 0 --length 1 --base 0", 1, true},
+        {"tcp://h --type 3 --address 65535 --length 1 --base 0", 65536, true},
+        {"tcp://h --type 3 --base 0 --address 99 --length 1", 100, true},
+        {"tcp://h --type 3 --address 100 --length 1 --base 1", 100, false},
+        {"tcp://h --type 3 --address 100 --length 1", 100, false},
+    };
+    for (const Case& c : cases) {
+        CPollOptions o;
+        QString error;
+        ASSERT_TRUE(CPollOptions::parse(split(c.line), o, error)) << c.line << ": " << error.toStdString();
+        EXPECT_EQ(o.address, c.address) << c.line;
+        EXPECT_EQ(o.protocolAddresses, c.protocolAddresses) << c.line;
+    }
+}
+
 TEST(PollOptions, FormatsByCodeAndName)
 {
     const std::vector<std::pair<const char*, int>> cases = {
-        {"0", 0},           {"11", 11},         {"binary", 0},     {"hex", 1},
-        {"unsigned", 2},    {"integer", 7},     {"long-msrf", 9},  {"long-lsrf", 8},
-        {"ulong-msrf", 11}, {"ulong-lsrf", 10}, {"float-msrf", 4}, {"FLOAT-LSRF", 3},
-        {"double-msrf", 6}, {"double-lsrf", 5}, {"-1", -1},        {"", -1},
+        {"0", 0},           {"11", 11},          {"binary", 0},       {"hex", 1},         {"unsigned", 2},
+        {"integer", 7},     {"long-msrf", 9},    {"long-lsrf", 8},    {"ulong-msrf", 11}, {"ulong-lsrf", 10},
+        {"float-msrf", 4},  {"FLOAT-LSRF", 3},   {"double-msrf", 6},  {"double-lsrf", 5}, {"-1", -1},
+        {"", -1},           {"float-abcd", 4},   {"float-cdab", 3},   {"float-badc", 12}, {"float-dcba", 13},
+        {"int64-abcd", 20}, {"uint64-dcba", 27}, {"double-badc", 18}, {"27", 27},
     };
     for (const auto& [text, code] : cases)
         EXPECT_EQ(DisplayFormat::fromName(QString::fromLatin1(text)), code) << text;

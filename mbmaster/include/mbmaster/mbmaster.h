@@ -177,6 +177,11 @@ MbHandle ConnectTelNetIP6(const char* host, const char* servicePort, const MbLin
 /// gateways. Events as for modbus/TCP.
 MbHandle ConnectRawTCP(const char* host, const char* servicePort, const MbLinkRecord* link);
 
+/// modbus/TCP frames over UDP, one frame per datagram, to `host` (IPv4, IPv6 or a name) and
+/// `servicePort`. Events as for modbus/TCP: the link is established once the address is known. Answers
+/// are matched by transaction id; late and doubled datagrams are dropped; a time-out sends nothing again.
+MbHandle ConnectUDP(const char* host, const char* servicePort, const MbLinkRecord* link);
+
 /// Files of a modbus/TCP security link, NUL-terminated paths; a null or empty path is not given.
 struct MbTlsFiles
 {
