@@ -7,12 +7,12 @@
 namespace {
 
 constexpr std::array<LinkKindTraits, 6> kTraits = {{
-    {LinkKind::ModbusTcp, "Remote modbusTCP Server", 502, true, false, "isTcp"},
-    {LinkKind::Telnet, "Remote TELNET Server", 502, true, false, "isTelnet"},
-    {LinkKind::RawTcp, "Remote TCP Serial Server (raw)", 502, true, false, "isTelnet + raw TCP mark"},
-    {LinkKind::Tls, "Remote modbusTCP Security Server (TLS)", 802, true, false, "isTcp + TLS mark"},
-    {LinkKind::Serial, "Direct Connection to COM%1", 0, false, true, "port number"},
-    {LinkKind::Modem, "", 0, false, false, "isModem"},
+    {LinkKind::ModbusTcp, "Remote modbusTCP Server", 502, true, false, "isTcp", true},
+    {LinkKind::Telnet, "Remote TELNET Server", 502, true, false, "isTelnet", true},
+    {LinkKind::RawTcp, "Remote TCP Serial Server (raw)", 502, true, false, "isTelnet + raw TCP mark", true},
+    {LinkKind::Tls, "Remote modbusTCP Security Server (TLS)", 802, true, false, "isTcp + TLS mark", true},
+    {LinkKind::Serial, "Direct Connection to COM%1", 0, false, true, "port number", false},
+    {LinkKind::Modem, "", 0, false, false, "isModem", false},
 }};
 
 constexpr std::array<LinkScheme, 9> kSchemes = {{
@@ -79,8 +79,11 @@ QString connectionHelp()
         const QString form = QLatin1String(s.prefix) + QLatin1String(s.operand);
         text += QStringLiteral("  %1 %2\n").arg(form, -24).arg(QLatin1String(s.help));
     }
-    text += QStringLiteral("  followed where they apply by ?baud=N&parity=none|odd|even&bits=7|8&stop=1|2"
-                           "&timeout=MS\n");
+    text +=
+        QStringLiteral("  followed where they apply by ?baud=N&parity=none|odd|even&bits=7|8&stop=1|2"
+                       "&timeout=MS\n"
+                       "  and ?reconnect=MS: a lost link is made again, first after MS, then after waits\n"
+                       "  that double up to 30 s\n");
     return text;
 }
 

@@ -27,6 +27,7 @@ struct LinkKindTraits
     bool network;           // reached by host name and port
     bool usableAtOnce;      // requests may be queued before the link reports itself connected
     const char* storedAs;   // how a settings or configuration file tells the record apart
+    bool reconnects;        // a lost link is made again by itself unless the connection says otherwise
 };
 
 // A way of writing a connection on a command line: `tcp://HOST[:PORT]`, `rtu:DEVICE`, ...
