@@ -9,7 +9,6 @@
 #include "app/FramePlacement.h"
 #include "app/FrameViews.h"
 #include "app/HelpWindow.h"
-#include "link/Prompter.h"
 #include "display/ArrayDialog.h"
 #include "display/ChartWindow.h"
 #include "display/DataView.h"
@@ -24,12 +23,14 @@
 #include "link/ConnectDialog.h"
 #include "link/ConnectDlg.h"
 #include "link/ConnectionList.h"
+#include "link/ConnectionLogWindow.h"
 #include "link/DisconnectDialog.h"
 #include "link/DisconnectDlg.h"
 #include "link/ModbusTypes.h"
+#include "link/Prompter.h"
 #include "link/ProtoDialog.h"
-#include "link/SerialPortsDialog.h"
 #include "link/ProtoDlg.h"
+#include "link/SerialPortsDialog.h"
 #include "scan/AutomationTimer.h"
 #include "scan/DocumentFile.h"
 #include "scan/DocumentHost.h"
@@ -277,9 +278,17 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
             {CustomFormOpen, "&Open", nullptr, openAs(CDocumentHost::CustomForm)},
             {Open, "&Open...", nullptr, openAs(CDocumentHost::ScanWindow), always, {}, {QKeySequence::Open}},
             {OpenNoDocument, "&Open...", nullptr, openAs(CDocumentHost::ScanWindow)},
-            {Lock, "&Lock", nullptr, [](F&, const Scope& s) { if (s.formView) s.formView->lock(); },
+            {Lock, "&Lock", nullptr,
+             [](F&, const Scope& s) {
+                 if (s.formView)
+                     s.formView->lock();
+             },
              [](const F&, const Scope& s) { return s.form && !s.doc->formLocked(); }},
-            {Unlock, "&UnLock", nullptr, [](F&, const Scope& s) { if (s.formView) s.formView->unlock(); },
+            {Unlock, "&UnLock", nullptr,
+             [](F&, const Scope& s) {
+                 if (s.formView)
+                     s.formView->unlock();
+             },
              [](const F&, const Scope& s) { return s.form && s.doc->formLocked(); }},
             {FileClose, "&Close", nullptr,
              [](F&, const Scope& s) {
@@ -287,31 +296,74 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
                      w->close();
              },
              withDocument},
-            {EditUndo, "&Undo", "Undo the last change of the form",
-             [](F&, const Scope& s) { if (s.formView) s.formView->undo(); },
-             [](const F&, const Scope& s) { return s.editing && s.formView->screen().canUndo(); }, {},
+            {EditUndo,
+             "&Undo",
+             "Undo the last change of the form",
+             [](F&, const Scope& s) {
+                 if (s.formView)
+                     s.formView->undo();
+             },
+             [](const F&, const Scope& s) { return s.editing && s.formView->screen().canUndo(); },
+             {},
              {QKeySequence::Undo, QKeySequence(Qt::ALT | Qt::Key_Backspace)}},
             {EditDelete, "&Delete", "Delete the selected item",
-             [](F&, const Scope& s) { if (s.formView) s.formView->deleteItem(); }, editingWithItem},
+             [](F&, const Scope& s) {
+                 if (s.formView)
+                     s.formView->deleteItem();
+             },
+             editingWithItem},
             // Copying a scan window's values; nothing in a window is cut or pasted, so those stand greyed
             // (a focused entry field still takes its own keys).
-            {EditCut, "Cu&t", nullptr, [](F&, const Scope&) {}, [](const F&, const Scope&) { return false; }, {},
+            {EditCut,
+             "Cu&t",
+             nullptr,
+             [](F&, const Scope&) {},
+             [](const F&, const Scope&) { return false; },
+             {},
              {QKeySequence::keyBindings(QKeySequence::Cut)}},
-            {EditCopy, "&Copy", "Copy the selected points as text", copy(false), valuesShown, {},
+            {EditCopy,
+             "&Copy",
+             "Copy the selected points as text",
+             copy(false),
+             valuesShown,
+             {},
              {QKeySequence::keyBindings(QKeySequence::Copy)}},
             {EditCopyAll, "Copy &All", "Copy every point of the window as text", copy(true), valuesShown},
-            {EditPaste, "&Paste", nullptr, [](F&, const Scope&) {}, [](const F&, const Scope&) { return false; }, {},
+            {EditPaste,
+             "&Paste",
+             nullptr,
+             [](F&, const Scope&) {},
+             [](const F&, const Scope&) { return false; },
+             {},
              {QKeySequence::keyBindings(QKeySequence::Paste)}},
             {ItemProperties, "&Properties...", "Edit the selected item's properties",
-             [](F&, const Scope& s) { if (s.formView) s.formView->itemProperties(); }, editingWithItem},
-            {FileSave, "&Save", nullptr,
-             [](F& f, const Scope& s) { if (s.frame->save(false)) f.addRecentFile(s.frame->path()); },
-             withDocument, {}, {QKeySequence::Save}},
+             [](F&, const Scope& s) {
+                 if (s.formView)
+                     s.formView->itemProperties();
+             },
+             editingWithItem},
+            {FileSave,
+             "&Save",
+             nullptr,
+             [](F& f, const Scope& s) {
+                 if (s.frame->save(false))
+                     f.addRecentFile(s.frame->path());
+             },
+             withDocument,
+             {},
+             {QKeySequence::Save}},
             {FileSaveAs, "Save &As...", nullptr,
-             [](F& f, const Scope& s) { if (s.frame->save(true)) f.addRecentFile(s.frame->path()); },
+             [](F& f, const Scope& s) {
+                 if (s.frame->save(true))
+                     f.addRecentFile(s.frame->path());
+             },
              withDocument},
-            {Print, "&Print...", nullptr, print(false),
-             [](const F&, const Scope& s) { return s.doc && (s.form || !s.doc->display().showTraffic); }, {},
+            {Print,
+             "&Print...",
+             nullptr,
+             print(false),
+             [](const F&, const Scope& s) { return s.doc && (s.form || !s.doc->display().showTraffic); },
+             {},
              {QKeySequence::Print}},
             {PrintPreview, "Print Pre&view", nullptr, print(true),
              [](const F&, const Scope& s) { return s.doc && (s.form || !s.doc->display().showTraffic); }},
@@ -319,6 +371,9 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
             {Exit, "E&xit", nullptr, [](F& f, const Scope&) { f.close(); }},
             {Connect, "&Connect", nullptr, [](F& f, const Scope&) { f.runConnect(); }},
             {Disconnect, "&Disconnect", nullptr, [](F& f, const Scope&) { f.runDisconnect(); }},
+            {ConnectionLog, "Connection &Log",
+             "Show what happened to the connections: links lost, made again, closed",
+             [](F& f, const Scope&) { f.showConnectionLog(); }},
             {SerialPorts, "Serial &Ports...", "Map COM numbers to serial devices; list modems",
              [](F& f, const Scope&) { f.runSerialPorts(); }},
             {AutoStartEnable, "&Enable", nullptr, [](F& f, const Scope&) { f.m_config->enable(); },
@@ -328,12 +383,13 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
             {SaveConfig, "&Save Config", nullptr, [](F& f, const Scope&) { f.m_config->saveConfig(); },
              [](const F& f, const Scope&) { return f.m_config->canSaveConfig(); }},
             {RestoreNow, "&Restore Now", nullptr, [](F& f, const Scope&) { f.m_config->restoreNow(); }},
-            {QuickConnect, "&QuickConnect", nullptr, [](F& f, const Scope&) { f.m_connections->quickConnect(); },
+            {QuickConnect, "&QuickConnect", nullptr,
+             [](F& f, const Scope&) { f.m_connections->quickConnect(); },
              [](const F& f, const Scope&) { return f.m_connections->canQuickConnect(); }},
             {ViewDefinition, "&View Definition", nullptr,
              [](F& f, const Scope& s) { f.runViewDefinition(*s.frame); }, withDocument},
-            {ShowData, "Show &Data", nullptr, [](F&, const Scope& s) { s.doc->setShowTraffic(false); }, scanWindow,
-             [](const F&, const Scope& s) { return s.scan && !s.doc->display().showTraffic; }},
+            {ShowData, "Show &Data", nullptr, [](F&, const Scope& s) { s.doc->setShowTraffic(false); },
+             scanWindow, [](const F&, const Scope& s) { return s.scan && !s.doc->display().showTraffic; }},
             {ShowTraffic, "Show &Traffic", nullptr, [](F&, const Scope& s) { s.doc->setShowTraffic(true); },
              scanWindow, [](const F&, const Scope& s) { return s.scan && s.doc->display().showTraffic; }},
             {HexAddresses, "Hex &Addresses", nullptr, [](F&, const Scope& s) { s.doc->toggleHexAddresses(); },
@@ -342,10 +398,10 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
              [](F&, const Scope& s) { s.frame->writeCommands().forceCoils(); }, canWrite},
             {PresetRegs, "Preset &Regs", nullptr,
              [](F&, const Scope& s) { s.frame->writeCommands().presetRegisters(); }, canWrite},
-            {MaskWrite, "&Mask Write", nullptr, [](F&, const Scope& s) { s.frame->writeCommands().maskWrite(); },
-             canWrite},
-            {UserMsg, "&User Msg", nullptr, [](F&, const Scope& s) { s.frame->writeCommands().userMessage(); },
-             canWrite},
+            {MaskWrite, "&Mask Write", nullptr,
+             [](F&, const Scope& s) { s.frame->writeCommands().maskWrite(); }, canWrite},
+            {UserMsg, "&User Msg", nullptr,
+             [](F&, const Scope& s) { s.frame->writeCommands().userMessage(); }, canWrite},
             {RunScript, "Run &Script", nullptr,
              [](F& f, const Scope& s) {
                  if (s.dataView && s.scan)
@@ -404,13 +460,28 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
             {Cascade, "&Cascade", nullptr, [](F& f, const Scope&) { f.m_mdi->cascadeSubWindows(); }},
             {Tile, "&Tile", nullptr, [](F& f, const Scope&) { f.m_mdi->tileSubWindows(); }},
             {ArrangeIcons, "&Arrange Icons", nullptr, [](F& f, const Scope&) { f.arrangeIcons(); }},
-            {HelpTopics, "&Help Topics", nullptr, [](F& f, const Scope&) { f.showHelp(); }, always, {},
+            {HelpTopics,
+             "&Help Topics",
+             nullptr,
+             [](F& f, const Scope&) { f.showHelp(); },
+             always,
+             {},
              {QKeySequence::HelpContents}},
             {About, "&About Quorvel64...", nullptr, [](F& f, const Scope&) { f.showAbout(); }},
             // F6 / Shift+F6 move between the panes of the active window; in no menu.
-            {NextPane, "Next Pane", nullptr, [](F& f, const Scope&) { f.focusOtherPane(); }, always, {},
+            {NextPane,
+             "Next Pane",
+             nullptr,
+             [](F& f, const Scope&) { f.focusOtherPane(); },
+             always,
+             {},
              {QKeySequence(Qt::Key_F6)}},
-            {PreviousPane, "Previous Pane", nullptr, [](F& f, const Scope&) { f.focusOtherPane(); }, always, {},
+            {PreviousPane,
+             "Previous Pane",
+             nullptr,
+             [](F& f, const Scope&) { f.focusOtherPane(); },
+             always,
+             {},
              {QKeySequence(QKeyCombination(Qt::SHIFT, Qt::Key_F6))}},
         };
         // The display formats: one command each, enabled and checked as the window's format allows.
@@ -512,6 +583,7 @@ void CMainFrame::buildMenus()
     connection->addAction(action(Connect));
     connection->addAction(action(QuickConnect));
     connection->addAction(action(Disconnect));
+    connection->addAction(action(ConnectionLog));
     QMenu* autoStart = connection->addMenu(QStringLiteral("&Auto-Start"));
     autoStart->addAction(action(AutoStartEnable));
     autoStart->addAction(action(AutoStartDisable));
@@ -857,6 +929,18 @@ void CMainFrame::runConnect()
         m_connections->connectWith(dlg);
 }
 
+void CMainFrame::showConnectionLog()
+{
+    if (!m_connectionLog) {
+        auto* window = new CConnectionLogWindow(m_connections->log(), this);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        m_connectionLog = window;
+    }
+    m_connectionLog->show();
+    m_connectionLog->raise();
+    m_connectionLog->activateWindow();
+}
+
 void CMainFrame::runDisconnect()
 {
     CDisconnectDlg dlg;
@@ -999,8 +1083,14 @@ QString CMainFrame::statusPaneText(int pane) const
 void CMainFrame::updateCommandStates()
 {
     const QString& caption = m_connections->connectionCaption();
-    m_panes[0]->setText(caption.isEmpty() ? QStringLiteral("Quorvel64 - UNCONNECTED")
-                                          : QStringLiteral("Quorvel64 - (%1)").arg(caption));
+    QString connectionText = caption.isEmpty() ? QStringLiteral("Quorvel64 - UNCONNECTED")
+                                               : QStringLiteral("Quorvel64 - (%1)").arg(caption);
+    // A lost link that is being made again: when it was lost and when the next attempt comes.
+    const QString note = m_connections->reconnectNote();
+    if (!note.isEmpty())
+        connectionText += QStringLiteral("  ") + note;
+    if (m_panes[0]->text() != connectionText)
+        m_panes[0]->setText(connectionText);
     m_panes[1]->setText(QStringLiteral("Polls: %1").arg(m_host.totalPolls()));
     m_panes[2]->setText(QStringLiteral("Resps: %1").arg(m_host.totalResponses()));
 

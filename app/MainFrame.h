@@ -3,6 +3,7 @@
 #include "scan/Quorvel64Doc.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <map>
 #include <vector>
@@ -91,6 +92,7 @@ public:
         Chart = 32830,
         FindValue = 32831,
         SerialPorts = 32832,
+        ConnectionLog = 32833,
         FileClose = 57602,
         FileSave = 57603,
         FileSaveAs = 57604,
@@ -159,6 +161,7 @@ private:
     CChildFrame* addChildFrame(std::unique_ptr<CQuorvel64Doc> doc);
     void runConnect();
     void runDisconnect();
+    void showConnectionLog();
     void runSerialPorts();
     void runViewDefinition(CChildFrame& frame);
     // Charts the data view's selected points, in the window's chart (opened when there is none).
@@ -182,6 +185,7 @@ private:
     CDocumentHost& m_host;
     CPrompter& m_prompter;
     std::unique_ptr<CConnectionCommands> m_connections;
+    QPointer<QDialog> m_connectionLog; // while its window is open
     std::unique_ptr<CDisplayCommands> m_displayCommands;
     std::unique_ptr<CScanPrinter> m_printer;
     std::unique_ptr<CConfigCommands> m_config;

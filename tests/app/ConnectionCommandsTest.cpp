@@ -172,6 +172,7 @@ TEST_F(Commands, TlsLinkThatEndsSaysWhy)
     CConnectDlg dlg = dialog();
     dlg.select(dlg.tlsIndex());
     dlg.address = QStringLiteral("plc.example");
+    dlg.setReconnects(false); // a link that is made again says it in the log, not in a box
     ASSERT_TRUE(commands.connectWith(dlg));
     lib.linkErrorText = "the server's certificate has expired";
     commands.handleEvent(MB_EVENT_LINK_TERMINATED, list.connections()[0]->handle());
@@ -512,6 +513,7 @@ TEST_F(Commands, LinkTerminatedClosesAndDetaches)
     CConnectDlg dlg = dialog();
     dlg.selection = 0;
     dlg.address = QStringLiteral("plc.example");
+    dlg.setReconnects(false);
     commands.connectWith(dlg);
     const MbHandle handle = list.connections()[0]->handle();
     commands.handleEvent(MB_EVENT_LINK_ESTABLISHED, handle);
@@ -679,6 +681,7 @@ TEST_F(Commands, CaptionNamesAConnectionStillOpen)
     CConnectDlg dlg = dialog();
     dlg.selection = 0;
     dlg.address = QStringLiteral("plc.example");
+    dlg.setReconnects(false);
     ASSERT_TRUE(commands.connectWith(dlg));
     EXPECT_EQ(commands.connectionCaption(), QStringLiteral("plc.example"));
     const MbHandle handle = list.connections()[1]->handle();
