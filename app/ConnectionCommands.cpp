@@ -43,6 +43,7 @@ CConnectionCommands::CConnectionCommands(CConnectionList& list, CDocumentHost& h
     });
     connect(&m_connector, &CConnector::callFailed, this, [this] {
         m_call = -1;
+        m_log.add(QStringLiteral("%1: %2").arg(kModemName, kCallFailed + callStateText()));
         m_prompter.messageBox(kCallFailed + callStateText());
         captionAfterClose();
     });
@@ -59,6 +60,8 @@ CConnectionCommands::CConnectionCommands(CConnectionList& list, CDocumentHost& h
     // A link that is made again asks nobody: the windows and the status bar say what goes on, and the
     // log keeps it.
     connect(&m_connector, &CConnector::linkReconnecting, this, [this] { captionAfterClose(); });
+    // Back: the status bar names it again.
+    connect(&m_connector.reconnector(), &CReconnector::restored, this, [this] { captionAfterClose(); });
     logEvents();
 }
 
@@ -82,10 +85,6 @@ void CConnectionCommands::logEvents()
             });
     connect(&m_connector, &CConnector::serialDeviceLost, &m_log,
             [this](const QString& name) { m_log.add(QStringLiteral("%1: the device is gone").arg(name)); });
-    connect(&m_connector, &CConnector::connectionClosed, &m_log, [this](const QString& name) {
-        if (!m_connector.reconnector().isReconnecting(name))
-            m_log.add(QStringLiteral("%1: closed").arg(name));
-    });
     connect(&reconnector, &CReconnector::reconnecting, &m_log,
             [this, &reconnector, seconds](const QString& name, int failures, int waitMs) {
                 const QString why = reconnector.reason(name);
@@ -511,7 +510,10 @@ void CConnectionCommands::endStatusDialog()
 
 bool CConnectionCommands::closeByName(const QString& name)
 {
-    return m_connector.closeByName(name);
+    const bool closed = m_connector.closeByName(name);
+    if (closed)
+        m_log.add(QStringLiteral("%1: closed").arg(name));
+    return closed;
 }
 
 void CConnectionCommands::prepareDisconnect(CDisconnectDlg& dlg) const

@@ -1083,10 +1083,11 @@ QString CMainFrame::statusPaneText(int pane) const
 void CMainFrame::updateCommandStates()
 {
     const QString& caption = m_connections->connectionCaption();
-    QString connectionText = caption.isEmpty() ? QStringLiteral("Quorvel64 - UNCONNECTED")
-                                               : QStringLiteral("Quorvel64 - (%1)").arg(caption);
     // A lost link that is being made again: when it was lost and when the next attempt comes.
     const QString note = m_connections->reconnectNote();
+    QString connectionText = !caption.isEmpty() ? QStringLiteral("Quorvel64 - (%1)").arg(caption)
+                             : note.isEmpty()   ? QStringLiteral("Quorvel64 - UNCONNECTED")
+                                                : QStringLiteral("Quorvel64 -");
     if (!note.isEmpty())
         connectionText += QStringLiteral("  ") + note;
     if (m_panes[0]->text() != connectionText)

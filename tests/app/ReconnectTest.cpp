@@ -201,6 +201,7 @@ TEST_F(Reconnecting, LostTcpLinkIsMadeAgainAndTheWindowPollsOn)
     EXPECT_EQ(doc.connectionName(), QStringLiteral("plc.example"));
     EXPECT_TRUE(doc.linkNote().isEmpty());
     EXPECT_TRUE(commands.reconnectNote().isEmpty());
+    EXPECT_EQ(commands.connectionCaption(), QStringLiteral("plc.example")) << "the status bar names it again";
     EXPECT_EQ(doc.issueScanPoll(), CQuorvel64Doc::PollOutcome::Pending);
     EXPECT_EQ(doc.pollCount(), pollsBefore + 1);
 
@@ -213,6 +214,7 @@ TEST_F(Reconnecting, LostTcpLinkIsMadeAgainAndTheWindowPollsOn)
         EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line << "\n" << log.toStdString();
     }
     EXPECT_TRUE(log.startsWith(QStringLiteral("2026-12-13 10:15:02  "))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("closed"))) << "nobody closed it";
 }
 
 // With the box cleared, a lost link is closed as before, with its message.
