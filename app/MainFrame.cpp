@@ -1087,8 +1087,8 @@ void CMainFrame::updateCommandStates()
     const QString note = m_connections->reconnectNote();
     QString connectionText = !caption.isEmpty() ? QStringLiteral("Quorvel64 - (%1)").arg(caption)
                              : note.isEmpty()   ? QStringLiteral("Quorvel64 - UNCONNECTED")
-                                                : QStringLiteral("Quorvel64 -");
-    if (!note.isEmpty())
+                                                : QStringLiteral("Quorvel64 - ") + note;
+    if (!caption.isEmpty() && !note.isEmpty())
         connectionText += QStringLiteral("  ") + note;
     if (m_panes[0]->text() != connectionText)
         m_panes[0]->setText(connectionText);
