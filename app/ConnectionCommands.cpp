@@ -43,6 +43,7 @@ CConnectionCommands::CConnectionCommands(CConnectionList& list, CDocumentHost& h
     });
     connect(&m_connector, &CConnector::callFailed, this, [this] {
         m_call = -1;
+        m_log.add(QStringLiteral("%1: %2").arg(kModemName, kCallFailed + callStateText()));
         m_prompter.messageBox(kCallFailed + callStateText());
         captionAfterClose();
     });
@@ -56,6 +57,61 @@ CConnectionCommands::CConnectionCommands(CConnectionList& list, CDocumentHost& h
         m_prompter.messageBox(kSerialLost.arg(name));
         captionAfterClose();
     });
+    // A link that is made again asks nobody: the windows and the status bar say what goes on, and the
+    // log keeps it.
+    connect(&m_connector, &CConnector::linkReconnecting, this, [this] { captionAfterClose(); });
+    // Back: the status bar names it again.
+    connect(&m_connector.reconnector(), &CReconnector::restored, this, [this] { captionAfterClose(); });
+    logEvents();
+}
+
+void CConnectionCommands::logEvents()
+{
+    const CReconnector& reconnector = m_connector.reconnector();
+    const auto seconds = [](int ms) {
+        return ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000)
+                              : QStringLiteral("%1 s").arg(double(ms) / 1000.0, 0, 'f', 1);
+    };
+    connect(&m_connector, &CConnector::connectionUsable, &m_log, [this](const QString& name) {
+        const CConnect* connection = m_list.find(name);
+        const bool network = connection && (connection->settings().isTcp || connection->settings().isTelnet);
+        m_log.add(network ? QStringLiteral("%1 (%2): connected")
+                                .arg(name, CConnector::addressText(connection->settings()))
+                          : QStringLiteral("%1: connected").arg(name));
+    });
+    connect(&m_connector, &CConnector::linkTerminated, &m_log,
+            [this](const QString&, const QString& description) {
+                m_log.add(description.isEmpty() ? kTerminated : description + QStringLiteral(": link lost"));
+            });
+    connect(&m_connector, &CConnector::serialDeviceLost, &m_log,
+            [this](const QString& name) { m_log.add(QStringLiteral("%1: the device is gone").arg(name)); });
+    connect(&reconnector, &CReconnector::reconnecting, &m_log,
+            [this, &reconnector, seconds](const QString& name, int failures, int waitMs) {
+                const QString why = reconnector.reason(name);
+                const QString because = why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why);
+                m_log.add(failures == 0 ? QStringLiteral("%1: link lost%2 — reconnecting in %3")
+                                              .arg(name, because, seconds(waitMs))
+                                        : QStringLiteral("%1: attempt %2 failed%3 — next in %4")
+                                              .arg(name)
+                                              .arg(failures)
+                                              .arg(because, seconds(waitMs)));
+            });
+    connect(&reconnector, &CReconnector::abandoned, &m_log, [this](const QString& name, const QString& why) {
+        m_log.add(why.isEmpty() ? QStringLiteral("%1: no longer reconnecting").arg(name)
+                                : QStringLiteral("%1: no longer reconnecting: %2").arg(name, why));
+    });
+}
+
+QString CConnectionCommands::reconnectNote() const
+{
+    const CReconnector& reconnector = m_connector.reconnector();
+    const QStringList names = reconnector.names();
+    if (names.isEmpty())
+        return {};
+    QString note = QStringLiteral("%1: %2").arg(names.front(), reconnector.statusText(names.front()));
+    if (names.size() > 1)
+        note += QStringLiteral(" (and %1 more)").arg(names.size() - 1);
+    return note;
 }
 
 CConnectionCommands::~CConnectionCommands() = default;
@@ -200,6 +256,7 @@ bool CConnectionCommands::connectWith(const CConnectDlg& dlg)
     case CConnectDlg::Choice::Modem:
         m_last.name = dlg.address;
         m_last.pollDelayMs = dlg.pollDelayMs;
+        m_last.reconnectMs = dlg.reconnectMs;
         made = dial(dlg.lineNumber(), dlg.timeoutMs, dlg.protocol) != -1;
         break;
     case CConnectDlg::Choice::Serial:
@@ -261,6 +318,7 @@ bool CConnectionCommands::connectTcpOrTelnet(const CConnectDlg& dlg, bool telnet
     s.protocol = s.link.protocol;
     s.timeoutMs = dlg.timeoutMs;
     s.pollDelayMs = dlg.pollDelayMs;
+    s.reconnectMs = dlg.reconnectMs;
     s.serial = m_last.serial;
     s.portNumber = m_last.portNumber;
     CConnect* connection = open(s, telnet ? kTelnetFailed : kTcpFailed);
@@ -294,6 +352,7 @@ bool CConnectionCommands::connectLaterLink(const CConnectDlg& dlg)
     s.protocol = s.link.protocol;
     s.timeoutMs = dlg.timeoutMs;
     s.pollDelayMs = dlg.pollDelayMs;
+    s.reconnectMs = dlg.reconnectMs;
     s.serial = m_last.serial;
     s.portNumber = m_last.portNumber;
     if (tls) {
@@ -321,6 +380,7 @@ bool CConnectionCommands::connectSerial(const CConnectDlg& dlg)
     s.protocol = dlg.protocol;
     s.timeoutMs = dlg.timeoutMs;
     s.pollDelayMs = dlg.pollDelayMs;
+    s.reconnectMs = dlg.reconnectMs;
     s.serial = dlg.serialSettings();
     s.link = m_last.link;
     return openSerial(s);
@@ -418,6 +478,7 @@ qint64 CConnectionCommands::dial(int lineNumber, int timeoutMs, int protocol)
     pending.timeoutMs = timeoutMs;
     pending.protocol = protocol;
     pending.pollDelayMs = m_last.pollDelayMs;
+    pending.reconnectMs = m_last.reconnectMs;
     m_connector.setPendingCall(pending);
     setConnectionCaption(QString::fromLatin1(number));
     m_status = std::make_unique<CConnStatus>(QString::fromLatin1(number));
@@ -454,12 +515,21 @@ void CConnectionCommands::endStatusDialog()
 
 bool CConnectionCommands::closeByName(const QString& name)
 {
-    return m_connector.closeByName(name);
+    const bool closed = m_connector.closeByName(name);
+    if (closed)
+        m_log.add(QStringLiteral("%1: closed").arg(name));
+    return closed;
 }
 
 void CConnectionCommands::prepareDisconnect(CDisconnectDlg& dlg) const
 {
     dlg.fill(m_list);
+    // A lost link that is being made again can be given up here, as an open one is closed.
+    for (const QString& name : m_connector.reconnector().names()) {
+        if (!dlg.names.contains(name))
+            dlg.names << name;
+    }
+    dlg.selection = int(dlg.names.size()) - 1;
 }
 
 void CConnectionCommands::finishDisconnect(const QString* selected)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/ConnectionLog.h"
 #include "link/ConnectionSettings.h"
 #include "link/Connector.h"
 #include "link/PortMap.h"
@@ -92,6 +93,14 @@ public:
     // Closes the first connection of that name and detaches its documents; false when there is none.
     bool closeByName(const QString& name);
 
+    // What happened to the connections, for the user to open (lost links go here, not to message boxes
+    // when they are made again).
+    CConnectionLog& log() { return m_log; }
+    // The status bar's word on lost links that are being made again: "PLC: link lost at 10:15:02 —
+    // reconnecting in 4 s"; empty when none is.
+    QString reconnectNote() const;
+
+    // The open connections and the lost links being made again.
     void prepareDisconnect(CDisconnectDlg& dlg) const;
     // After the Select Connection dialog: `selected` is the chosen name, or null on "Cancel".
     void finishDisconnect(const QString* selected);
@@ -112,12 +121,15 @@ private:
     QString callStateText();
     // After a connection closed: the caption of the newest connection still open, else none.
     void captionAfterClose();
+    // The log hears of every connection event.
+    void logEvents();
     void endStatusDialog();
 
     CConnectionList& m_list;
     CDocumentHost& m_host;
     CPrompter& m_prompter;
     CConnector m_connector;
+    CConnectionLog m_log;
     CConnectionSettings m_last = CConnectionSettings::lastSettingsDefaults();
     CPortMap m_ports;
     CSerialPorts m_serialPorts;

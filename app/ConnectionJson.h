@@ -53,6 +53,9 @@ inline QJsonObject toJson(const CConnectionSettings& s)
     // Only a delay of the link's own: the default of its kind prints nothing.
     if (s.pollDelayMs >= 0)
         json.insert(QStringLiteral("pollDelayMs"), s.pollDelayMs);
+    // Likewise the reconnect choice: 0 off, else the first wait.
+    if (s.reconnectMs >= 0)
+        json.insert(QStringLiteral("reconnectMs"), s.reconnectMs);
     return json;
 }
 } // namespace ConnectionJson

@@ -58,6 +58,11 @@ the address (or COM<i>n</i>) is its name.</p>
 <p><b>QuickConnect</b> repeats the connection made last. <b>Disconnect</b> closes one connection; the
 windows that used it show <tt>** Device NOT CONNECTED! **</tt> until they get another one. Several
 connections may be open at once; the status bar names the one made last.</p>
+<p><b>Reconnect automatically</b> (on for new network connections, never for a modem): when the link
+is lost, the windows on it and the status bar say <tt>link lost at 10:15:02 &mdash; reconnecting in 4 s</tt>
+instead of a message box; the link is made again after 1 s, then after waits that double up to 30 s,
+and the windows go on polling when it is back. <b>Connection &gt; Connection Log</b> lists what happened
+to the connections; <b>Disconnect</b> gives up a link that is being made again.</p>
 
 <h3><a name="scan"></a>Scan windows</h3>
 <p><b>File &gt; New</b> opens a scan window. Its upper part, the definition bar, holds the device id

@@ -9,7 +9,6 @@
 #include "app/FramePlacement.h"
 #include "app/FrameViews.h"
 #include "app/HelpWindow.h"
-#include "link/Prompter.h"
 #include "display/ArrayDialog.h"
 #include "display/ChartWindow.h"
 #include "display/DataView.h"
@@ -27,12 +26,14 @@
 #include "link/ConnectDialog.h"
 #include "link/ConnectDlg.h"
 #include "link/ConnectionList.h"
+#include "link/ConnectionLogWindow.h"
 #include "link/DisconnectDialog.h"
 #include "link/DisconnectDlg.h"
 #include "link/ModbusTypes.h"
+#include "link/Prompter.h"
 #include "link/ProtoDialog.h"
-#include "link/SerialPortsDialog.h"
 #include "link/ProtoDlg.h"
+#include "link/SerialPortsDialog.h"
 #include "scan/AutomationTimer.h"
 #include "scan/DocumentFile.h"
 #include "scan/DocumentHost.h"
@@ -365,6 +366,9 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
                  return std::any_of(f.m_list.connections().begin(), f.m_list.connections().end(),
                                     [](const auto& c) { return c->isOpen(); });
              }},
+            {ConnectionLog, "Connection &Log",
+             "Show what happened to the connections: links lost, made again, closed",
+             [](F& f, const Scope&) { f.showConnectionLog(); }},
             {SerialPorts, "Serial &Ports...", "Map COM numbers to serial devices; list modems",
              [](F& f, const Scope&) { f.runSerialPorts(); }},
             {AutoStartEnable, "&Enable", nullptr, [](F& f, const Scope&) { f.m_config->enable(); },
@@ -572,6 +576,7 @@ void CMainFrame::buildMenus()
     connection->addAction(action(Disconnect));
     action(ScanBus)->setText(QStringLiteral("Scan &Bus\u2026"));
     connection->addAction(action(ScanBus));
+    connection->addAction(action(ConnectionLog));
     QMenu* autoStart = connection->addMenu(QStringLiteral("&Auto-Start"));
     autoStart->addAction(action(AutoStartEnable));
     autoStart->addAction(action(AutoStartDisable));
@@ -933,6 +938,18 @@ void CMainFrame::runConnect()
         m_connections->connectWith(dlg);
 }
 
+void CMainFrame::showConnectionLog()
+{
+    if (!m_connectionLog) {
+        auto* window = new CConnectionLogWindow(m_connections->log(), this);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        m_connectionLog = window;
+    }
+    m_connectionLog->show();
+    m_connectionLog->raise();
+    m_connectionLog->activateWindow();
+}
+
 void CMainFrame::runDisconnect()
 {
     CDisconnectDlg dlg;
@@ -1093,8 +1110,15 @@ QString CMainFrame::statusPaneText(int pane) const
 void CMainFrame::updateCommandStates()
 {
     const QString& caption = m_connections->connectionCaption();
-    m_panes[0]->setText(caption.isEmpty() ? QStringLiteral("Quorvel64 - UNCONNECTED")
-                                          : QStringLiteral("Quorvel64 - (%1)").arg(caption));
+    // A lost link that is being made again: when it was lost and when the next attempt comes.
+    const QString note = m_connections->reconnectNote();
+    QString connectionText = !caption.isEmpty() ? QStringLiteral("Quorvel64 - (%1)").arg(caption)
+                             : note.isEmpty()   ? QStringLiteral("Quorvel64 - UNCONNECTED")
+                                                : QStringLiteral("Quorvel64 - ") + note;
+    if (!caption.isEmpty() && !note.isEmpty())
+        connectionText += QStringLiteral("  ") + note;
+    if (m_panes[0]->text() != connectionText)
+        m_panes[0]->setText(connectionText);
     m_panes[1]->setText(QStringLiteral("Polls: %1").arg(m_host.totalPolls()));
     m_panes[2]->setText(QStringLiteral("Resps: %1").arg(m_host.totalResponses()));
 

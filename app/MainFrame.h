@@ -3,6 +3,7 @@
 #include "scan/Quorvel64Doc.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <map>
 #include <vector>
@@ -95,6 +96,7 @@ public:
         // The display formats beyond the twelve above: FormatMore + the format's code.
         FormatMore = 33000,
         ProtocolAddresses = 32950,
+        ConnectionLog = 32833,
         FileClose = 57602,
         FileSave = 57603,
         FileSaveAs = 57604,
@@ -163,6 +165,7 @@ private:
     CChildFrame* addChildFrame(std::unique_ptr<CQuorvel64Doc> doc);
     void runConnect();
     void runDisconnect();
+    void showConnectionLog();
     void runSerialPorts();
     // Connection > Scan Bus…: the slaves on an open connection; a double-click opens a scan window.
     void runScanBus();
@@ -190,6 +193,7 @@ private:
     CDocumentHost& m_host;
     CPrompter& m_prompter;
     std::unique_ptr<CConnectionCommands> m_connections;
+    QPointer<QDialog> m_connectionLog; // while its window is open
     std::unique_ptr<CDisplayCommands> m_displayCommands;
     std::unique_ptr<CScanPrinter> m_printer;
     std::unique_ptr<CConfigCommands> m_config;

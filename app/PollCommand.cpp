@@ -5,6 +5,7 @@
 #include "display/StatusText.h"
 #include "link/Connect.h"
 #include "link/ConnectionUri.h"
+#include "link/Reconnector.h"
 #include "scan/HeadlessPoller.h"
 #include "scan/PollOptions.h"
 #include "scan/Quorvel64Doc.h"
@@ -37,6 +38,10 @@ int runPollCommand(int argc, char* argv[])
         fail(error);
         return ExitCode::BadCommandLine;
     }
+
+    // --reconnect wins over the connection's own ?reconnect=.
+    if (options.reconnectMs > 0)
+        uri.settings.reconnectMs = options.reconnectMs;
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quorvel64"));
@@ -101,6 +106,15 @@ int runPollCommand(int argc, char* argv[])
             poller.stop();
             fail(QStringLiteral("connection %1 lost").arg(name));
             QCoreApplication::exit(ExitCode::Failure);
+        });
+        // Across a lost link the poll goes on; the terminal hears when it goes and when it is back.
+        const CReconnector& reconnector = session.connector().reconnector();
+        QObject::connect(&session.connector(), &CConnector::linkReconnecting, &app,
+                         [&](const QString&, const QString& description) {
+                             fail(QStringLiteral("connection %1 lost; reconnecting").arg(description));
+                         });
+        QObject::connect(&reconnector, &CReconnector::restored, &app, [&](const QString& name) {
+            fail(QStringLiteral("connection %1 is back").arg(name));
         });
         session.onTerminationSignal([&](int) {
             poller.stop();

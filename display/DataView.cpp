@@ -131,6 +131,11 @@ void CQuorvel64View::onUpdate(int hint)
         return;
     case UpdateHint::ScriptCommandDone:
         return;
+    case UpdateHint::LinkState:
+    case UpdateHint::LinkCountdown:
+        if (!m_doc.display().showTraffic)
+            refresh(false);
+        return;
     case UpdateHint::CountersReset:
         m_traffic.drop();
         refresh(true);
@@ -273,6 +278,12 @@ void CQuorvel64View::refresh(bool erase)
     const QString oldStatus = m_layout.cachedStatus();
     // A good poll leaves the line free: it says there when the scan rate is not met, and why.
     QString status = StatusText::text(d.completionCode);
+    // A lost link that is being made again says so, with the time it was lost.
+    if (d.completionCode == Completion::NotConnected) {
+        const QString note = m_doc.linkNote();
+        if (!note.isEmpty())
+            status = note;
+    }
     if (status.isEmpty())
         status = m_cycle.rateShortfallText();
     if (m_layout.updateStatus(status)) {

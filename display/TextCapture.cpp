@@ -69,6 +69,29 @@ bool CTextCapture::onScan(const CModbusMsg& definition)
     return false;
 }
 
+bool CTextCapture::onLinkNote(const QString& text)
+{
+    if (!m_file.isOpen())
+        return true;
+    const CModbusMsg& r = m_doc.definition();
+    QString note = text;
+    // The file is Latin-1.
+    note.replace(QChar(0x2014), QLatin1Char('-'));
+    QByteArray line = CClock::current()
+                          .localTime(CClock::current().now())
+                          .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss "))
+                          .toLatin1();
+    line += ValueFormat::captureLabel(r.functionCode, r.address).toLatin1();
+    line += ": ";
+    line += note.toLatin1();
+    line += "\r\n";
+    if (m_file.write(line) == line.size() && m_file.flush())
+        return true;
+    m_error = QStringLiteral("%1: %2").arg(m_file.fileName(), m_file.errorString());
+    stop();
+    return false;
+}
+
 QByteArray CTextCapture::captureLine(const CModbusMsg& r, qint64 now)
 {
     const CCaptureSettings& settings = m_doc.capture();

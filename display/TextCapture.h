@@ -36,6 +36,9 @@ public:
     // writes one line to the file. False when the line could not be written whole (a full disk): capture
     // is off from then on and error() says why.
     bool onScan(const CModbusMsg& definition);
+    // A line about the link in every mode, whatever the interval: "2026-12-13 10:15:02 40001: link lost
+    // at 10:15:02 - reconnecting in 1 s". False as onScan when it could not be written.
+    bool onLinkNote(const QString& text);
     // Why the last write failed: the path and the system's reason.
     const QString& error() const { return m_error; }
 

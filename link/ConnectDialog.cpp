@@ -51,6 +51,13 @@ CConnectDialog::CConnectDialog(CConnectDlg& model, std::function<void(CConnectDl
     radios->addWidget(m_ipv4);
     radios->addWidget(m_ipv6);
     top->addRow(QString(), radios);
+    // A lost link is made again by itself: on for the network links unless the user says otherwise.
+    m_reconnect = new QCheckBox(QStringLiteral("Reconnect a&utomatically"));
+    m_reconnect->setObjectName(QStringLiteral("reconnect"));
+    m_reconnect->setToolTip(
+        QStringLiteral("When the link is lost, make it again: first after 1 s, then after waits "
+                       "that double up to 30 s. The windows go on polling when it is back."));
+    top->addRow(QString(), m_reconnect);
 
     // The serial devices present: choosing one gives it its COM number and selects that entry.
     auto* deviceBox = new QGroupBox(QStringLiteral("Serial Device"));
@@ -196,6 +203,7 @@ CConnectDialog::CConnectDialog(CConnectDlg& model, std::function<void(CConnectDl
         showComPort();
         updateVisibility();
     });
+    connect(m_reconnect, &QCheckBox::clicked, this, [this](bool on) { m_model.setReconnects(on); });
     connect(m_rts, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_model.rtsControl = kRtsValues[std::clamp(index, 0, 4)];
         updateVisibility();
@@ -287,6 +295,9 @@ void CConnectDialog::updateVisibility()
     m_rtsDelays->setVisible(v.rtsDelays);
     m_tlsGroup->setVisible(v.tlsFiles);
     m_deviceGroup->setVisible(v.devices);
+    // The box shows the kind's default until the user changes it.
+    m_reconnect->setVisible(v.reconnect);
+    m_reconnect->setChecked(m_model.reconnects());
     adjustSize();
 }
 

@@ -56,6 +56,7 @@ private:
     QComboBox* m_wordLength;
     QComboBox* m_parity;
     QComboBox* m_stopBits;
+    QCheckBox* m_reconnect;
     QCheckBox* m_cts;
     QCheckBox* m_dsr;
     QComboBox* m_dtr;

@@ -109,6 +109,7 @@ void CConnectDlg::prefill(const CConnectionSettings& last, bool force)
     tlsCertFile = last.tlsCertFile;
     tlsKeyFile = last.tlsKeyFile;
     pollDelayMs = last.pollDelayMs;
+    reconnectMs = last.reconnectMs;
     if (last.linkKind() != CConnectionSettings::LinkKind::Plain) {
         selection = laterIndex(LinkKinds::of(last));
         timeoutMs = int(last.link.timeoutMs);
@@ -167,9 +168,44 @@ int CConnectDlg::lineNumber() const
     return choice() == Choice::Modem ? selection - 1 : 0;
 }
 
+LinkKind CConnectDlg::linkKind() const
+{
+    switch (choice()) {
+    case Choice::Tcp:
+        return LinkKind::ModbusTcp;
+    case Choice::Telnet:
+        return LinkKind::Telnet;
+    case Choice::RawTcp:
+        return LinkKind::RawTcp;
+    case Choice::Tls:
+        return LinkKind::Tls;
+    case Choice::Modem:
+        return LinkKind::Modem;
+    case Choice::Serial:
+        break;
+    }
+    return LinkKind::Serial;
+}
+
+bool CConnectDlg::reconnects() const
+{
+    if (linkKind() == LinkKind::Modem)
+        return false;
+    return reconnectMs < 0 ? LinkKinds::traits(linkKind()).reconnects : reconnectMs > 0;
+}
+
+void CConnectDlg::setReconnects(bool on)
+{
+    if (on == LinkKinds::traits(linkKind()).reconnects)
+        reconnectMs = -1;
+    else
+        reconnectMs = on ? CConnectionSettings::kReconnectDefaultMs : 0;
+}
+
 CConnectDlg::Visibility CConnectDlg::visibility() const
 {
     Visibility v;
+    v.reconnect = choice() != Choice::Modem;
     switch (choice()) {
     case Choice::Serial:
         v.serial = true;

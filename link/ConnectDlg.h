@@ -35,6 +35,7 @@ public:
         bool rtsDelays = false;
         bool tlsFiles = false;
         bool devices = false; // the serial devices present, and the selected COM number's device
+        bool reconnect = false; // "Reconnect automatically": every kind but a modem
     };
 
     static const QStringList& baudRateTexts();
@@ -58,6 +59,13 @@ public:
     void prefill(const CConnectionSettings& last, bool forceMultipleWrites);
 
     Choice choice() const;
+    // The link kind of the choice.
+    LinkKind linkKind() const;
+    // "Reconnect automatically" as shown: the connection's own choice, else the default of its kind.
+    bool reconnects() const;
+    // The box is ticked or cleared: the default of the kind stays a default, so that it follows the kind
+    // chosen afterwards.
+    void setReconnects(bool on);
     // COM port (1-32) of a serial choice, line number (from 1) of a modem choice, else 0.
     int comPort() const;
     int lineNumber() const;
@@ -117,6 +125,8 @@ public:
     int forceMultipleWrites = 0;
     // The connection's own poll delay in ms; -1: the default of the link's kind.
     int pollDelayMs = -1;
+    // Reconnect after a lost link, as CConnectionSettings::reconnectMs: -1 the default of the kind.
+    int reconnectMs = -1;
     // TLS only: PEM files (empty: the system's CA store; no client certificate; the key in the
     // certificate file).
     QString tlsCaFile;

@@ -12,6 +12,7 @@ const QString kMarkerHost = QStringLiteral("4.00");
 const QString kMarkerOld = QStringLiteral("1.11");
 const QString kExtrasTag = QStringLiteral("TLS files");
 const QString kPollDelayTag = QStringLiteral("Poll delays");
+const QString kReconnectTag = QStringLiteral("Reconnect");
 // Larger poll delays are damage, not a setting (the dialog takes at most a day).
 constexpr qint32 kMaxPollDelayMs = 86'400'000;
 // More TLS records than any file holds connections is a damaged trailer.
@@ -177,7 +178,10 @@ void CConnectionSettings::storeExtras(CArchive& ar, const QList<const CConnectio
 {
     QList<int> tls;
     QList<int> delays;
+    QList<int> reconnects;
     for (int i = 0; i < records.size() && i < kMaxExtras; ++i) {
+        if (records[i]->reconnectMs >= 0)
+            reconnects.append(i);
         if (records[i]->isTls())
             tls.append(i);
         if (records[i]->pollDelayMs >= 0)
@@ -202,6 +206,30 @@ void CConnectionSettings::storeExtras(CArchive& ar, const QList<const CConnectio
             ar.writeI32(records[i]->pollDelayMs);
         }
     }
+    // Last, where a reader that knows only the two before stops. A file with reconnect choices but no
+    // poll delays carries an empty poll delay section, so that the order of the sections stays fixed.
+    if (!reconnects.isEmpty()) {
+        if (delays.isEmpty()) {
+            ar.writeString(kPollDelayTag);
+            ar.writeU16(0);
+        }
+        ar.writeString(kReconnectTag);
+        ar.writeU16(static_cast<quint16>(reconnects.size()));
+        for (int i : reconnects) {
+            ar.writeU16(static_cast<quint16>(i));
+            ar.writeI32(records[i]->reconnectMs);
+        }
+    }
+}
+
+int CConnectionSettings::reconnectFirstMs() const
+{
+    const ::LinkKind kind = LinkKinds::of(*this);
+    if (kind == ::LinkKind::Modem)
+        return 0;
+    if (reconnectMs < 0)
+        return LinkKinds::traits(kind).reconnects ? kReconnectDefaultMs : 0;
+    return std::min<int>(reconnectMs, kReconnectLimitMs);
 }
 
 void CConnectionSettings::loadExtras(CArchive& ar, const QList<CConnectionSettings*>& records)
@@ -249,5 +277,20 @@ void CConnectionSettings::loadExtras(CArchive& ar, const QList<CConnectionSettin
         const qint32 delay = ar.readI32();
         if (ar.ok() && i < records.size() && delay >= 0 && delay <= kMaxPollDelayMs)
             records[i]->pollDelayMs = delay;
+    }
+    if (!ar.ok() || ar.atEnd())
+        return;
+    tag = ar.readString();
+    if (!ar.ok() || tag != kReconnectTag)
+        return;
+    const quint16 reconnects = ar.readU16();
+    // Each entry is its index and the first wait.
+    if (!ar.ok() || qint64(reconnects) * 6 > ar.remaining())
+        return;
+    for (int n = 0; n < reconnects && ar.ok(); ++n) {
+        const quint16 i = ar.readU16();
+        const qint32 ms = ar.readI32();
+        if (ar.ok() && i < records.size() && ms >= 0 && ms <= kReconnectLimitMs)
+            records[i]->reconnectMs = ms;
     }
 }

@@ -56,8 +56,9 @@ public:
     }
 
     // The trailer of a file with connection records: the TLS files of the records that have them, then
-    // the poll delays of the records that have one of their own, each by the record's index. Nothing at
-    // all is written when no record has either, so such files stay as they were.
+    // the poll delays of the records that have one of their own, then the reconnect choices of the
+    // records that made one, each by the record's index. Nothing at all is written when no record has
+    // any of these, so such files stay as they were.
     static void storeExtras(CArchive& ar, const QList<const CConnectionSettings*>& records);
     // Reads the trailer when there is one; a file without it leaves the records alone.
     static void loadExtras(CArchive& ar, const QList<CConnectionSettings*>& records);
@@ -88,7 +89,19 @@ public:
     QString tlsCaFile;
     QString tlsCertFile;
     QString tlsKeyFile;
+    // Whether a lost link of this record is made again by itself, and the first wait before trying:
+    // 0 never, else the first wait in ms (later waits grow up to kReconnectMaxMs). A modem is never
+    // dialled again: a call costs money.
+    int reconnectFirstMs() const;
+    static constexpr int kReconnectDefaultMs = 1000;
+    static constexpr int kReconnectMaxMs = 30000;
+    static constexpr int kReconnectLimitMs = 3600000;
+
     // The link's own pause between the end of one request and the start of the next, in ms; -1: the
     // default of its kind (defaultPollDelay). Kept in the trailer of the files, not in the record.
     qint32 pollDelayMs = -1;
+    // Reconnect after a lost link: -1 the default of the link's kind (LinkKindTraits::reconnects, with a
+    // first wait of kReconnectDefaultMs), 0 off, else on with that first wait in ms. Kept in the
+    // trailer of the files, like the poll delay.
+    qint32 reconnectMs = -1;
 };

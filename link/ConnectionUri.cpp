@@ -55,6 +55,14 @@ bool applyOptions(const QString& query, bool serial, bool telnet, bool tls, CCon
                 return false;
             }
             uri.settings.pollDelayMs = n;
+        } else if (key == QLatin1String("reconnect")) {
+            if (!parseInt(value, 1, CConnectionSettings::kReconnectLimitMs, n)) {
+                error = QStringLiteral("reconnect must be 1 to %1 ms, not \"%2\"")
+                            .arg(CConnectionSettings::kReconnectLimitMs)
+                            .arg(value);
+                return false;
+            }
+            uri.settings.reconnectMs = n;
         } else if (serial && key == QLatin1String("baud")) {
             if (!parseInt(value, 1, 10000000, n) ||
                 !CConnectionSettings::isValidBaudRate(static_cast<quint32>(n))) {
@@ -119,6 +127,8 @@ bool CConnectionUri::parse(const QString& text, CConnectionUri& out, QString& er
 {
     CConnectionUri uri;
     CConnectionSettings& s = uri.settings;
+    // A command ends when its link is lost unless it asks to go on (reconnect=MS).
+    s.reconnectMs = 0;
     s.link.message = MB_MSG_CONNECTION_EVENT;
 
     QString body = text.trimmed();

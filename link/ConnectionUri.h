@@ -12,7 +12,9 @@
 //   rtu:DEVICE  ascii:DEVICE  enron-rtu:DEVICE  enron-ascii:DEVICE   serial line, e.g. rtu:/dev/ttyUSB0
 // followed by options ?baud=&parity=none|odd|even&bits=7|8&stop=1|2&timeout=MS where they apply, and
 // delay=MS, the link's own pause before each request (default: 250 ms on serial, modem and Telnet
-// links, none on modbus/TCP and TLS links).
+// links, none on modbus/TCP and TLS links), and reconnect=MS: a lost link is made again, the first
+// attempt after MS, later ones after waits that double up to 30 s (by default a lost link is not made
+// again).
 class CConnectionUri
 {
 public:

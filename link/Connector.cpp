@@ -23,9 +23,14 @@ const QString kModemName = QStringLiteral("MODEM");
 
 CConnector::CConnector(CConnectionList& list, QObject* parent)
     : QObject(parent), m_list(list), m_window(CEventRouter::newWindowId()),
-      m_resolver(&CConnector::resolveHost)
+      m_resolver(&CConnector::resolveHost),
+      m_reconnector([this](const CConnectionSettings& s, QString& why) { return reopen(s, why); })
 {
     CEventRouter::registerWindow(m_window, this);
+    connect(this, &CConnector::connectionUsable, this, [this](const QString& name) {
+        m_lostReasons.remove(name);
+        m_reconnector.linkBack(name);
+    });
 }
 
 CConnector::~CConnector()
@@ -130,8 +135,14 @@ CConnect* CConnector::open(CConnectionSettings settings, Failure* failure)
         connect(connection, &CConnect::deviceLost, this, [this, name = settings.name, connection] {
             if (m_list.find(name) != connection)
                 return;
-            closeByName(name);
-            Q_EMIT serialDeviceLost(name);
+            const CConnectionSettings lost = connection->settings();
+            const bool attempt = m_reconnector.isReconnecting(name);
+            m_lostReasons.insert(name, QStringLiteral("the device is gone"));
+            closeConnection(name);
+            if (!m_reconnector.linkLost(lost, QStringLiteral("the device is gone")))
+                Q_EMIT serialDeviceLost(name);
+            else if (!attempt)
+                Q_EMIT linkReconnecting(name, QStringLiteral("%1: the device is gone").arg(name));
         });
         Q_EMIT connectionUsable(settings.name);
     }
@@ -258,10 +269,40 @@ QString CConnector::nameInUseText(const QString& name)
 
 bool CConnector::closeByName(const QString& name)
 {
+    const bool waiting = m_reconnector.cancel(name);
+    if (closeConnection(name))
+        return true;
+    if (waiting)
+        Q_EMIT connectionClosed(name);
+    return waiting;
+}
+
+bool CConnector::closeConnection(const QString& name)
+{
     if (!m_list.closeByName(name))
         return false;
     Q_EMIT connectionClosed(name);
     return true;
+}
+
+CReconnector::Attempt CConnector::reopen(const CConnectionSettings& settings, QString& why)
+{
+    Failure failure = Failure::None;
+    if (open(settings, &failure))
+        return CReconnector::Attempt::Started;
+    switch (failure) {
+    case Failure::NameInUse:
+        why = nameInUseText(settings.name);
+        return CReconnector::Attempt::GiveUp;
+    case Failure::InvalidAddress:
+    case Failure::InvalidName:
+        why = QStringLiteral("the host name does not resolve");
+        break;
+    default:
+        why = m_openError.isEmpty() ? QStringLiteral("the connect call was refused") : m_openError;
+        break;
+    }
+    return CReconnector::Attempt::Failed;
 }
 
 void CConnector::handleEvent(qint64 event, qint64 handle)
@@ -306,8 +347,17 @@ void CConnector::handleEvent(qint64 event, qint64 handle)
             const QString why = QString::fromUtf8(m_list.library().linkError(handle));
             if (!why.isEmpty())
                 description += QStringLiteral(": ") + why;
+            const CConnectionSettings lost = connection->settings();
+            // The link of an attempt to make it again that ended is no news: the reconnector says so.
+            const bool attempt = m_reconnector.isReconnecting(name);
+            m_lostReasons.insert(name, why);
             connection->invalidateHandle();
-            closeByName(name);
+            closeConnection(name);
+            if (m_reconnector.linkLost(lost, why)) {
+                if (!attempt)
+                    Q_EMIT linkReconnecting(name, description);
+                break;
+            }
         }
         Q_EMIT linkTerminated(name, description);
         break;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "link/ConnectionSettings.h"
+#include "link/Reconnector.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,7 +20,8 @@ class QTimer;
 // The one way to turn connection settings into a library connection, and the receiver of the library's
 // connection events for the connections it made. A serial line is usable as soon as it is open; a TCP
 // or Telnet link once the library reports it established, a modem call once it connects. A link that
-// ends is closed by name. Windows, headless commands and automation all connect through one.
+// ends is closed by name, and made again by its reconnector when the connection asks for that.
+// Windows, headless commands and automation all connect through one.
 class CConnector : public QObject
 {
     Q_OBJECT
@@ -76,8 +79,17 @@ public:
     // The settings a modem call that is being dialled becomes when it connects.
     void setPendingCall(const CConnectionSettings& settings) { m_pendingCall = settings; }
 
-    // Closes the first connection of that name (connectionClosed); false when there is none.
+    // Closes the first connection of that name (connectionClosed) and stops making its link again;
+    // false when there is none and it was not being made again.
     bool closeByName(const QString& name);
+
+    // Why the link of that name ended, as the library said it, from when it ended until a connection of
+    // that name is usable again (empty when it did not say, or the link did not end).
+    QString lostReason(const QString& name) const { return m_lostReasons.value(name); }
+
+    // The links that are being made again after they were lost.
+    CReconnector& reconnector() { return m_reconnector; }
+    const CReconnector& reconnector() const { return m_reconnector; }
 
     // A connection event (message 0x401) from the library.
     void handleEvent(qint64 event, qint64 handle);
@@ -94,8 +106,13 @@ Q_SIGNALS:
     // Connection refused"; it is empty for an unknown link.
     void linkTerminated(const QString& name, const QString& description);
     // The device of a serial connection went away (unplugged, its driver gone): the connection was
-    // closed. It is not opened again by itself; a device that comes back may be another one.
+    // closed. Unless the connection asks for it, it is not opened again by itself: a device that comes
+    // back may be another one.
     void serialDeviceLost(const QString& name);
+    // A link was lost (a network link ended, or the device of a serial line went away) and will be made
+    // again by the reconnector: instead of linkTerminated or serialDeviceLost. The description is
+    // linkTerminated's. Attempts that fail afterwards are told by the reconnector.
+    void linkReconnecting(const QString& name, const QString& description);
     void callConnected(const QString& name);
     void callFailed();
 
@@ -103,6 +120,9 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    // Closes the connection without stopping the reconnector.
+    bool closeConnection(const QString& name);
+    CReconnector::Attempt reopen(const CConnectionSettings& settings, QString& why);
     MbHandle startConnect(const CConnectionSettings& settings, Failure& failure);
     int freeComPort() const;
 
@@ -124,4 +144,6 @@ private:
     void settle(MbHandle handle, qint64 event);
 
     std::map<MbHandle, Opening> m_opening;
+    CReconnector m_reconnector;
+    QHash<QString, QString> m_lostReasons;
 };

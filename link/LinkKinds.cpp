@@ -9,21 +9,22 @@ namespace {
 using Mark = CConnectionSettings::LinkKind;
 
 // The network kinds after the COM entries of Connection Details stand in this order (so every older
-// choice keeps its index).
+// choice keeps its index). Reconnecting is on for the network kinds, off for serial lines and for modems,
+// where a call costs money.
 constexpr std::array<LinkKindTraits, 7> kTraits = {{
     {LinkKind::ModbusTcp, "Remote modbusTCP Server", 502, true, false, "isTcp", 0, LinkKind::ModbusTcp,
-     nullptr, true},
+     nullptr, true, true},
     {LinkKind::Telnet, "Remote TELNET Server", 502, true, false, "isTelnet", 0, LinkKind::Telnet, nullptr,
-     false},
+     false, true},
     {LinkKind::RawTcp, "Remote TCP Serial Server (raw)", 502, true, false, "isTelnet + raw TCP mark",
-     quint16(Mark::RawTcp), LinkKind::Telnet, "raw-tcp", false},
+     quint16(Mark::RawTcp), LinkKind::Telnet, "raw-tcp", false, true},
     {LinkKind::Tls, "Remote modbusTCP Security Server (TLS)", 802, true, false, "isTcp + TLS mark",
-     quint16(Mark::Tls), LinkKind::ModbusTcp, "tls", true},
+     quint16(Mark::Tls), LinkKind::ModbusTcp, "tls", true, true},
     {LinkKind::Udp, "Remote modbus/UDP Server", 502, true, false, "isTcp + UDP mark", quint16(Mark::Udp),
-     LinkKind::ModbusTcp, "udp", true},
+     LinkKind::ModbusTcp, "udp", true, true},
     {LinkKind::Serial, "Direct Connection to COM%1", 0, false, true, "port number", 0, LinkKind::Serial,
-     nullptr, false},
-    {LinkKind::Modem, "", 0, false, false, "isModem", 0, LinkKind::Modem, nullptr, false},
+     nullptr, false, false},
+    {LinkKind::Modem, "", 0, false, false, "isModem", 0, LinkKind::Modem, nullptr, false, false},
 }};
 
 constexpr std::array<LinkScheme, 10> kSchemes = {{
@@ -94,8 +95,11 @@ QString connectionHelp()
         const QString form = QLatin1String(s.prefix) + QLatin1String(s.operand);
         text += QStringLiteral("  %1 %2\n").arg(form, -24).arg(QLatin1String(s.help));
     }
-    text += QStringLiteral("  followed where they apply by ?baud=N&parity=none|odd|even&bits=7|8&stop=1|2"
-                           "&timeout=MS\n");
+    text +=
+        QStringLiteral("  followed where they apply by ?baud=N&parity=none|odd|even&bits=7|8&stop=1|2"
+                       "&timeout=MS\n"
+                       "  and ?reconnect=MS: a lost link is made again, first after MS, then after waits\n"
+                       "  that double up to 30 s\n");
     return text;
 }
 

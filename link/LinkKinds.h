@@ -35,6 +35,7 @@ struct LinkKindTraits
     LinkKind storedWith;  // the older kind whose fields hold the record
     const char* jsonName; // "linkKind" of a file dump; nullptr for the description's kinds
     bool mbap;            // carries modbus/TCP frames: sends at once, without the library's poll delay
+    bool reconnects;        // a lost link is made again by itself unless the connection says otherwise
 };
 
 // A way of writing a connection on a command line: `tcp://HOST[:PORT]`, `rtu:DEVICE`, ...

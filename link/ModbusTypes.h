@@ -114,6 +114,8 @@ enum Code : int
     UserCommandDone = 110,
     ScriptCommandDone = 111,
     CountersReset = 112,
+    LinkState = 113,     // the lost link of the document's connection: lost, an attempt failed, or back
+    LinkCountdown = 114, // the same link's wait before the next attempt moved on by a second
 };
 } // namespace UpdateHint
 

@@ -1,6 +1,8 @@
 #include "scan/DocumentHost.h"
 
 #include "link/Connector.h"
+#include "link/ModbusTypes.h"
+#include "link/Reconnector.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <algorithm>
@@ -54,6 +56,42 @@ void CDocumentHost::watch(CConnector& connector)
                      [this](const QString& name) { adoptConnection(name); });
     QObject::connect(&connector, &CConnector::connectionClosed, &connector,
                      [this](const QString& name) { loseConnection(name); });
+    const CReconnector& reconnector = connector.reconnector();
+    m_reconnector = &reconnector;
+    m_connector = &connector;
+    QObject::connect(&reconnector, &CReconnector::reconnecting, &connector,
+                     [this](const QString& name) { linkStateChanged(name, UpdateHint::LinkState); });
+    QObject::connect(&reconnector, &CReconnector::restored, &connector,
+                     [this](const QString& name) { linkStateChanged(name, UpdateHint::LinkState); });
+    QObject::connect(&reconnector, &CReconnector::abandoned, &connector,
+                     [this](const QString& name) { linkStateChanged(name, UpdateHint::LinkState); });
+    QObject::connect(&reconnector, &CReconnector::countdown, &connector, [this, &reconnector] {
+        for (const QString& name : reconnector.names())
+            linkStateChanged(name, UpdateHint::LinkCountdown);
+    });
+}
+
+QString CDocumentHost::linkNote(const QString& name) const
+{
+    return m_reconnector && !name.isEmpty() ? m_reconnector->statusText(name) : QString();
+}
+
+QString CDocumentHost::linkReason(const QString& name) const
+{
+    if (name.isEmpty())
+        return {};
+    const QString why = m_reconnector ? m_reconnector->reason(name) : QString();
+    return !why.isEmpty() || !m_connector ? why : m_connector->lostReason(name);
+}
+
+void CDocumentHost::linkStateChanged(const QString& name, int hint)
+{
+    const std::vector<CQuorvel64Doc*> docs = m_documents;
+    for (CQuorvel64Doc* doc : docs) {
+        if (std::find(m_documents.begin(), m_documents.end(), doc) != m_documents.end() &&
+            doc->connectionName().isEmpty() && doc->boundConnectionName() == name)
+            doc->linkStateChanged(hint);
+    }
 }
 
 void CDocumentHost::resetAllCounters()

@@ -8,6 +8,7 @@
 
 class CConnectionList;
 class CConnector;
+class CReconnector;
 class CQuorvel64Doc;
 
 // The application-wide state that scan documents need: the document counter their owner ids come from,
@@ -58,6 +59,14 @@ public:
     // From now on documents adopt the connections that the connector makes usable and lose the ones it
     // closes.
     void watch(CConnector& connector);
+    // What the status line of a document that lost that connection says while its link is made again
+    // ("link lost at 10:15:02 — reconnecting in 4 s"); empty when it is not.
+    QString linkNote(const QString& name) const;
+    // Why the link of that name was lost, where the connector knows it; else empty.
+    QString linkReason(const QString& name) const;
+    // The documents that lost that connection hear that its link changed state (`hint`).
+    void linkStateChanged(const QString& name, int hint);
+
     // "Reset Ctrs" for every document.
     void resetAllCounters();
 
@@ -71,4 +80,6 @@ private:
     CDisplayOptions m_defaults;
     int m_nextKind = ScanWindow;
     std::vector<CQuorvel64Doc*> m_documents;
+    const CReconnector* m_reconnector = nullptr;
+    const CConnector* m_connector = nullptr;
 };

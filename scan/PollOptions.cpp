@@ -1,5 +1,6 @@
 #include "scan/PollOptions.h"
 
+#include "link/ConnectionSettings.h"
 #include "link/DisplayFormats.h"
 
 #include <limits>
@@ -31,6 +32,9 @@ CCommandLine CPollOptions::commandLine()
     line.addOption(QStringLiteral("poll-delay"), QStringLiteral("MS"),
                    QStringLiteral("pause before each request on the link, 0 to 10000 ms (default 250 on\n"
                                   "serial, modem and Telnet links, none on modbus/TCP and TLS links)"));
+    line.addOption(QStringLiteral("reconnect"), QStringLiteral("MS"),
+                   QStringLiteral("go on polling across a lost link: make it again, first after MS, then\n"
+                                  "after waits that double up to 30 s (default: a lost link ends the poll)"));
     line.addOption(QStringLiteral("capture"), QStringLiteral("FILE"),
                    QStringLiteral("also write each scan to a text capture file (replaced)"));
     line.addSwitch(QStringLiteral("json"),
@@ -84,7 +88,8 @@ bool CPollOptions::parse(const QStringList& args, CPollOptions& out, QString& er
         !read("length", 1, 2000, "1 to 2000", o.length) ||
         !read("rate", 0, 3600000, "0 to 3600000 ms", o.rateMs) ||
         !read("count", 1, std::numeric_limits<qint64>::max(), "a positive number", o.count) ||
-        !read("poll-delay", 0, 10000, "0 to 10000 ms", o.pollDelayMs))
+        !read("poll-delay", 0, 10000, "0 to 10000 ms", o.pollDelayMs) ||
+        !read("reconnect", 1, CConnectionSettings::kReconnectLimitMs, "1 to 3600000 ms", o.reconnectMs))
         return false;
     if (line.isSet(QStringLiteral("format"))) {
         const QString value = line.value(QStringLiteral("format"));

@@ -31,5 +31,6 @@ public:
     int rateMs = 1000;    // 0: the next poll starts when the previous one completes
     qint64 count = 0;     // 0: poll until stopped
     int pollDelayMs = -1; // -1: leave the library's poll delay alone
+    int reconnectMs = 0;  // 0: a lost link ends the poll; else made again, first after this wait
     QString capturePath;
 };

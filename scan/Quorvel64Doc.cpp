@@ -119,6 +119,11 @@ void CQuorvel64Doc::markNotConnected()
     notifyViews(UpdateHint::NewData);
 }
 
+QString CQuorvel64Doc::linkNote() const
+{
+    return m_connectionName.isEmpty() ? m_host.linkNote(m_boundName) : QString();
+}
+
 CConnect* CQuorvel64Doc::connection() const
 {
     CConnectionList* list = m_host.connections();

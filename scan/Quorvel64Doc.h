@@ -86,6 +86,11 @@ public:
     void loseConnection(const QString& name);
     // The definition's code becomes "not connected" and the views hear of it as of new data.
     void markNotConnected();
+    // While the document has lost its connection and the link is being made again: what its status
+    // line says instead of "not connected" ("link lost at 10:15:02 — reconnecting in 4 s").
+    QString linkNote() const;
+    // The lost link changed state (UpdateHint::LinkState or LinkCountdown): the views hear of it.
+    void linkStateChanged(int hint) { notifyViews(hint); }
     // The connection list holds a connection named connectionName with a valid library handle.
     bool isConnectionOpen() const;
     // The connection named connectionName, open or not; none when there is no such connection.

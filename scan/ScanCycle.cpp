@@ -81,8 +81,10 @@ void CScanCycle::restartTimer()
 
 void CScanCycle::scheduleImmediate()
 {
+    // Without an open connection there is nothing to send: the next look comes after a pause instead of
+    // in the next event loop turn, which would keep a processor busy for as long as the link is away.
     if (m_running && m_doc.scanRate() <= 0 && !m_immediate.isActive())
-        m_immediate.start();
+        m_immediate.start(m_doc.isConnectionOpen() ? 0 : kUnconnectedPauseMs);
 }
 
 bool CScanCycle::tick()
@@ -137,6 +139,13 @@ void CScanCycle::onUpdate(int hint)
         m_meter.reset();
         restartTimer();
         return;
+    case UpdateHint::LinkState: {
+        // Lost, an attempt failed, or back: the capture says so in a line of its own.
+        const QString note = m_doc.linkNote();
+        if (m_doc.capture().on && !m_capture->onLinkNote(note.isEmpty() ? QStringLiteral("link back") : note))
+            Q_EMIT captureFailed(m_capture->error());
+        return;
+    }
     default:
         return;
     }

@@ -70,6 +70,8 @@ Q_SIGNALS:
     void captureFailed(const QString& message);
 
 private:
+    // Rate 0 without an open connection: how long the cycle waits before it looks again.
+    static constexpr int kUnconnectedPauseMs = 250;
     void restartTimer();
     void scheduleImmediate();
 

@@ -9,11 +9,22 @@
 CDocumentScriptLink::CDocumentScriptLink(CQuorvel64Doc& doc) : m_doc(doc)
 {
     m_doc.setIssuer(CModbusMsg::ScriptCommand, this);
+    m_doc.addView(this);
 }
 
 CDocumentScriptLink::~CDocumentScriptLink()
 {
+    m_doc.removeView(this);
     m_doc.setIssuer(CModbusMsg::ScriptCommand, nullptr);
+}
+
+void CDocumentScriptLink::onUpdate(int hint)
+{
+    // The connection was lost (closed, or its link ended): its queue is gone with the step's request.
+    if (hint != UpdateHint::NewData || !m_runner || m_doc.isConnectionOpen() ||
+        m_doc.definition().completionCode != Completion::NotConnected)
+        return;
+    m_runner->linkLost(m_doc.host().linkReason(m_doc.boundConnectionName()));
 }
 
 bool CDocumentScriptLink::submitScriptRequest(std::unique_ptr<CModbusMsg>& record)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/RequestIssuer.h"
+#include "scan/DocumentView.h"
 #include "script/ScriptRequestSink.h"
 
 #include <QString>
@@ -10,8 +11,10 @@ class CScriptRunner;
 
 // Connects a script runner to a scan document: requests go through the document's submission, and the
 // document hands completed script commands back here, which passes them to the runner. Registered with
-// the document as the issuer of script commands while it lives.
-class CDocumentScriptLink : public CScriptRequestSink, public CRequestIssuer
+// the document as the issuer of script commands while it lives, and as a view of it: when the document
+// loses its connection, the step that waits for an answer fails with the link's reason at once, and the
+// next step goes to the link that is made again, if any.
+class CDocumentScriptLink : public CScriptRequestSink, public CRequestIssuer, public CDocumentView
 {
 public:
     explicit CDocumentScriptLink(CQuorvel64Doc& doc);
@@ -31,6 +34,8 @@ public:
     // The step time-out for requests to the connection of that name (CScriptRunner::stepTimeoutFor its
     // answer time-out); the shortest one when there is no such connection.
     int stepTimeoutFor(const QString& connectionName) const;
+
+    void onUpdate(int hint) override;
 
 private:
     CQuorvel64Doc& m_doc;

@@ -237,6 +237,22 @@ void CScriptRunner::timerFired(int id)
     }
 }
 
+void CScriptRunner::linkLost(const QString& reason)
+{
+    if (!m_waiting || m_ended)
+        return;
+    m_sent = nullptr;
+    m_clock.stopTimer(TimeoutTimer);
+    m_waiting = false;
+    m_lastCompletionCode = Completion::NotConnected;
+    m_frames.actual.clear();
+    m_linkLost = reason.isEmpty() ? QStringLiteral("link lost") : QStringLiteral("link lost: ") + reason;
+    judgeAndRecord();
+    m_linkLost.clear();
+    Q_EMIT entryShown();
+    scheduleNextLoopStep();
+}
+
 void CScriptRunner::scheduleNextLoopStep()
 {
     // Always through the timer, also without a delay, so that a run of entries that fail at once
@@ -396,6 +412,8 @@ void CScriptRunner::recordResult(Result result)
 {
     m_frames.result = result;
     m_resultText = resultTextFor(m_entry.description, result, m_entry.parseError);
+    if (result != Result::Passed && !m_linkLost.isEmpty())
+        m_resultText += QStringLiteral(" (%1)").arg(m_linkLost);
     if (result == Result::Passed)
         ++m_passed;
     else

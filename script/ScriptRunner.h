@@ -73,6 +73,10 @@ public:
     // A record this runner submitted, back with its answer; only the one of the step on display is
     // judged.
     void responseArrived(std::unique_ptr<CModbusMsg> record);
+    // The connection was lost while a step waits for its answer: the step fails now, with the link's
+    // reason (may be empty) in its result, instead of waiting for its time-out. Nothing happens when no
+    // step waits.
+    void linkLost(const QString& reason);
     // The end of the dialog: no further step, the log is closed, later answers are ignored.
     void end();
 
@@ -161,6 +165,7 @@ private:
     CScriptFrames m_frames;
     int m_entryNumber = 0;
     QString m_resultText;
+    QString m_linkLost; // the step failed because the link was lost: why
 
     bool m_beginState = true;
     bool m_waiting = false;

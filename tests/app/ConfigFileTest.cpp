@@ -297,3 +297,59 @@ TEST(ConfigFile, PollDelaysTrailTheRecordsOnlyWhereSet)
     ASSERT_EQ(b.load(hugeIn), CConfigFile::Outcome::Loaded);
     EXPECT_EQ(b.connections[1].pollDelayMs, -1);
 }
+
+// A connection's reconnect choice trails the poll delays; connections that keep their kind's default
+// write nothing, so older files come back byte for byte, and a reader of the sections before stops
+// before it.
+TEST(ConfigFile, ReconnectChoicesTrailThePollDelaysOnlyWhereMade)
+{
+    EXPECT_EQ(store(sample()), sampleFile()) << "no choice made: no trailer";
+
+    CConfigFile choices = laterLinks();
+    choices.connections[0].reconnectMs = 0;    // off for a kind that reconnects by default
+    choices.connections[2].reconnectMs = 2500; // on, with a first wait of its own
+    const QByteArray bytes = store(choices);
+    EXPECT_TRUE(bytes.startsWith(store(laterLinks()))) << "the records and the TLS files stay as they were";
+    CConfigFile back;
+    CArchive in(bytes);
+    ASSERT_EQ(back.load(in), CConfigFile::Outcome::Loaded) << in.error().toStdString();
+    EXPECT_EQ(back.connections[0].reconnectMs, 0);
+    EXPECT_EQ(back.connections[1].reconnectMs, -1);
+    EXPECT_EQ(back.connections[2].reconnectMs, 2500);
+    EXPECT_EQ(back.connections[2].pollDelayMs, -1);
+    EXPECT_EQ(store(back), bytes) << "what was read is written back unchanged";
+
+    // With poll delays as well: both come back.
+    choices.connections[1].pollDelayMs = 40;
+    const QByteArray both = store(choices);
+    CConfigFile back2;
+    CArchive in2(both);
+    ASSERT_EQ(back2.load(in2), CConfigFile::Outcome::Loaded);
+    EXPECT_EQ(back2.connections[1].pollDelayMs, 40);
+    EXPECT_EQ(back2.connections[2].reconnectMs, 2500);
+
+    // Damage costs the choices only: a cut trailer, a count that does not fit, a wait out of range.
+    for (int cut : {1, 3, 6}) {
+        CConfigFile b;
+        CArchive damaged(both.left(both.size() - cut));
+        ASSERT_EQ(b.load(damaged), CConfigFile::Outcome::Loaded) << cut;
+        EXPECT_EQ(b.connections[1].pollDelayMs, 40) << cut;
+        EXPECT_EQ(b.connections[2].tlsKeyFile, QStringLiteral("/etc/q/me.key")) << cut;
+    }
+    QByteArray huge = both;
+    const qsizetype countAt = huge.indexOf("Reconnect") + 9;
+    huge[countAt] = char(0xFF);
+    huge[countAt + 1] = char(0xFF);
+    CConfigFile b;
+    CArchive hugeIn(huge);
+    ASSERT_EQ(b.load(hugeIn), CConfigFile::Outcome::Loaded);
+    EXPECT_EQ(b.connections[2].reconnectMs, -1);
+    EXPECT_EQ(b.connections[1].pollDelayMs, 40);
+
+    CConfigFile tooLong = laterLinks();
+    tooLong.connections[2].reconnectMs = CConnectionSettings::kReconnectLimitMs + 1;
+    CConfigFile b2;
+    CArchive tooLongIn(store(tooLong));
+    ASSERT_EQ(b2.load(tooLongIn), CConfigFile::Outcome::Loaded);
+    EXPECT_EQ(b2.connections[2].reconnectMs, -1);
+}

@@ -200,6 +200,7 @@ TEST_F(Commands, TlsLinkThatEndsSaysWhy)
     CConnectDlg dlg = dialog();
     dlg.select(dlg.tlsIndex());
     dlg.address = QStringLiteral("plc.example");
+    dlg.setReconnects(false); // a link that is made again says it in the log, not in a box
     ASSERT_TRUE(commands.connectWith(dlg));
     lib.linkErrorText = "the server's certificate has expired";
     commands.handleEvent(MB_EVENT_LINK_TERMINATED, list.connections()[0]->handle());
@@ -540,6 +541,7 @@ TEST_F(Commands, LinkTerminatedClosesAndDetaches)
     CConnectDlg dlg = dialog();
     dlg.selection = 0;
     dlg.address = QStringLiteral("plc.example");
+    dlg.setReconnects(false);
     commands.connectWith(dlg);
     const MbHandle handle = list.connections()[0]->handle();
     commands.handleEvent(MB_EVENT_LINK_ESTABLISHED, handle);
@@ -707,6 +709,7 @@ TEST_F(Commands, CaptionNamesAConnectionStillOpen)
     CConnectDlg dlg = dialog();
     dlg.selection = 0;
     dlg.address = QStringLiteral("plc.example");
+    dlg.setReconnects(false);
     ASSERT_TRUE(commands.connectWith(dlg));
     EXPECT_EQ(commands.connectionCaption(), QStringLiteral("plc.example"));
     const MbHandle handle = list.connections()[1]->handle();

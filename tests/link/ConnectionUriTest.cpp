@@ -82,6 +82,9 @@ TEST(ConnectionUri, RejectedFormsSayWhy)
         {"rtu:/dev/x?framing=ascii", "unknown option"},
         {"tcp://1.2.3.4?delay=-1", "delay"},
         {"rtu:/dev/x?delay=10001", "delay"},
+        {"tcp://1.2.3.4?reconnect=0", "reconnect"},
+        {"tcp://1.2.3.4?reconnect=x", "reconnect"},
+        {"rtu:/dev/x?reconnect=3600001", "reconnect"},
     };
     for (const auto& [text, reason] : cases) {
         CConnectionUri uri;
@@ -92,6 +95,28 @@ TEST(ConnectionUri, RejectedFormsSayWhy)
 }
 
 } // namespace
+
+// A lost link ends a command unless its connection asks to make it again, on links of every kind but a
+// modem's (which no connection text names).
+TEST(ConnectionUri, ReconnectIsOffUnlessAsked)
+{
+    const std::vector<std::pair<const char*, int>> cases = {
+        {"tcp://127.0.0.1", 0},
+        {"tcp://127.0.0.1?reconnect=500", 500},
+        {"rtu:/dev/serial/by-id/usb-x?reconnect=1000&baud=9600", 1000},
+        {"telnet://h?timeout=50&reconnect=3600000", 3600000},
+        {"tls://h?reconnect=1&ca=/c.pem", 1},
+        {"ascii+tcp://h?reconnect=250", 250},
+    };
+    for (const auto& [text, ms] : cases) {
+        CConnectionUri uri;
+        QString error;
+        ASSERT_TRUE(CConnectionUri::parse(QString::fromLatin1(text), uri, error))
+            << text << error.toStdString();
+        EXPECT_EQ(uri.settings.reconnectMs, ms) << text;
+        EXPECT_EQ(uri.settings.reconnectFirstMs(), ms) << text;
+    }
+}
 
 // A link's own poll delay, on links of every kind; without it the link keeps the default of its kind.
 TEST(ConnectionUri, DelayIsTheLinksOwnPollDelay)

@@ -20,7 +20,7 @@ TEST(PollOptions, FullCommandLine)
     ASSERT_TRUE(
         CPollOptions::parse(split("tcp://127.0.0.1:1502 --slave 17 --type 3 --address=65536 --length 125 "
                                   "--format float-msrf --hex-addresses --rate 0 --count 5 --poll-delay 0 "
-                                  "--capture /tmp/c.txt"),
+                                  "--capture /tmp/c.txt --reconnect 500"),
                             o, error))
         << error.toStdString();
     EXPECT_EQ(o.connection, QStringLiteral("tcp://127.0.0.1:1502"));
@@ -33,6 +33,7 @@ TEST(PollOptions, FullCommandLine)
     EXPECT_EQ(o.rateMs, 0);
     EXPECT_EQ(o.count, 5);
     EXPECT_EQ(o.pollDelayMs, 0);
+    EXPECT_EQ(o.reconnectMs, 500);
     EXPECT_EQ(o.capturePath, QStringLiteral("/tmp/c.txt"));
 }
 
@@ -47,6 +48,7 @@ TEST(PollOptions, Defaults)
     EXPECT_EQ(o.rateMs, 1000);
     EXPECT_EQ(o.count, 0);
     EXPECT_EQ(o.pollDelayMs, -1);
+    EXPECT_EQ(o.reconnectMs, 0) << "a lost link ends the poll";
     EXPECT_TRUE(o.capturePath.isEmpty());
 }
 
@@ -82,6 +84,8 @@ TEST(PollOptions, BadCommandLinesGiveOneLineErrors)
         {"tcp://h --type 3 --address 1 --length 1 --count 0", "--count must be a positive number, not \"0\""},
         {"tcp://h --type 3 --address 1 --length 1 --poll-delay 10001",
          "--poll-delay must be 0 to 10000 ms, not \"10001\""},
+        {"tcp://h --type 3 --address 1 --length 1 --reconnect 0",
+         "--reconnect must be 1 to 3600000 ms, not \"0\""},
         {"tcp://h --type 3 --address 1 --length", "--length needs a value"},
         {"tcp://h --type 3 --address 1 --length 1 --verbose", "unknown option \"--verbose\""},
         {"tcp://h tcp://g --type 3 --address 1 --length 1", "unexpected argument \"tcp://g\""},

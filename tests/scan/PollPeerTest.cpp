@@ -223,11 +223,11 @@ public:
         while (m_process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
             // Reading as it goes, so a poll that floods its output is not stopped by a full pipe.
             m_process.waitForReadyRead(50);
-            m_outBytes += m_process.readAllStandardOutput().size();
+            keep(m_process.readAllStandardOutput());
         }
         if (m_process.state() != QProcess::NotRunning)
             return -1;
-        m_outBytes += m_process.readAllStandardOutput().size();
+        keep(m_process.readAllStandardOutput());
         m_err = m_process.readAllStandardError();
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
@@ -236,8 +236,17 @@ public:
     int lines() const { return int(m_out.count('\n')); }
     const QByteArray& err() const { return m_err; }
     qint64 bytesAfterStart() const { return m_outBytes; }
+    // The output after the first lines that waitForOutput() saw, up to 64 KiB.
+    const QByteArray& laterOutput() const { return m_later; }
 
 private:
+    void keep(const QByteArray& bytes)
+    {
+        m_outBytes += bytes.size();
+        if (m_later.size() < 64 * 1024)
+            m_later += bytes;
+    }
+    QByteArray m_later;
     QProcess m_process;
     QByteArray m_out;
     QByteArray m_err;
@@ -305,6 +314,52 @@ TEST(PollCommand, LostSerialDeviceEndsThePoll)
     EXPECT_EQ(poll.waitForExit(10000), 1);
     EXPECT_TRUE(poll.err().contains("quorvel64 poll: connection ")) << poll.err().toStdString();
     EXPECT_TRUE(poll.err().contains(" lost")) << poll.err().toStdString();
+    EXPECT_LT(poll.bytesAfterStart(), 64 * 1024);
+}
+
+// With --reconnect a lost link does not end the poll: the slave stops, comes back 5 s later on the same
+// port, and the poll goes on until its count and ends with the exit status of its last poll.
+TEST(PollCommand, ReconnectGoesOnAcrossALostLink)
+{
+    peers::PymodbusSlave slave(peers::PymodbusSlave::Tcp);
+    RunningPoll poll({QStringLiteral("tcp://127.0.0.1:%1?timeout=500").arg(slave.port()),
+                      QStringLiteral("--type=3"), QStringLiteral("--address=8"), QStringLiteral("--length=1"),
+                      QStringLiteral("--rate=100"), QStringLiteral("--reconnect"), QStringLiteral("500"),
+                      QStringLiteral("--count"), QStringLiteral("40")});
+    ASSERT_TRUE(poll.waitForOutput(3));
+    slave.stop();
+    EXPECT_EQ(poll.waitForExit(5000), -1)
+        << "the poll goes on without its slave: " << poll.err().toStdString();
+    slave.restart();
+    EXPECT_EQ(poll.waitForExit(60000), 0) << poll.err().toStdString();
+    const QString err = QString::fromLocal8Bit(poll.err());
+    EXPECT_TRUE(err.contains(QStringLiteral("lost; reconnecting"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral(" is back"))) << err.toStdString();
+    EXPECT_TRUE(poll.laterOutput().contains("** Device NOT CONNECTED! **")) << "the gap shows";
+    EXPECT_TRUE(poll.laterOutput().endsWith("40008: <00007>\n"))
+        << poll.laterOutput().right(200).toStdString();
+    EXPECT_LT(poll.bytesAfterStart(), 64 * 1024) << "no flood of failed polls while the link is away";
+}
+
+// The same for a serial line whose device goes away and comes back under the same name, at rate 0.
+TEST(PollCommand, ReconnectOpensASerialDeviceThatComesBack)
+{
+    peers::PtyPair line;
+    auto slave = std::make_unique<peers::PymodbusSlave>(peers::PymodbusSlave::Rtu, line.slavePath());
+    RunningPoll poll({QStringLiteral("rtu:%1?baud=115200&timeout=300&reconnect=200")
+                          .arg(QString::fromStdString(line.masterPath())),
+                      QStringLiteral("--type=3"), QStringLiteral("--address=8"), QStringLiteral("--length=1"),
+                      QStringLiteral("--rate=0"), QStringLiteral("--count=60")});
+    ASSERT_TRUE(poll.waitForOutput(3));
+    slave.reset();
+    line.stop();
+    EXPECT_EQ(poll.waitForExit(2000), -1) << poll.err().toStdString();
+    line.start(); // the device is back under the same name
+    slave = std::make_unique<peers::PymodbusSlave>(peers::PymodbusSlave::Rtu, line.slavePath());
+    EXPECT_EQ(poll.waitForExit(60000), 0) << poll.err().toStdString();
+    EXPECT_TRUE(poll.err().contains(" is back")) << poll.err().toStdString();
+    EXPECT_TRUE(poll.laterOutput().endsWith("40008: <00007>\n"))
+        << poll.laterOutput().right(200).toStdString();
     EXPECT_LT(poll.bytesAfterStart(), 64 * 1024);
 }
 

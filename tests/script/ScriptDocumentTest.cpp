@@ -107,6 +107,36 @@ TEST_F(ScriptDocumentTest, StepsTravelAsRawFramesAndAnswersComeBackThroughTheDoc
     EXPECT_EQ(results[1].result, CScriptFrames::Result::UnexpectedResponse);
 }
 
+// The link goes while a step waits for its answer: the step fails at once and says so, instead of
+// waiting for its time-out; the next step goes to the connection of that name when there is one again.
+TEST_F(ScriptDocumentTest, StepFailsWhenTheLinkIsLostUnderIt)
+{
+    CScriptRunner& r = load("one,1,3,1,1,,\ntwo,1,3,1,1,,\n");
+    r.step();
+    ASSERT_TRUE(r.isWaiting());
+    ASSERT_EQ(clock.timers.count(CScriptRunner::TimeoutTimer), 1u);
+    list.closeByName(QStringLiteral("line"));
+    host.loseConnection(QStringLiteral("line"));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_FALSE(results[0].passed());
+    EXPECT_TRUE(results[0].resultText.contains(QStringLiteral("(link lost)")))
+        << results[0].resultText.toStdString();
+    EXPECT_FALSE(r.isWaiting());
+    EXPECT_EQ(clock.timers.count(CScriptRunner::TimeoutTimer), 0u) << "no time-out is left to fire";
+
+    // The link is made again: the next step uses it, and its answer is judged as usual.
+    CConnectionSettings settings;
+    settings.name = QStringLiteral("line");
+    settings.protocol = MB_PROTOCOL_RTU;
+    connection = list.add(settings, 101);
+    host.adoptConnection(QStringLiteral("line"));
+    r.step();
+    ASSERT_TRUE(r.isWaiting());
+    complete({0x01, 0x03, 0x02, 0x00, 0x00, 0xB8, 0x44});
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_TRUE(results[1].passed()) << results[1].resultText.toStdString();
+}
+
 TEST_F(ScriptDocumentTest, TimeOutOfTheLibraryIsAnEmptyAnswer)
 {
     CScriptRunner& r = load("quiet,0,6,1,,5,R\nread,1,3,1,1,,\n");
