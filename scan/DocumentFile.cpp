@@ -3,15 +3,20 @@
 #include "forms/ItemArchive.h"
 #include "link/Archive.h"
 #include "link/AtomicFile.h"
+#include "link/DisplayFormats.h"
 #include "link/RegularFile.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <QFile>
+#include <QJsonArray>
 
 namespace {
 // Documents hold at most a few hundred kilobytes; anything far larger is not a document.
 constexpr qint64 kMaximumFileSize = qint64(256) << 20;
 } // namespace
+
+// The tagged record of the point map; the number is the record's own layout version.
+const QString CDocumentFile::kPointMapTag = QStringLiteral("quorvel64.pointmap.1");
 
 const QStringList& CDocumentFile::versionStrings()
 {
@@ -54,6 +59,7 @@ CDocumentFile CDocumentFile::fromDocument(const CQuorvel64Doc& doc, const Views*
     f.captureInterval = static_cast<qint32>(capture.intervalSeconds);
     f.captureMode = capture.mode;
     f.pollDefinition = doc.definition();
+    f.pointMap = doc.pointMap();
     return f;
 }
 
@@ -85,6 +91,11 @@ void CDocumentFile::store(CArchive& ar) const
     ar.writeI32(captureInterval);
     ar.writeI32(captureMode);
     pollDefinition.store(ar, CurrentVersion);
+    if (!pointMap.isEmpty()) {
+        CArchive body;
+        pointMap.store(body);
+        ar.writeTaggedRecord(kPointMapTag, body.data());
+    }
 }
 
 bool CDocumentFile::headMayBeDocument(const QByteArray& head)
@@ -150,6 +161,17 @@ CDocumentFile::Outcome CDocumentFile::load(CArchive& ar)
         f.pollDefinition.load(ar, v);
     if (!ar.ok())
         return Outcome::Failed;
+    // Tagged records of this and later writers; a damaged one costs what it holds, not the document.
+    QString tag;
+    QByteArray body;
+    while (ar.readTaggedRecord(tag, body)) {
+        if (tag == kPointMapTag) {
+            CArchive in(body);
+            CPointMap map;
+            if (map.load(in))
+                f.pointMap = std::move(map);
+        }
+    }
     *this = std::move(f);
     return Outcome::Loaded;
 }
@@ -198,6 +220,7 @@ void CDocumentFile::applyTo(CQuorvel64Doc& doc, Views* views)
     doc.setExtraTexts(extraText1, extraText2);
     doc.restoreDefinition(pollDefinition);
     doc.restoreScanRate(scanRate);
+    doc.restorePointMap(pointMap);
 
     // 5. The views relayout and restart their timers with the loaded scan rate.
     doc.notifyViews(UpdateHint::Definition);
@@ -286,5 +309,21 @@ QJsonObject CDocumentFile::toJson() const
         o.insert(QStringLiteral("captureMode"), captureMode);
     }
     o.insert(QStringLiteral("pollDefinition"), ItemArchive::json(pollDefinition, v));
+    if (!pointMap.isEmpty()) {
+        QJsonArray points;
+        for (const auto& [address, info] : pointMap.entries()) {
+            QJsonObject p{{QStringLiteral("address"), address},
+                          {QStringLiteral("name"), info.name},
+                          {QStringLiteral("factor"), info.factor},
+                          {QStringLiteral("offset"), info.offset},
+                          {QStringLiteral("unit"), info.unit}};
+            if (info.format != CPointInfo::WindowFormat)
+                p.insert(QStringLiteral("format"), DisplayFormat::name(info.format));
+            if (info.decimals != CPointInfo::AnyDecimals)
+                p.insert(QStringLiteral("decimals"), info.decimals);
+            points.append(p);
+        }
+        o.insert(QStringLiteral("pointMap"), points);
+    }
     return o;
 }
