@@ -2,6 +2,7 @@
 
 #include "app/CommandStart.h"
 #include "app/HeadlessSession.h"
+#include "display/RegisterMapCsv.h"
 #include "display/StatusText.h"
 #include "link/Connect.h"
 #include "link/ConnectionUri.h"
@@ -38,6 +39,20 @@ int runPollCommand(int argc, char* argv[])
         return ExitCode::BadCommandLine;
     }
 
+    // A bad map is a bad command line: it is refused before anything is opened.
+    CPointMap map;
+    if (!options.mapPath.isEmpty()) {
+        const CRegisterMapCsv::Block block{options.pointType, static_cast<quint16>(options.address),
+                                           options.length, options.hexAddresses};
+        const CRegisterMapCsv::Result read = CRegisterMapCsv::readFile(options.mapPath, block);
+        if (!read.ok) {
+            for (const QString& e : read.errors)
+                fail(QStringLiteral("%1: %2").arg(options.mapPath, e));
+            return ExitCode::BadCommandLine;
+        }
+        map = read.map;
+    }
+
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quorvel64"));
 
@@ -60,6 +75,7 @@ int runPollCommand(int argc, char* argv[])
         display.displayFormat = options.displayFormat;
         display.hexAddresses = options.hexAddresses ? 1 : 0;
         doc.restoreDisplay(display);
+        doc.restorePointMap(map);
 
         QFile out;
         // Straight to the descriptor, one write per poll: a reader at the other end of a pipe sees each

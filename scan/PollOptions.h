@@ -31,4 +31,5 @@ public:
     qint64 count = 0;     // 0: poll until stopped
     int pollDelayMs = -1; // -1: leave the library's poll delay alone
     QString capturePath;
+    QString mapPath; // register map (CSV) giving points names, scales and units
 };
