@@ -58,7 +58,8 @@ void CFindValueDialog::find()
     m_model.valueText = m_value->text();
     m_model.toleranceText = m_tolerance->text();
     QString message;
-    if (!m_model.search(m_doc->definition(), m_doc->display().hexAddresses != 0, message)) {
+    if (!m_model.search(m_doc->definition(), m_doc->display().hexAddresses != 0, message, &m_doc->pointMap(),
+                        m_doc->display().displayFormat)) {
         m_prompter.messageBox(message, windowTitle(), CPrompter::Warning);
         return;
     }
