@@ -73,6 +73,8 @@ void CFindValueDialog::showResult(int row)
     if (!m_doc || !m_view || row < 0 || row >= m_model.matches().size())
         return;
     const CValueFinder::Match& m = m_model.matches()[row];
-    m_doc->setDisplayFormat(m.displayFormat);
+    // A scaled value is found where the window already shows it: only the point is selected.
+    if (!m.scaled)
+        m_doc->setDisplayFormat(m.displayFormat);
     m_view->selectPoint(m.index);
 }

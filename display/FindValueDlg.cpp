@@ -44,7 +44,10 @@ bool CFindValueDlg::search(const CModbusMsg& lastPoll, bool hexAddresses, QStrin
             if (!info.isScaled() || index < 0 || index >= lastPoll.quantity)
                 continue;
             const std::optional<double> v = texts.value(int(index));
-            if (!v || !(std::abs(*v - value) <= tolerance))
+            // A factor like 0.1 leaves float noise (2305 × 0.1 is 230.50000000000003): "exactly" means
+            // up to that.
+            const double slack = std::max(tolerance, 1e-9 * std::max(1.0, std::abs(value)));
+            if (!v || !(std::abs(*v - value) <= slack))
                 continue;
             CValueFinder::Match m;
             m.index = int(index);
