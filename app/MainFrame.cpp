@@ -395,7 +395,7 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
              "Give the window's points names, scales and units from a CSV file",
              [](F& f, const Scope& s) { f.m_displayCommands->importRegisterMap(*s.doc); },
              [](const F&, const Scope& s) { return s.scan && CDisplayCommands::canUseRegisterMap(*s.doc); }},
-            {ExportRegisterMap, "E&xport Register Map...",
+            {ExportRegisterMap, "Expor&t Register Map...",
              "Write the window's point names, scales and units to a CSV file",
              [](F& f, const Scope& s) { f.m_displayCommands->exportRegisterMap(*s.doc); },
              [](const F&, const Scope& s) { return s.scan && CDisplayCommands::canUseRegisterMap(*s.doc); }},
