@@ -325,7 +325,13 @@ QByteArray CRegisterMapCsv::write(const CPointMap& map, const Block& block, cons
         for (qsizetype k = 0; k < fields.size(); ++k) {
             if (k > 0)
                 out += ',';
-            out += MachineText::csvField(fields[k]);
+            const QString& f = fields[k];
+            // Blanks at either end are kept only inside quotes: the reader trims unquoted fields.
+            const bool edgeBlank = !f.isEmpty() && (f.front().isSpace() || f.back().isSpace());
+            QByteArray field = MachineText::csvField(f);
+            if (edgeBlank && !field.startsWith('"'))
+                field = '"' + field + '"';
+            out += field;
         }
         return out + "\r\n";
     };

@@ -72,6 +72,8 @@ TEST(RegisterMapCsv, ExportReadsBackToTheSameMap)
     map.set(
         5, {QStringLiteral("Energy"), DisplayFormat::UnsignedLongMsrf, 0.001, 0.0, QStringLiteral("kWh"), 3});
     map.set(9, {QString(), CPointInfo::WindowFormat, 2.5e-7, 1e9, QString::fromUtf8("\xCE\xA9"), -1});
+    map.set(11,
+            {QStringLiteral(" indented "), CPointInfo::WindowFormat, -1.0, 0.0, QStringLiteral(" m "), 0});
     map.set(10, {QStringLiteral("line\nbreak?"), -1, 1, 0, {}, -1}); // refused on reading: not exported
     map.set(10, {});
     for (const bool hex : {false, true}) {
