@@ -91,6 +91,14 @@ and the font.</p>
 <p><b>Functions &gt; Find Value</b> looks for a value the device shows (say 230.5) in the last poll, in
 every format and register order at every register; a double-click on a result selects that point and
 switches the window to its format.</p>
+<p><b>Names, scales and units.</b> <b>File &gt; Import Register Map</b> reads a CSV file with the
+columns <tt>address,name,format,factor,offset,unit,decimals</tt> (the address as the window labels it,
+a header row first, UTF-8) and shows each listed point as <tt>40011 Line voltage L1  230.5 V</tt>: the
+register value &times; factor + offset, with the decimals given. A format named in the map (as on the
+command line: <tt>float-msrf</tt>, <tt>integer</tt>, ...) is that point's own, so one window can show
+mixed formats. A file with bad rows is refused whole, with the line number of every bad row.
+<b>Export Register Map</b> writes a row for every point, a form to fill in a spreadsheet;
+<b>Setup &gt; Raw Values</b> shows the registers as read. The map is saved with the window.</p>
 <p><b>Chart</b> (right-click or Functions) charts the selected points (click, Ctrl-click, Shift-click)
 over time; the chart pauses, zooms with the mouse, reads values at a cursor and exports CSV or PNG.</p>
 

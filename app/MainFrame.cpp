@@ -446,6 +446,17 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
             {DisplayBar, "&Display Bar", nullptr, toggleDisplayBar, always, displayBarShown},
             {ExportTraffic, "E&xport Traffic Data", nullptr,
              [](F& f, const Scope& s) { f.m_displayCommands->exportTraffic(*s.doc); }, withDocument},
+            {ImportRegisterMap, "&Import Register Map...",
+             "Give the window's points names, scales and units from a CSV file",
+             [](F& f, const Scope& s) { f.m_displayCommands->importRegisterMap(*s.doc); },
+             [](const F&, const Scope& s) { return s.scan && CDisplayCommands::canUseRegisterMap(*s.doc); }},
+            {ExportRegisterMap, "Expor&t Register Map...",
+             "Write the window's point names, scales and units to a CSV file",
+             [](F& f, const Scope& s) { f.m_displayCommands->exportRegisterMap(*s.doc); },
+             [](const F&, const Scope& s) { return s.scan && CDisplayCommands::canUseRegisterMap(*s.doc); }},
+            {RawValues, "Ra&w Values", "Show the register values of scaled points as read",
+             [](F&, const Scope& s) { s.doc->setShowRawValues(!s.doc->showsRawValues()); }, scanWindow,
+             [](const F&, const Scope& s) { return s.scan && s.doc->showsRawValues(); }},
             {ColourBackground, "&Background", nullptr, colour(ColourBackground), withDocument},
             {ColourForeground, "&Foreground", nullptr, colour(ColourForeground), withDocument},
             {ColourStatus, "&Status", nullptr, colour(ColourStatus), withDocument},
@@ -551,6 +562,9 @@ void CMainFrame::buildMenus()
     file->addAction(action(FileSave));
     file->addAction(action(FileSaveAs));
     file->addSeparator();
+    file->addAction(action(ImportRegisterMap));
+    file->addAction(action(ExportRegisterMap));
+    file->addSeparator();
     file->addAction(action(Print));
     file->addAction(action(PrintPreview));
     file->addAction(action(PrintSetup));
@@ -613,6 +627,7 @@ void CMainFrame::buildMenus()
     }
     setup->addAction(action(HexAddresses));
     setup->addAction(action(ProtocolAddresses));
+    setup->addAction(action(RawValues));
     setup->addSeparator();
     setup->addAction(action(SerialPorts));
 

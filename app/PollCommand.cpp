@@ -2,6 +2,7 @@
 
 #include "app/CommandStart.h"
 #include "app/HeadlessSession.h"
+#include "display/RegisterMapCsv.h"
 #include "display/StatusText.h"
 #include "link/Connect.h"
 #include "link/ConnectionUri.h"
@@ -42,6 +43,19 @@ int runPollCommand(int argc, char* argv[])
     // --reconnect wins over the connection's own ?reconnect=.
     if (options.reconnectMs > 0)
         uri.settings.reconnectMs = options.reconnectMs;
+    // A bad map is a bad command line: it is refused before anything is opened.
+    CPointMap map;
+    if (!options.mapPath.isEmpty()) {
+        const CRegisterMapCsv::Block block{options.pointType, static_cast<quint16>(options.address),
+                                           options.length, options.hexAddresses};
+        const CRegisterMapCsv::Result read = CRegisterMapCsv::readFile(options.mapPath, block);
+        if (!read.ok) {
+            for (const QString& e : read.errors)
+                fail(QStringLiteral("%1: %2").arg(options.mapPath, e));
+            return ExitCode::BadCommandLine;
+        }
+        map = read.map;
+    }
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quorvel64"));
@@ -66,6 +80,7 @@ int runPollCommand(int argc, char* argv[])
         display.hexAddresses = options.hexAddresses ? 1 : 0;
         display.protocolAddresses = options.protocolAddresses ? 1 : 0;
         doc.restoreDisplay(display);
+        doc.restorePointMap(map);
 
         QFile out;
         // Straight to the descriptor, one write per poll: a reader at the other end of a pipe sees each

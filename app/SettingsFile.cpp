@@ -7,7 +7,6 @@
 #include "link/AtomicFile.h"
 #include "link/DisplayFormats.h"
 #include "link/RegularFile.h"
-#include "link/TrailerRecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +70,7 @@ void CSettingsFile::store(CArchive& ar) const
         CArchive body;
         body.writeI32(displayFormat);
         body.writeI32(protocolAddresses);
-        TrailerRecord::write(ar, kDisplayTag, body.data());
+        ar.writeTaggedRecord(kDisplayTag, body.data());
     }
 }
 
@@ -114,16 +113,19 @@ CSettingsFile::Outcome CSettingsFile::load(CArchive& ar)
     // A damaged trailer costs the TLS files only, never the settings before it.
     CArchive rest = ar;
     CConnectionSettings::loadExtras(rest, {&f.lastSettings});
-    TrailerRecord::readAll(rest, [&f](const QString& tag, CArchive& body) {
+    QString tag;
+    QByteArray bytes;
+    while (rest.readTaggedRecord(tag, bytes)) {
         if (tag != kDisplayTag)
-            return;
+            continue;
+        CArchive body(bytes);
         const qint32 format = body.readI32();
         const qint32 protocolAddresses = body.readI32();
         if (body.ok() && DisplayFormat::isValid(format))
             f.displayFormat = format;
         if (body.ok())
             f.protocolAddresses = protocolAddresses != 0 ? 1 : 0;
-    });
+    }
     *this = f;
     return Outcome::Loaded;
 }

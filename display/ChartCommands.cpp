@@ -31,7 +31,7 @@ bool addPoints(CChartModel& model, const CQuorvel64Doc& doc, const std::vector<i
 {
     const CChartModel::AddOutcome outcome =
         model.addPoints(doc.definition(), points, doc.display().displayFormat, doc.connectionProtocol(),
-                        doc.display().hexAddresses != 0);
+                        doc.display().hexAddresses != 0, &doc.pointMap());
     const QString full = QStringLiteral("A chart holds at most %1 pens.").arg(CChartModel::MostPens);
     if (outcome.added + outcome.alreadyCharted == 0) {
         prompter.messageBox(outcome.overLimit ? full

@@ -1,5 +1,7 @@
 #include "display/ChartModel.h"
 
+#include "display/PointMap.h"
+#include "display/PointText.h"
 #include "display/ValueFormat.h"
 #include "link/ModbusMsg.h"
 
@@ -26,13 +28,6 @@ constexpr quint32 kColours[] = {
     bgr(0x008080), bgr(0x808000), bgr(0xFF00FF), bgr(0x000000),
 };
 
-QString labelWithoutColon(QString label)
-{
-    if (label.endsWith(QLatin1Char(':')))
-        label.chop(1);
-    return label.trimmed();
-}
-
 QByteArray csvField(const QString& text)
 {
     QByteArray bytes = text.toUtf8();
@@ -53,12 +48,14 @@ const std::vector<int>& CChartModel::spanChoices()
 CChartModel::CChartModel(int ringCapacity) : m_ringCapacity(ringCapacity) {}
 
 CChartModel::AddOutcome CChartModel::addPoints(const CModbusMsg& definition, const std::vector<int>& points,
-                                               int displayFormat, int protocol, bool hexAddresses)
+                                               int displayFormat, int protocol, bool hexAddresses,
+                                               const CPointMap* map)
 {
+    const CPointMap none;
+    const CPointText texts(definition, displayFormat, protocol, hexAddresses, map ? *map : none);
     AddOutcome outcome;
     for (const int i : points) {
-        if (i < 0 || i >= definition.quantity ||
-            !ValueFormat::value(definition, i, displayFormat, protocol)) {
+        if (i < 0 || i >= definition.quantity || !texts.value(i)) {
             ++outcome.withoutValue;
             continue;
         }
@@ -77,10 +74,10 @@ CChartModel::AddOutcome CChartModel::addPoints(const CModbusMsg& definition, con
         Pen pen;
         pen.pointType = definition.functionCode;
         pen.address = address;
-        pen.label = labelWithoutColon(
-            ValueFormat::addressLabel(definition.functionCode, definition.address, i, hexAddresses));
+        pen.label = texts.title(i);
+        pen.unit = texts.unit(i);
         pen.colour = kColours[size_t(m_nextColour++) % std::size(kColours)];
-        pen.singlePrecision = ValueFormat::isSinglePrecision(definition, i, displayFormat, protocol);
+        pen.singlePrecision = texts.isSinglePrecision(i);
         pen.samples = CSampleRing(m_ringCapacity);
         m_pens.push_back(std::move(pen));
         ++outcome.added;
@@ -111,8 +108,11 @@ void CChartModel::setAutoRange(int i)
         m_pens[size_t(i)].autoRange = true;
 }
 
-void CChartModel::takeSample(qint64 timeMs, const CModbusMsg& record, int displayFormat, int protocol)
+void CChartModel::takeSample(qint64 timeMs, const CModbusMsg& record, int displayFormat, int protocol,
+                             const CPointMap* map)
 {
+    const CPointMap none;
+    const CPointText texts(record, displayFormat, protocol, false, map ? *map : none);
     if (m_lastTime && timeMs < *m_lastTime)
         timeMs = *m_lastTime;
     m_lastTime = timeMs;
@@ -122,11 +122,10 @@ void CChartModel::takeSample(qint64 timeMs, const CModbusMsg& record, int displa
         const qint64 index = pen.address - first;
         if (record.completionCode == Completion::Success && record.functionCode == pen.pointType &&
             index >= 0 && index < record.quantity) {
-            if (const auto value = ValueFormat::value(record, int(index), displayFormat, protocol);
-                value && std::isfinite(*value)) {
+            if (const auto value = texts.value(int(index)); value && std::isfinite(*value)) {
                 v = *value;
-                pen.singlePrecision =
-                    ValueFormat::isSinglePrecision(record, int(index), displayFormat, protocol);
+                const CPointInfo* info = texts.info(int(index));
+                pen.singlePrecision = !(info && info->isScaled()) && texts.isSinglePrecision(int(index));
             }
         }
         pen.samples.append(timeMs, v);

@@ -9,6 +9,7 @@
 #include <vector>
 
 class CModbusMsg;
+class CPointMap;
 
 // The chart of a scan window's points without the drawing: its pens, each sampling one point at every
 // completed poll in the window's display format and register order, the time span shown (scrolling
@@ -33,7 +34,8 @@ public:
     {
         int pointType = 0;  // function code 1 to 4
         qint64 address = 0; // 1 to 65536
-        QString label;      // the address label without its colon, "40001"
+        QString label;      // the address label without its colon, "40001"; with a name "Flow (40001)"
+        QString unit;       // the point's unit where it has one
         quint32 colour = 0; // 0x00BBGGRR
         bool autoRange = true;
         double low = 0.0; // the fixed range
@@ -53,9 +55,10 @@ public:
     explicit CChartModel(int ringCapacity = CSampleRing::Capacity);
 
     // Adds a pen for each listed point of the definition (indices into the block) that shows a value in
-    // the display format and is not charted yet, up to MostPens.
+    // the display format and is not charted yet, up to MostPens. With a map, a point's name heads its
+    // pen and its samples are scaled values.
     AddOutcome addPoints(const CModbusMsg& definition, const std::vector<int>& points, int displayFormat,
-                         int protocol, bool hexAddresses);
+                         int protocol, bool hexAddresses, const CPointMap* map = nullptr);
     int penCount() const { return int(m_pens.size()); }
     const Pen& pen(int i) const { return m_pens[size_t(i)]; }
     void removePen(int i);
@@ -65,7 +68,8 @@ public:
 
     // One completed poll: every pen takes its point's value from the record as the window shows it, or
     // a gap.
-    void takeSample(qint64 timeMs, const CModbusMsg& record, int displayFormat, int protocol);
+    void takeSample(qint64 timeMs, const CModbusMsg& record, int displayFormat, int protocol,
+                    const CPointMap* map = nullptr);
     // Time of the last poll taken; none before the first.
     std::optional<qint64> lastTime() const { return m_lastTime; }
 

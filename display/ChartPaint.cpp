@@ -122,7 +122,8 @@ QString reading(const CChartModel& model, int i)
         return QString();
     if (std::isnan(*v))
         return QStringLiteral("-");
-    return QString::fromLatin1(CChartModel::number(*v, model.pen(i).singlePrecision));
+    const QString number = QString::fromLatin1(CChartModel::number(*v, model.pen(i).singlePrecision));
+    return model.pen(i).unit.isEmpty() ? number : number + QLatin1Char(' ') + model.pen(i).unit;
 }
 
 Layout layout(const CChartModel& model, const QSize& size, const QFont& font)

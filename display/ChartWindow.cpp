@@ -88,7 +88,7 @@ bool CChartWindow::addPoints(const std::vector<int>& points)
 void CChartWindow::sample()
 {
     m_model.takeSample(CClock::current().nowMs(), m_doc.definition(), m_doc.display().displayFormat,
-                       m_doc.connectionProtocol());
+                       m_doc.connectionProtocol(), &m_doc.pointMap());
     if (!m_model.isPaused() && !m_model.isZoomed())
         m_canvas->update();
 }

@@ -2,6 +2,7 @@
 
 #include "display/DataText.h"
 #include "display/DataViewAccessible.h"
+#include "display/PointText.h"
 #include "display/StatusText.h"
 #include "display/ValueFormat.h"
 #include "display/ViewColours.h"
@@ -275,6 +276,29 @@ void CQuorvel64View::refresh(bool erase)
         return;
     }
     const CModbusMsg& d = m_doc.definition();
+    const CPointText texts(m_doc);
+    const auto lineText = [&](int i) { return texts.line(i); };
+    if (m_layout.firstVisiblePoint == 0 && d.quantity > 0 && m_doc.pointMap().isEmpty())
+        m_layout.columnWidth =
+            QFontMetrics(m_font).horizontalAdvance(lineText(0)) + 2 * m_layout.characterWidth;
+    if (!m_doc.pointMap().isEmpty() && d.quantity > 0) {
+        // Named lines are longer than the first line of the block may be: the columns are as wide as
+        // the widest of them. They widen at once when a value grows, and narrow at the next erase.
+        const QFontMetrics metrics(m_font);
+        int widest = metrics.horizontalAdvance(lineText(0));
+        for (int i = 1; i < d.quantity; ++i) {
+            if (texts.info(i))
+                widest = std::max(widest, metrics.horizontalAdvance(lineText(i)));
+        }
+        const int width = widest + 2 * m_layout.characterWidth;
+        if (erase || width > m_layout.columnWidth) {
+            if (!erase && width != m_layout.columnWidth) {
+                m_layout.eraseCaches();
+                erase = true;
+            }
+            m_layout.columnWidth = width;
+        }
+    }
     const QString oldStatus = m_layout.cachedStatus();
     // A good poll leaves the line free: it says there when the scan rate is not met, and why.
     QString status = StatusText::text(d.completionCode);
@@ -291,17 +315,6 @@ void CQuorvel64View::refresh(bool erase)
         surface->update(QRect(0, 0, width + 2, m_layout.lineHeight + 1));
     }
     m_layout.beginDataDrawing();
-    const int protocol = m_doc.connectionProtocol();
-    const int style =
-        ValueFormat::addressStyle(m_doc.display().hexAddresses, m_doc.display().protocolAddresses);
-    const int format = m_doc.display().displayFormat;
-    const auto lineText = [&](int i) {
-        return ValueFormat::addressLabel(d.functionCode, d.address, i, style) +
-               ValueFormat::valueText(d, i, format, protocol);
-    };
-    if (m_layout.firstVisiblePoint == 0 && d.quantity > 0)
-        m_layout.columnWidth =
-            QFontMetrics(m_font).horizontalAdvance(lineText(0)) + 2 * m_layout.characterWidth;
     // Lines in columns past the right edge are neither formatted nor cached: scrolling and resizing
     // erase the caches and draw the lines they bring into view.
     const int visibleWidth = surface->width();

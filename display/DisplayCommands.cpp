@@ -1,7 +1,9 @@
 #include "display/DisplayCommands.h"
 
-#include "link/Prompter.h"
+#include "display/PointText.h"
+#include "display/RegisterMapCsv.h"
 #include "display/SaveFreqDlg.h"
+#include "link/Prompter.h"
 #include "scan/Quorvel64Doc.h"
 #include "scan/ScanCycle.h"
 
@@ -27,6 +29,62 @@ bool CDisplayCommands::exportTraffic(const CQuorvel64Doc& doc)
     if (doc.traffic().exportToFile(path, doc.display().displayFormat, doc.connectionProtocol(), &error))
         return true;
     m_prompter.messageBox(path + QStringLiteral("\n") + error, kFileOpenError, CPrompter::Critical);
+    return false;
+}
+
+namespace {
+
+const QString kMapFilter = QStringLiteral("Register maps (*.csv);;All Files (*)");
+
+CRegisterMapCsv::Block blockOf(const CQuorvel64Doc& doc)
+{
+    const CModbusMsg& d = doc.definition();
+    return {d.functionCode, d.address, d.quantity, doc.display().hexAddresses != 0};
+}
+
+} // namespace
+
+bool CDisplayCommands::canUseRegisterMap(const CQuorvel64Doc& doc)
+{
+    return !doc.isCustomForm() && doc.definition().quantity > 0;
+}
+
+bool CDisplayCommands::importRegisterMap(CQuorvel64Doc& doc)
+{
+    const QString path =
+        m_prompter.openFileName(QStringLiteral("Import Register Map"), kMapFilter, QString());
+    if (path.isEmpty())
+        return false;
+    const CRegisterMapCsv::Result read = CRegisterMapCsv::readFile(path, blockOf(doc));
+    if (!read.ok) {
+        QString text = QStringLiteral("The register map was not applied.\n%1\n\n").arg(path);
+        text += read.errors.join(QLatin1Char('\n'));
+        if (read.errors.size() >= CRegisterMapCsv::MaxErrors)
+            text += QStringLiteral("\n(and perhaps more)");
+        m_prompter.messageBox(text, QStringLiteral("Import Register Map"), CPrompter::Critical);
+        return false;
+    }
+    doc.setPointMap(read.map);
+    return true;
+}
+
+bool CDisplayCommands::exportRegisterMap(const CQuorvel64Doc& doc)
+{
+    const QString path =
+        m_prompter.saveFileName(QStringLiteral("Export Register Map"), kMapFilter, QStringLiteral("*.csv"));
+    if (path.isEmpty())
+        return false;
+    const CPointText texts(doc);
+    QList<qint64> addresses;
+    for (int i = 0; i < doc.definition().quantity; ++i) {
+        if (texts.rawValue(i) || texts.info(i))
+            addresses.append(texts.address(i));
+    }
+    QString error;
+    if (CRegisterMapCsv::writeFile(path, CRegisterMapCsv::write(doc.pointMap(), blockOf(doc), addresses),
+                                   &error))
+        return true;
+    m_prompter.fileError(QStringLiteral("Export Register Map"), path, error);
     return false;
 }
 

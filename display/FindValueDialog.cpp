@@ -62,7 +62,7 @@ void CFindValueDialog::find()
     if (!m_model.search(
             m_doc->definition(),
             ValueFormat::addressStyle(m_doc->display().hexAddresses, m_doc->display().protocolAddresses),
-            message)) {
+            message, &m_doc->pointMap(), m_doc->display().displayFormat)) {
         m_prompter.messageBox(message, windowTitle(), CPrompter::Warning);
         return;
     }
@@ -76,6 +76,8 @@ void CFindValueDialog::showResult(int row)
     if (!m_doc || !m_view || row < 0 || row >= m_model.matches().size())
         return;
     const CValueFinder::Match& m = m_model.matches()[row];
-    m_doc->setDisplayFormat(m.displayFormat);
+    // A scaled value is found where the window already shows it: only the point is selected.
+    if (!m.scaled)
+        m_doc->setDisplayFormat(m.displayFormat);
     m_view->selectPoint(m.index);
 }

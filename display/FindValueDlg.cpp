@@ -1,10 +1,17 @@
 #include "display/FindValueDlg.h"
 
+#include "display/PointMap.h"
+#include "display/PointText.h"
 #include "display/StatusText.h"
+#include "display/ValueFormat.h"
 #include "link/ModbusMsg.h"
 #include "link/ModbusTypes.h"
 
-bool CFindValueDlg::search(const CModbusMsg& lastPoll, int addressStyle, QString& message)
+#include <algorithm>
+#include <cmath>
+
+bool CFindValueDlg::search(const CModbusMsg& lastPoll, int addressStyle, QString& message,
+                           const CPointMap* map, int displayFormat)
 {
     double value = 0;
     double tolerance = 0;
@@ -27,6 +34,36 @@ bool CFindValueDlg::search(const CModbusMsg& lastPoll, int addressStyle, QString
         return false;
     }
     m_matches = CValueFinder::find(lastPoll, value, tolerance, addressStyle);
+    if (map && !map->isEmpty()) {
+        const CPointText texts(lastPoll, displayFormat, Protocol::None, addressStyle, *map);
+        for (CValueFinder::Match& m : m_matches)
+            m.name = texts.name(m.index);
+        // A scaled point is where the device's own display shows its value.
+        for (const auto& [address, info] : map->entries()) {
+            const qint64 index = address - startAddress(lastPoll.address);
+            if (!info.isScaled() || index < 0 || index >= lastPoll.quantity)
+                continue;
+            const std::optional<double> v = texts.value(int(index));
+            // A factor like 0.1 leaves float noise (2305 × 0.1 is 230.50000000000003): "exactly" means
+            // up to that.
+            const double slack = std::max(tolerance, 1e-9 * std::max(1.0, std::abs(value)));
+            if (!v || !(std::abs(*v - value) <= slack))
+                continue;
+            CValueFinder::Match m;
+            m.index = int(index);
+            m.displayFormat = texts.format(int(index));
+            m.label =
+                ValueFormat::addressLabel(lastPoll.functionCode, lastPoll.address, int(index), addressStyle);
+            m.valueText = texts.valueText(int(index)) +
+                          (info.unit.isEmpty() ? QString() : QLatin1Char(' ') + info.unit);
+            m.name = info.name;
+            m.scaled = true;
+            m_matches.append(m);
+        }
+        std::stable_sort(
+            m_matches.begin(), m_matches.end(),
+            [](const CValueFinder::Match& a, const CValueFinder::Match& b) { return a.index < b.index; });
+    }
     m_searched = true;
     return true;
 }
@@ -35,13 +72,17 @@ QStringList CFindValueDlg::lines() const
 {
     QStringList out;
     for (const CValueFinder::Match& m : m_matches) {
-        QString line = QStringLiteral("%1  %2  %3").arg(m.label, DisplayFormat::title(m.displayFormat), m.valueText);
+        const QString where = m.name.isEmpty() ? m.label : QStringLiteral("%1 %2").arg(m.label, m.name);
+        QString line =
+            m.scaled
+                ? QStringLiteral("%1  scaled  %2").arg(where, m.valueText)
+                : QStringLiteral("%1  %2  %3").arg(where, DisplayFormat::title(m.displayFormat), m.valueText);
         // The window pairs registers from the block's start: a value that starts between two of its
         // pairs shows once the block starts there.
         const int span = DisplayFormat::isFourRegister(m.displayFormat)  ? 4
                          : DisplayFormat::isTwoRegister(m.displayFormat) ? 2
                                                                          : 1;
-        if (m.index % span != 0)
+        if (!m.scaled && m.index % span != 0)
             line += QStringLiteral("  (starts between the window's pairs)");
         out << line;
     }

@@ -1,5 +1,6 @@
 #include "display/ScanPrintout.h"
 
+#include "display/PointText.h"
 #include "display/StatusText.h"
 #include "display/ValueFormat.h"
 #include "link/ModbusTypes.h"
@@ -50,15 +51,26 @@ CScanPrintout::CScanPrintout(const CQuorvel64Doc& doc, int rowsPerColumn, const 
 
     // Points in columns as on the screen, all of them: what does not fit is cut by the page edge.
     m_rows = rowsPerColumn > 0 ? rowsPerColumn : std::max(1, (metrics.pageHeight - 11 * ch) / ch);
-    const int columnWidth = (PointType::isBit(d.functionCode) ? 12 : 18) * cw;
+    int columnWidth = (PointType::isBit(d.functionCode) ? 12 : 18) * cw;
     const int protocol = doc.connectionProtocol();
     const int format = doc.display().displayFormat;
+    // Named points print as the window shows them, in columns as wide as the widest line.
+    const bool named = !doc.pointMap().isEmpty();
+    const CPointText texts(doc);
+    std::vector<QString> lines;
+    if (named) {
+        for (int i = 0; i < d.quantity; ++i) {
+            lines.push_back(texts.line(i));
+            columnWidth = std::max(columnWidth, int(lines.back().size() + 2) * cw);
+        }
+    }
     int row = 0;
     int column = 0;
     for (int i = 0; i < d.quantity; ++i) {
         m_texts.push_back({QPoint(2 * cw + column * columnWidth, 9 * ch + row * ch),
-                           ValueFormat::printLabel(d.functionCode, d.address, i) +
-                               ValueFormat::valueText(d, i, format, protocol)});
+                           named ? lines[size_t(i)]
+                                 : ValueFormat::printLabel(d.functionCode, d.address, i) +
+                                       ValueFormat::valueText(d, i, format, protocol)});
         if (++row == m_rows) {
             row = 0;
             ++column;

@@ -1,5 +1,6 @@
 #include "display/TextCapture.h"
 
+#include "display/PointText.h"
 #include "display/StatusText.h"
 #include "display/ValueFormat.h"
 #include "link/ModbusMsg.h"
@@ -40,7 +41,38 @@ bool CTextCapture::openFile(QIODevice::OpenMode mode)
 bool CTextCapture::start()
 {
     clearAverages();
-    return openFile(QIODevice::Truncate);
+    if (!openFile(QIODevice::Truncate))
+        return false;
+    const QByteArray header = headerLine();
+    if (!header.isEmpty() && (m_file.write(header) != header.size() || !m_file.flush())) {
+        m_error = QStringLiteral("%1: %2").arg(m_file.fileName(), m_file.errorString());
+        stop();
+        return false;
+    }
+    return true;
+}
+
+QByteArray CTextCapture::headerLine() const
+{
+    if (m_doc.pointMap().isEmpty())
+        return QByteArray();
+    // Under the time and the block's label of the lines below, each column's name (its label where it
+    // has none) and unit, quoted because names hold blanks.
+    const CModbusMsg& r = m_doc.definition();
+    const CPointText texts(m_doc);
+    QString line = QString(20, QLatin1Char(' ')) + ValueFormat::captureLabel(r.functionCode, r.address) +
+                   QStringLiteral(": ");
+    for (int j = 0; j < std::min<int>(r.quantity, Points); ++j) {
+        if (!texts.rawValue(j))
+            continue;
+        QString title = texts.name(j).isEmpty() ? texts.label(j) : texts.name(j);
+        const QString unit = texts.unit(j);
+        if (!unit.isEmpty() && !(m_doc.showsRawValues() && texts.info(j)->isScaled()))
+            title += QStringLiteral(" [%1]").arg(unit);
+        title.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        line += QStringLiteral(" \"%1\"").arg(title);
+    }
+    return line.toUtf8() + "\r\n";
 }
 
 bool CTextCapture::reopen()
@@ -128,6 +160,15 @@ QByteArray CTextCapture::captureLine(const CModbusMsg& r, qint64 now)
             line += QString::asprintf(" %5.3f", double(m_averages[j])).toLatin1();
     } else if (r.completionCode != Completion::Success) {
         line += StatusText::text(r.completionCode).toLatin1();
+    } else if (!m_doc.pointMap().isEmpty()) {
+        // Named points are captured as the window shows them: scaled where they have a scale.
+        const CPointText texts(r, displayFormat, m_doc.connectionProtocol(),
+                               m_doc.display().hexAddresses != 0, m_doc.pointMap(), m_doc.showsRawValues());
+        for (int j = 0; j < r.quantity; ++j) {
+            const QString text = texts.valueText(j);
+            if (!text.isEmpty())
+                line += ' ' + text.left(MaxValueText).toUtf8();
+        }
     } else {
         const int protocol = m_doc.connectionProtocol();
         for (int j = 0; j < r.quantity; ++j) {

@@ -46,6 +46,8 @@ public:
     // (returns an empty array) or returns the line to write (CR LF included) and starts a new interval.
     // A failed scan is never averaged in: its values are not the slave's.
     QByteArray captureLine(const CModbusMsg& definition, qint64 now);
+    // With named points, the line start() writes first: each column's name and unit. Empty without.
+    QByteArray headerLine() const;
 
     qint64 lastCaptureTime() const { return m_lastCaptureTime; }
     void setLastCaptureTime(qint64 seconds) { m_lastCaptureTime = seconds; }

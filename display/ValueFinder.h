@@ -18,6 +18,8 @@ public:
         int displayFormat = 0; // the format that reads it there
         QString label;         // the register's address label as the scan window shows it ("40001:")
         QString valueText;     // the value as that format shows it, without the padding of a line
+        QString name;          // the point's name where the window's map gives one
+        bool scaled = false;   // found as the point's scaled value (valueText has its unit)
     };
 
     // A number as typed: decimal with sign, fraction and exponent, or 0x hexadecimal. False for

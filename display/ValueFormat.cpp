@@ -2,6 +2,7 @@
 
 #include "link/ModbusMsg.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace ValueFormat {
@@ -189,6 +190,35 @@ QString printLabel(int pointType, quint16 storedAddress, int i)
         QString::asprintf("%d%4lld:", referencePrefix(pointType), static_cast<long long>(address)), 1, 3);
 }
 
+std::optional<qint64> parseAddressLabel(const QString& label, int pointType)
+{
+    QString text = label.trimmed();
+    if (text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    text = text.trimmed();
+    bool ok = false;
+    qint64 address = 0;
+    if (text.endsWith(QLatin1Char('H'), Qt::CaseInsensitive)) {
+        text.chop(1);
+        if (text.isEmpty() || text.size() > 8)
+            return std::nullopt;
+        address = text.toLongLong(&ok, 16);
+    } else {
+        // The reference prefix, then at least four digits.
+        if (text.size() < 5 || text.size() > 9 ||
+            text[0] != QLatin1Char(char('0' + referencePrefix(pointType))))
+            return std::nullopt;
+        const QString digits = text.mid(1);
+        ok = std::all_of(digits.begin(), digits.end(),
+                         [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+        if (ok)
+            address = digits.toLongLong(&ok, 10);
+    }
+    if (!ok || address < 1 || address > 65536 + 1999)
+        return std::nullopt;
+    return address;
+}
+
 QString captureLabel(int pointType, quint16 storedAddress)
 {
     return zeroBlanks(QString::asprintf("%d%4d", referencePrefix(pointType), int(storedAddress)), 1, 3);
@@ -232,7 +262,7 @@ struct Decoded
     quint64 bits = 0;
 };
 
-Decoded decode(const CModbusMsg& r, int i, int displayFormat, int protocol)
+Decoded decode(const CModbusMsg& r, int i, int displayFormat, int protocol, bool anchored)
 {
     if (i < 0)
         return {};
@@ -262,8 +292,9 @@ Decoded decode(const CModbusMsg& r, int i, int displayFormat, int protocol)
     if (f.registers == 1)
         return {Decoded::Word, displayFormat, word(r, index)};
     // A value stands on the line of its first register; the lines of its other registers and of a
-    // value cut off by the end of the block show the address label alone.
-    if (index % f.registers != 0 || index + f.registers > qint64(r.quantity))
+    // value cut off by the end of the block show the address label alone. A point with a format of its
+    // own (`anchored`) starts its value at itself.
+    if ((!anchored && index % f.registers != 0) || index + f.registers > qint64(r.quantity))
         return {};
     const quint64 bits = joined(r, index, displayFormat);
     const bool wide = f.registers == 4;
@@ -281,9 +312,10 @@ Decoded decode(const CModbusMsg& r, int i, int displayFormat, int protocol)
 
 } // namespace
 
-void appendValueText(QByteArray& out, const CModbusMsg& r, int i, int displayFormat, int protocol)
+void appendValueText(QByteArray& out, const CModbusMsg& r, int i, int displayFormat, int protocol,
+                     bool anchored)
 {
-    const Decoded d = decode(r, i, displayFormat, protocol);
+    const Decoded d = decode(r, i, displayFormat, protocol, anchored);
     switch (d.shape) {
     case Decoded::None:
         return;
@@ -325,9 +357,9 @@ void appendValueText(QByteArray& out, const CModbusMsg& r, int i, int displayFor
     }
 }
 
-std::optional<double> value(const CModbusMsg& r, int i, int displayFormat, int protocol)
+std::optional<double> value(const CModbusMsg& r, int i, int displayFormat, int protocol, bool anchored)
 {
-    const Decoded d = decode(r, i, displayFormat, protocol);
+    const Decoded d = decode(r, i, displayFormat, protocol, anchored);
     switch (d.shape) {
     case Decoded::None:
         return std::nullopt;
@@ -353,16 +385,16 @@ std::optional<double> value(const CModbusMsg& r, int i, int displayFormat, int p
     return std::nullopt;
 }
 
-bool isSinglePrecision(const CModbusMsg& r, int i, int displayFormat, int protocol)
+bool isSinglePrecision(const CModbusMsg& r, int i, int displayFormat, int protocol, bool anchored)
 {
-    const Decoded::Shape shape = decode(r, i, displayFormat, protocol).shape;
+    const Decoded::Shape shape = decode(r, i, displayFormat, protocol, anchored).shape;
     return shape == Decoded::Float || shape == Decoded::LongBlockFloat;
 }
 
-QString valueText(const CModbusMsg& r, int i, int displayFormat, int protocol)
+QString valueText(const CModbusMsg& r, int i, int displayFormat, int protocol, bool anchored)
 {
     QByteArray text;
-    appendValueText(text, r, i, displayFormat, protocol);
+    appendValueText(text, r, i, displayFormat, protocol, anchored);
     return QString::fromLatin1(text);
 }
 

@@ -38,19 +38,29 @@ QString addressLabel(int pointType, quint16 storedAddress, int i, int style);
 void appendAddressLabel(QByteArray& out, int pointType, quint16 storedAddress, int i, int style);
 // The print-out's label: always decimal, the stored address plus i (a stored 0 stays 0).
 QString printLabel(int pointType, quint16 storedAddress, int i);
+// The point address a label names, as the window shows labels of the point type: "40011" or "40011:"
+// (the reference prefix, then the address) or "000BH" / "000BH:" (hexadecimal, any prefix). None for
+// text that is no such label or names an address outside 1 … 65536 + 1999.
+std::optional<qint64> parseAddressLabel(const QString& label, int pointType);
 // The capture file's label of a whole scan: prefix and stored address, no colon ("40001").
 QString captureLabel(int pointType, quint16 storedAddress);
 
 // Value text of point i of the record; protocol is the connection's protocol number (-1 without one).
-QString valueText(const CModbusMsg& record, int i, int displayFormat, int protocol);
-void appendValueText(QByteArray& out, const CModbusMsg& record, int i, int displayFormat, int protocol);
+// A value of two or four registers starts where the window's block puts its pairs (even points, every
+// fourth point); with `anchored` it starts at point i itself, as for a point that has a format of its
+// own.
+QString valueText(const CModbusMsg& record, int i, int displayFormat, int protocol, bool anchored = false);
+void appendValueText(QByteArray& out, const CModbusMsg& record, int i, int displayFormat, int protocol,
+                     bool anchored = false);
 // The number that point i's value text shows, at full precision (a 16-bit register in Integer format as
 // signed, in the other 16-bit formats as unsigned; 32-bit and 64-bit values in the format's register
 // order). None when the line shows the address label alone (the second register of a pair, a pair
 // without partner).
-std::optional<double> value(const CModbusMsg& record, int i, int displayFormat, int protocol);
+std::optional<double> value(const CModbusMsg& record, int i, int displayFormat, int protocol,
+                            bool anchored = false);
 // Whether that number is a single-precision float (for writing it back in its shortest form).
-bool isSinglePrecision(const CModbusMsg& record, int i, int displayFormat, int protocol);
+bool isSinglePrecision(const CModbusMsg& record, int i, int displayFormat, int protocol,
+                       bool anchored = false);
 
 // A single-precision value as the Floating Point formats show it.
 QString floatText(double value);

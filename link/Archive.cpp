@@ -183,3 +183,28 @@ void CArchive::writeString(const QString& text)
 {
     writeStringBytes(text.toLatin1());
 }
+
+void CArchive::writeTaggedRecord(const QString& tag, const QByteArray& body)
+{
+    writeString(tag);
+    writeU32(static_cast<quint32>(body.size()));
+    writeBytes(body);
+}
+
+bool CArchive::readTaggedRecord(QString& tag, QByteArray& body)
+{
+    if (!ok() || atEnd())
+        return false;
+    // Read on a copy: a cut or damaged record leaves this archive where it was, and not failed.
+    CArchive probe = *this;
+    const QString t = probe.readString();
+    const quint32 length = probe.readU32();
+    if (!probe.ok() || qint64(length) > probe.remaining())
+        return false;
+    body = probe.readBytes(length);
+    if (!probe.ok())
+        return false;
+    tag = t;
+    m_pos = probe.m_pos;
+    return true;
+}

@@ -64,6 +64,14 @@ public:
     void writeString(const QString& text);
     void writeStringBytes(const QByteArray& text);
 
+    // Tagged records, for what a file carries beyond its fixed layout: a tag (archived string), the
+    // length of the body (u32), then the body. Each says what it is and how long it is, so records of
+    // different writers follow one another and a reader passes over the tags it does not know.
+    void writeTaggedRecord(const QString& tag, const QByteArray& body);
+    // The next record; false at the end of the data or where the rest is no whole record (the archive
+    // is not failed by that: what came before stands).
+    bool readTaggedRecord(QString& tag, QByteArray& body);
+
 private:
     bool take(qint64 n, const char* what);
 

@@ -3,11 +3,12 @@
 #include "forms/ItemArchive.h"
 #include "link/Archive.h"
 #include "link/AtomicFile.h"
+#include "link/DisplayFormats.h"
 #include "link/RegularFile.h"
-#include "link/TrailerRecord.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <QFile>
+#include <QJsonArray>
 
 namespace {
 // Documents hold at most a few hundred kilobytes; anything far larger is not a document.
@@ -16,6 +17,9 @@ constexpr qint64 kMaximumFileSize = qint64(256) << 20;
 // whole code (int32) and the protocol addresses option (int32).
 const QString kDisplayTag = QStringLiteral("Display options");
 } // namespace
+
+// The tagged record of the point map; the number is the record's own layout version.
+const QString CDocumentFile::kPointMapTag = QStringLiteral("Point map");
 
 const QStringList& CDocumentFile::versionStrings()
 {
@@ -59,6 +63,7 @@ CDocumentFile CDocumentFile::fromDocument(const CQuorvel64Doc& doc, const Views*
     f.captureInterval = static_cast<qint32>(capture.intervalSeconds);
     f.captureMode = capture.mode;
     f.pollDefinition = doc.definition();
+    f.pointMap = doc.pointMap();
     return f;
 }
 
@@ -94,7 +99,12 @@ void CDocumentFile::store(CArchive& ar) const
         CArchive body;
         body.writeI32(displayFormat);
         body.writeI32(protocolAddresses);
-        TrailerRecord::write(ar, kDisplayTag, body.data());
+        ar.writeTaggedRecord(kDisplayTag, body.data());
+    }
+    if (!pointMap.isEmpty()) {
+        CArchive body;
+        pointMap.store(body);
+        ar.writeTaggedRecord(kPointMapTag, body.data());
     }
 }
 
@@ -161,19 +171,25 @@ CDocumentFile::Outcome CDocumentFile::load(CArchive& ar)
         f.pollDefinition.load(ar, v);
     if (!ar.ok())
         return Outcome::Failed;
-    // The trailer: a damaged one costs its own records only, never the document before it.
-    CArchive rest = ar;
-    TrailerRecord::readAll(rest, [&f](const QString& tag, CArchive& body) {
-        if (tag != kDisplayTag)
-            return;
-        const qint32 format = body.readI32();
-        const qint32 protocolAddresses = body.readI32();
-        // A format this reader does not know keeps the one of the fixed layout.
-        if (body.ok() && DisplayFormat::isValid(format))
-            f.displayFormat = format;
-        if (body.ok())
-            f.protocolAddresses = protocolAddresses != 0 ? 1 : 0;
-    });
+    // Tagged records of this and later writers; a damaged one costs what it holds, not the document.
+    QString tag;
+    QByteArray body;
+    while (ar.readTaggedRecord(tag, body)) {
+        CArchive in(body);
+        if (tag == kDisplayTag) {
+            const qint32 format = in.readI32();
+            const qint32 protocolAddresses = in.readI32();
+            // A format this reader does not know keeps the one of the fixed layout.
+            if (in.ok() && DisplayFormat::isValid(format))
+                f.displayFormat = format;
+            if (in.ok())
+                f.protocolAddresses = protocolAddresses != 0 ? 1 : 0;
+        } else if (tag == kPointMapTag) {
+            CPointMap map;
+            if (map.load(in))
+                f.pointMap = std::move(map);
+        }
+    }
     *this = std::move(f);
     return Outcome::Loaded;
 }
@@ -223,6 +239,7 @@ void CDocumentFile::applyTo(CQuorvel64Doc& doc, Views* views)
     doc.setExtraTexts(extraText1, extraText2);
     doc.restoreDefinition(pollDefinition);
     doc.restoreScanRate(scanRate);
+    doc.restorePointMap(pointMap);
 
     // 5. The views relayout and restart their timers with the loaded scan rate.
     doc.notifyViews(UpdateHint::Definition);
@@ -313,5 +330,21 @@ QJsonObject CDocumentFile::toJson() const
         o.insert(QStringLiteral("captureMode"), captureMode);
     }
     o.insert(QStringLiteral("pollDefinition"), ItemArchive::json(pollDefinition, v));
+    if (!pointMap.isEmpty()) {
+        QJsonArray points;
+        for (const auto& [address, info] : pointMap.entries()) {
+            QJsonObject p{{QStringLiteral("address"), address},
+                          {QStringLiteral("name"), info.name},
+                          {QStringLiteral("factor"), info.factor},
+                          {QStringLiteral("offset"), info.offset},
+                          {QStringLiteral("unit"), info.unit}};
+            if (info.format != CPointInfo::WindowFormat)
+                p.insert(QStringLiteral("format"), DisplayFormat::name(info.format));
+            if (info.decimals != CPointInfo::AnyDecimals)
+                p.insert(QStringLiteral("decimals"), info.decimals);
+            points.append(p);
+        }
+        o.insert(QStringLiteral("pointMap"), points);
+    }
     return o;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/FontRecord.h"
+#include "display/PointMap.h"
 #include "forms/FormItemList.h"
 #include "link/ModbusMsg.h"
 #include "scan/WindowPlacement.h"
@@ -111,4 +112,8 @@ public:
     qint32 captureInterval = 0; // seconds
     qint32 captureMode = 0;
     CModbusMsg pollDefinition;
+    // Beyond the fixed layout, in tagged records after it (older readers stop before them): the names,
+    // scales and units of the points. A document without them ends where the fixed layout ends.
+    CPointMap pointMap;
+    static const QString kPointMapTag;
 };

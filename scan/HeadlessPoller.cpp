@@ -1,6 +1,7 @@
 #include "scan/HeadlessPoller.h"
 
 #include "display/MachineText.h"
+#include "display/PointText.h"
 #include "display/StatusText.h"
 #include "display/ValueFormat.h"
 #include "link/DisplayFormats.h"
@@ -39,6 +40,13 @@ QByteArray CHeadlessPoller::screenText(const CQuorvel64Doc& doc)
     if (d.completionCode != Completion::Success) {
         text += StatusText::text(d.completionCode).toLatin1();
         text += '\n';
+    }
+    if (!doc.pointMap().isEmpty()) {
+        // Points with names read as the data view shows them: label, name, scaled value and unit.
+        const CPointText texts(doc);
+        for (int i = 0; i < d.quantity; ++i)
+            text += texts.line(i).toUtf8() + '\n';
+        return text;
     }
     for (int i = 0; i < d.quantity; ++i) {
         ValueFormat::appendAddressLabel(text, d.functionCode, d.address, i, style);
@@ -84,37 +92,42 @@ struct PointValues
 {
     QList<int> points;
     QStringList labels;
+    QStringList names; // with a map: each point's name, empty where it has none
+    QStringList units;
 };
 
 PointValues pointValues(const CQuorvel64Doc& doc)
 {
     const CModbusMsg& d = doc.definition();
-    const int style = ValueFormat::addressStyle(doc.display().hexAddresses, doc.display().protocolAddresses);
+    const CPointText texts(doc);
+    const bool named = !doc.pointMap().isEmpty();
     PointValues out;
-    // Which points show a value depends on the format and the block alone, not on the data: the same
+    // Which points show a value depends on the formats and the block alone, not on the data: the same
     // after a failed poll.
     for (int i = 0; i < d.quantity; ++i) {
-        if (!ValueFormat::value(d, i, doc.display().displayFormat, doc.connectionProtocol()))
+        if (!texts.rawValue(i))
             continue;
         out.points.append(i);
-        out.labels.append(ValueFormat::addressLabel(d.functionCode, d.address, i, style)
-                              .remove(QLatin1Char(':'))
-                              .trimmed());
+        out.labels.append(texts.label(i));
+        if (named) {
+            out.names.append(texts.name(i));
+            out.units.append(texts.unit(i));
+        }
     }
     return out;
 }
 
-QByteArray valueJson(const CQuorvel64Doc& doc, int i)
+// The value as the window shows it: scaled where the point has a scale.
+QByteArray valueJson(const CQuorvel64Doc& doc, const CPointText& texts, int i)
 {
-    const CModbusMsg& d = doc.definition();
-    const int format = doc.display().displayFormat;
-    const int protocol = doc.connectionProtocol();
-    const std::optional<double> v = ValueFormat::value(d, i, format, protocol);
+    const std::optional<double> v = texts.value(i);
     if (!v)
         return QByteArrayLiteral("null");
-    if (PointType::isBit(d.functionCode))
+    if (PointType::isBit(doc.definition().functionCode))
         return *v != 0 ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
-    return CJsonLine::number(*v, ValueFormat::isSinglePrecision(d, i, format, protocol));
+    const CPointInfo* info = texts.info(i);
+    const bool scaled = info && info->isScaled() && !doc.showsRawValues();
+    return CJsonLine::number(*v, !scaled && texts.isSinglePrecision(i));
 }
 
 } // namespace
@@ -146,12 +159,17 @@ QByteArray CHeadlessPoller::jsonLine(const CQuorvel64Doc& doc, const QString& co
     else
         json.addNull("exception");
     json.addRaw("labels", CJsonLine::stringArray(points.labels));
+    if (!doc.pointMap().isEmpty()) {
+        json.addRaw("names", CJsonLine::stringArray(points.names));
+        json.addRaw("units", CJsonLine::stringArray(points.units));
+    }
     if (!ok)
         return json.line();
+    const CPointText texts(doc);
     QList<QByteArray> values;
     values.reserve(points.points.size());
     for (const int i : points.points)
-        values.append(valueJson(doc, i));
+        values.append(valueJson(doc, texts, i));
     json.addRaw("values", CJsonLine::array(values));
     if (!PointType::isBit(d.functionCode)) {
         // A 32-bit register of a Daniel/Enron/Omni block arrives as two data words.
@@ -169,9 +187,13 @@ QByteArray CHeadlessPoller::jsonLine(const CQuorvel64Doc& doc, const QString& co
 
 QByteArray CHeadlessPoller::csvHeader(const CQuorvel64Doc& doc)
 {
+    // With a map each column is headed by the point's name and label: "Line voltage L1 (40011)".
+    const PointValues points = pointValues(doc);
+    const CPointText texts(doc);
     QList<QByteArray> fields{QByteArrayLiteral("time")};
-    for (const QString& label : valueLabels(doc))
-        fields.append(MachineText::csvField(label));
+    for (qsizetype k = 0; k < points.points.size(); ++k)
+        fields.append(
+            MachineText::csvField(points.names.isEmpty() ? points.labels[k] : texts.title(points.points[k])));
     return MachineText::csvRow(fields);
 }
 
@@ -188,8 +210,9 @@ QByteArray CHeadlessPoller::csvRow(const CQuorvel64Doc& doc, const QDateTime& wh
         return MachineText::csvRow(fields);
     }
     const bool bits = PointType::isBit(d.functionCode);
+    const CPointText texts(doc);
     for (const int i : points.points) {
-        const QByteArray v = valueJson(doc, i);
+        const QByteArray v = valueJson(doc, texts, i);
         fields.append(bits ? QByteArray(v == "true" ? "1" : "0") : v == "null" ? QByteArray() : v);
     }
     return MachineText::csvRow(fields);

@@ -37,6 +37,10 @@ CCommandLine CPollOptions::commandLine()
                                   "after waits that double up to 30 s (default: a lost link ends the poll)"));
     line.addOption(QStringLiteral("capture"), QStringLiteral("FILE"),
                    QStringLiteral("also write each scan to a text capture file (replaced)"));
+    line.addOption(QStringLiteral("map"), QStringLiteral("FILE"),
+                   QStringLiteral("register map (CSV: address,name,format,factor,offset,unit,decimals);\n"
+                                  "each named point's line then reads label, name, scaled value and unit,\n"
+                                  "and JSON output gains names and units"));
     line.addSwitch(QStringLiteral("json"),
                    QStringLiteral("JSON Lines: one object per poll, with the time, the request, ok, code,\n"
                                   "status, exception, labels, and after a successful poll values and words"));
@@ -117,6 +121,13 @@ bool CPollOptions::parse(const QStringList& args, CPollOptions& out, QString& er
         o.capturePath = line.value(QStringLiteral("capture"));
         if (o.capturePath.isEmpty()) {
             error = QStringLiteral("--capture needs a file name");
+            return false;
+        }
+    }
+    if (line.isSet(QStringLiteral("map"))) {
+        o.mapPath = line.value(QStringLiteral("map"));
+        if (o.mapPath.isEmpty()) {
+            error = QStringLiteral("--map needs a file name");
             return false;
         }
     }

@@ -33,4 +33,5 @@ public:
     int pollDelayMs = -1; // -1: leave the library's poll delay alone
     int reconnectMs = 0;  // 0: a lost link ends the poll; else made again, first after this wait
     QString capturePath;
+    QString mapPath; // register map (CSV) giving points names, scales and units
 };

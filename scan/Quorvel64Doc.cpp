@@ -412,6 +412,21 @@ void CQuorvel64Doc::restoreDisplay(const CDisplayOptions& options)
     m_display = options;
 }
 
+void CQuorvel64Doc::setPointMap(const CPointMap& map)
+{
+    m_pointMap = map;
+    setModified();
+    notifyViews(UpdateHint::DisplayOption);
+}
+
+void CQuorvel64Doc::setShowRawValues(bool raw)
+{
+    if (m_rawValues == raw)
+        return;
+    m_rawValues = raw;
+    notifyViews(UpdateHint::DisplayOption);
+}
+
 bool CQuorvel64Doc::isFormatEnabled(int code) const
 {
     if (isCustomForm())

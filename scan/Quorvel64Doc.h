@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/PointMap.h"
 #include "display/TrafficRing.h"
 #include "forms/FormItemList.h"
 #include "link/ModbusMsg.h"
@@ -173,6 +174,17 @@ public:
     bool isFormatEnabled(int code) const;
     bool isFormatChecked(int code) const;
 
+    // --- names, scales and units of the points
+    const CPointMap& pointMap() const { return m_pointMap; }
+    // A new map (Import Register Map): the document is modified and the views relayout.
+    void setPointMap(const CPointMap& map);
+    // A stored map (file): no hint; whoever restores tells the views.
+    void restorePointMap(const CPointMap& map) { m_pointMap = map; }
+    // Points with a scale show the register value as read instead of the scaled one, until switched
+    // back. Not kept in the file.
+    bool showsRawValues() const { return m_rawValues; }
+    void setShowRawValues(bool raw);
+
     // --- text capture
     const CCaptureSettings& capture() const { return m_capture; }
     // Path, mode and interval (the Data Capture Frequency dialog, a file, a command line).
@@ -226,6 +238,8 @@ private:
     CTrafficRing m_traffic;
     CDisplayOptions m_display;
     CCaptureSettings m_capture;
+    CPointMap m_pointMap;
+    bool m_rawValues = false;
 
     CFormItemList m_formItems; // a custom form's items, in drawing order
     qint32 m_formLocked = 0;

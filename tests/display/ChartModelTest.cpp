@@ -2,6 +2,7 @@
 #include "display/ChartModel.h"
 
 #include "display/ChartRangeDlg.h"
+#include "display/PointMap.h"
 #include "display/PointSelection.h"
 #include "display/SampleRing.h"
 #include "link/ModbusMsg.h"
@@ -303,4 +304,23 @@ TEST(PointSelection, ClickControlAndShift)
     EXPECT_TRUE(s.isEmpty());
     s.click(2, true, false); // no anchor yet: a plain click
     EXPECT_EQ(s.points(), std::vector<int>({2}));
+}
+
+TEST(ChartModel, NamedPointsHeadTheirPensAndAreSampledScaled)
+{
+    CPointMap map;
+    map.set(2,
+            {QStringLiteral("Line voltage L1"), CPointInfo::WindowFormat, 0.1, 0.0, QStringLiteral("V"), 1});
+    CChartModel model;
+    CModbusMsg r = block();
+    r.data[1] = 2305;
+    r.data[2] = 7;
+    ASSERT_EQ(model.addPoints(r, {1, 2}, DisplayFormat::UnsignedDecimal, Protocol::None, false, &map).added,
+              2);
+    EXPECT_EQ(model.pen(0).label, QStringLiteral("Line voltage L1 (40002)"));
+    EXPECT_EQ(model.pen(0).unit, QStringLiteral("V"));
+    EXPECT_EQ(model.pen(1).label, QStringLiteral("40003"));
+    model.takeSample(T0, r, DisplayFormat::UnsignedDecimal, Protocol::None, &map);
+    EXPECT_DOUBLE_EQ(model.pen(0).samples.newest().value, 230.5);
+    EXPECT_DOUBLE_EQ(model.pen(1).samples.newest().value, 7.0);
 }

@@ -25,6 +25,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -458,6 +460,42 @@ TEST_F(DataView, StockColoursFollowTheDesktopChosenOnesWin)
     EXPECT_EQ(corner(), QColor(0, 0, 0x40));
     QApplication::setPalette(original);
     EXPECT_EQ(corner(), QColor(0, 0, 0x40));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DataView, ImportedNamesScalesAndUnitsShowInTheLinesAndRawValuesOnDemand)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("map.csv"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("address,name,format,factor,offset,unit,decimals\n"
+            "40002,Line voltage L1,,0.1,,V,1\n"
+            "40003,Level,float-msrf,,,m,\n");
+    f.close();
+    prompter.files.push_back(path);
+    frame.execute(CMainFrame::ImportRegisterMap);
+    QApplication::processEvents();
+    ASSERT_EQ(doc->pointMap().size(), 2u) << prompter.messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(doc->isModified());
+    EXPECT_EQ(view->layout().cachedLine(0), QStringLiteral("40001: <00100>"));
+    EXPECT_EQ(view->layout().cachedLine(1), QStringLiteral("40002 Line voltage L1  10.1 V"));
+    EXPECT_EQ(view->layout().cachedLine(2), QStringLiteral("40003 Level            3.1416 m"));
+    EXPECT_EQ(view->layout().cachedLine(3), QStringLiteral("40004:"));
+    // Columns are as wide as the named lines.
+    EXPECT_GT(view->layout().columnWidth,
+              QFontMetrics(doc->display().font.toQFont()).horizontalAdvance(view->layout().cachedLine(1)));
+    saveShot(*child, "data-view-names");
+
+    frame.execute(CMainFrame::RawValues);
+    QApplication::processEvents();
+    EXPECT_EQ(view->layout().cachedLine(1), QStringLiteral("40002 Line voltage L1  00101"));
+    frame.execute(CMainFrame::RawValues);
+    QApplication::processEvents();
+    EXPECT_EQ(view->layout().cachedLine(1), QStringLiteral("40002 Line voltage L1  10.1 V"));
 }
 
 } // namespace

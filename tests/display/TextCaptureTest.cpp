@@ -321,3 +321,32 @@ TEST_F(TextCaptureTest, ALineThatCannotBeWrittenStopsCaptureWithTheReason)
     EXPECT_TRUE(capture->error().startsWith(QStringLiteral("/dev/full: "))) << capture->error().toStdString();
     EXPECT_TRUE(capture->error().contains(QStringLiteral("space"))) << capture->error().toStdString();
 }
+
+namespace {
+
+TEST_F(TextCaptureTest, NamedPointsGetAHeaderRowAndAreCapturedScaled)
+{
+    DocumentSetup::define(*doc, [&](CModbusMsg& d) {
+        d.functionCode = scan.functionCode;
+        d.address = scan.address;
+        d.quantity = scan.quantity;
+    });
+    CPointMap map;
+    map.set(1, {QStringLiteral("Flow \"A\""), CPointInfo::WindowFormat, 0.5, 0.0, QStringLiteral("m3/h"), 1});
+    map.set(3, {QString(), DisplayFormat::Integer, 1.0, 0.0, QString(), -1});
+    doc->setPointMap(map);
+    EXPECT_EQ(capture->headerLine(),
+              QByteArray("                    40001:  \"Flow \"\"A\"\" [m3/h]\" \"40002\" \"40003\"\r\n"));
+    EXPECT_EQ(lineAt(0), QByteArray("2024-05-06 07:08:09 40001:  6.0 00000 -1\r\n"));
+
+    QTemporaryDir dir;
+    DocumentSetup::capture(*doc,
+                           [&](CCaptureSettings& c) { c.path = dir.filePath(QStringLiteral("c.txt")); });
+    ASSERT_TRUE(capture->start());
+    capture->stop();
+    QFile f(dir.filePath(QStringLiteral("c.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), capture->headerLine());
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "display/ValueFinder.h"
 
 #include "display/FindValueDlg.h"
+#include "display/PointMap.h"
 #include "link/ModbusMsg.h"
 #include "link/ModbusTypes.h"
 
@@ -205,3 +206,28 @@ TEST(FindValueDlg, ListsResultsAndMarksThoseBetweenPairs)
     EXPECT_TRUE(dlg.lines().isEmpty());
     EXPECT_EQ(dlg.summary(), QStringLiteral("The value is nowhere in the last poll."));
 }
+
+namespace {
+
+TEST(FindValueDlg, NamedPointsAreNamedAndFoundByTheirScaledValue)
+{
+    CPointMap map;
+    map.set(1,
+            {QStringLiteral("Line voltage L1"), CPointInfo::WindowFormat, 0.1, 0.0, QStringLiteral("V"), -1});
+    map.set(2, {QStringLiteral("Spare"), CPointInfo::WindowFormat, 1.0, 0.0, QString(), -1});
+    CFindValueDlg dlg;
+    dlg.valueText = QStringLiteral("230.5");
+    dlg.toleranceText = QString();
+    QString message;
+    ASSERT_TRUE(
+        dlg.search(block({2305, 0x4366, 0x8000}), false, message, &map, DisplayFormat::UnsignedDecimal))
+        << message.toStdString();
+    EXPECT_EQ(
+        dlg.lines(),
+        (QStringList{QStringLiteral("40001: Line voltage L1  scaled  230.5 V"),
+                     QStringLiteral("40002: Spare  Floating Point (MSRF)  230.5000  (starts between the "
+                                    "window's pairs)")}));
+    EXPECT_TRUE(dlg.matches()[0].scaled);
+}
+
+} // namespace

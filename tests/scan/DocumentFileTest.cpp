@@ -538,3 +538,106 @@ TEST_F(DocumentFileTest, TrailerRecordsOfOthersAreSteppedOverAndADamagedOneCosts
         EXPECT_EQ(damaged.display().displayFormat, DisplayFormat::FloatMsrf);
     }
 }
+
+namespace {
+
+CPointMap sampleMap()
+{
+    CPointMap map;
+    map.set(11,
+            {QStringLiteral("Line voltage L1"), CPointInfo::WindowFormat, 0.1, 0.0, QStringLiteral("V"), 1});
+    map.set(12, {QString::fromUtf8("Temperatur \xC3\xBC"), DisplayFormat::FloatMsrf, 1.0, -40.0,
+                 QString::fromUtf8("\xC2\xB0"
+                                   "C"),
+                 -1});
+    return map;
+}
+
+} // namespace
+
+TEST_F(DocumentFileTest, PointMapFollowsTheFixedLayoutInATaggedRecord)
+{
+    CQuorvel64Doc doc(host);
+    fill(doc);
+    const QByteArray plain = storeDoc(doc);
+    doc.setPointMap(sampleMap());
+    const QByteArray named = storeDoc(doc);
+    // Everything a reader of the fixed layout reads is as it was; the record follows it.
+    ASSERT_TRUE(named.startsWith(plain));
+    CArchive rest(named.mid(plain.size()));
+    QString tag;
+    QByteArray body;
+    ASSERT_TRUE(rest.readTaggedRecord(tag, body));
+    EXPECT_EQ(tag, CDocumentFile::kPointMapTag);
+    EXPECT_TRUE(rest.atEnd());
+    CArchive in(body);
+    CPointMap map;
+    ASSERT_TRUE(map.load(in));
+    EXPECT_EQ(map, sampleMap());
+
+    // And without a map nothing follows: the bytes of a document that never had one.
+    doc.setPointMap(CPointMap());
+    EXPECT_EQ(storeDoc(doc), plain);
+}
+
+TEST_F(DocumentFileTest, DocumentsWithAndWithoutAMapOpenBothWays)
+{
+    QTemporaryDir dir;
+    const QString withMap = dir.filePath(QStringLiteral("named.q64"));
+    const QString withoutMap = dir.filePath(QStringLiteral("plain.q64"));
+    CQuorvel64Doc original(host);
+    fill(original);
+    QString error;
+    ASSERT_TRUE(CDocumentFile::saveDocument(withoutMap, original, nullptr, &error)) << error.toStdString();
+    original.setPointMap(sampleMap());
+    ASSERT_TRUE(CDocumentFile::saveDocument(withMap, original, nullptr, &error)) << error.toStdString();
+
+    CQuorvel64Doc doc(host);
+    ASSERT_EQ(CDocumentFile::loadDocument(withMap, doc, nullptr, &error), CDocumentFile::Outcome::Loaded);
+    EXPECT_EQ(doc.pointMap(), sampleMap());
+    EXPECT_EQ(storeDoc(doc), storeDoc(original));
+    // A file without a map leaves the document without one.
+    ASSERT_EQ(CDocumentFile::loadDocument(withoutMap, doc, nullptr, &error), CDocumentFile::Outcome::Loaded);
+    EXPECT_TRUE(doc.pointMap().isEmpty());
+    original.setPointMap(CPointMap());
+    EXPECT_EQ(storeDoc(doc), storeDoc(original));
+}
+
+TEST_F(DocumentFileTest, OtherTaggedRecordsAreSkippedAndDamagedOnesCostOnlyThemselves)
+{
+    CQuorvel64Doc source(host);
+    fill(source);
+    const QByteArray plain = storeDoc(source);
+    CArchive mapBody;
+    sampleMap().store(mapBody);
+    CArchive other;
+    other.writeTaggedRecord(QStringLiteral("some.later.writer"), QByteArray("\x01\x02\x03", 3));
+    CArchive ours;
+    ours.writeTaggedRecord(CDocumentFile::kPointMapTag, mapBody.data());
+    CArchive damagedBody;
+    damagedBody.writeTaggedRecord(CDocumentFile::kPointMapTag, QByteArray("\xFF\xFF\xFF\x7F", 4));
+
+    struct Case
+    {
+        const char* what;
+        QByteArray trailer;
+        bool mapRead;
+    };
+    const std::vector<Case> cases = {
+        {"a record of another writer first", other.data() + ours.data(), true},
+        {"a record of another writer after", ours.data() + other.data(), true},
+        {"a cut record", ours.data().left(ours.data().size() - 3), false},
+        {"a length past the end", other.data().left(5) + QByteArray("\xFF\xFF\xFF\xFF", 4), false},
+        {"a body that does not read", damagedBody.data(), false},
+        {"stray bytes", QByteArray("\x07", 1), false},
+    };
+    for (const Case& c : cases) {
+        CQuorvel64Doc doc(host);
+        EXPECT_EQ(loadBytes(doc, plain + c.trailer), CDocumentFile::Outcome::Loaded) << c.what;
+        EXPECT_EQ(doc.pointMap().isEmpty(), !c.mapRead) << c.what;
+        if (c.mapRead) {
+            EXPECT_EQ(doc.pointMap(), sampleMap()) << c.what;
+        }
+        EXPECT_EQ(storeDoc(doc).left(plain.size()), plain) << c.what;
+    }
+}

@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 
@@ -224,6 +225,47 @@ TEST_F(HeadlessPollerTest, WritesCaptureLinesBeforePrinting)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("2024-05-06 07:08:09 40010:  00012 65535\r\n"));
     EXPECT_EQ(buffer.data(), QByteArray("40010: <00012>\n40011: <65535>\n"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HeadlessPollerTest, AMapNamesScalesAndUnitsEveryOutput)
+{
+    CPointMap map;
+    map.set(10,
+            {QStringLiteral("Line voltage L1"), CPointInfo::WindowFormat, 0.1, 0.0, QStringLiteral("V"), -1});
+    doc->restorePointMap(map);
+    CHeadlessPoller poller(*doc, buffer, 0);
+    poller.start();
+    answer(0, {2305, 7});
+    EXPECT_EQ(buffer.data(), QByteArray("40010 Line voltage L1  230.5 V\n40011: <00007>\n"));
+
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    const QByteArray json = CHeadlessPoller::jsonLine(*doc, QStringLiteral("tcp://h"), when);
+    EXPECT_TRUE(
+        json.contains(R"("labels":["40010","40011"],"names":["Line voltage L1",""],"units":["V",""])"))
+        << json.toStdString();
+    EXPECT_TRUE(json.contains(R"("values":[230.5,7])")) << json.toStdString();
+    EXPECT_EQ(CHeadlessPoller::csvHeader(*doc), QByteArray("time,Line voltage L1 (40010),40011\n"));
+
+    // Raw values: the register as read, in every output.
+    doc->setShowRawValues(true);
+    EXPECT_TRUE(
+        CHeadlessPoller::jsonLine(*doc, QStringLiteral("tcp://h"), when).contains(R"("values":[2305,7])"));
+    EXPECT_EQ(CHeadlessPoller::screenText(*doc),
+              QByteArray("40010 Line voltage L1  02305\n40011: <00007>\n"));
+}
+
+TEST_F(HeadlessPollerTest, WithoutAMapJsonHasNoNames)
+{
+    CHeadlessPoller poller(*doc, buffer, 0);
+    poller.start();
+    answer(0, {1, 2});
+    const QByteArray json = CHeadlessPoller::jsonLine(*doc, QStringLiteral("tcp://h"),
+                                                      QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+    EXPECT_FALSE(json.contains("names")) << json.toStdString();
 }
 
 } // namespace

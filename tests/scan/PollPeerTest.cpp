@@ -121,6 +121,49 @@ TEST_F(PollPeerTest, CaptureFileGetsOneLinePerScan)
         EXPECT_TRUE(line.match(l + QStringLiteral("\r\n")).hasMatch()) << l.toStdString();
 }
 
+// Holding register 42306 holds 2305, 42307 holds 2306.
+TEST_F(PollPeerTest, MapGivesNamesScaledValuesAndUnits)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString map = dir.filePath(QStringLiteral("map.csv"));
+    QFile f(map);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("address,name,format,factor,offset,unit,decimals\r\n"
+            "42306,Line voltage L1,,0.1,0,V,\r\n"
+            "42307,Frequency,,0.01,,Hz,1\r\n");
+    f.close();
+    const QStringList args{tcp(slave),
+                           QStringLiteral("--type=3"),
+                           QStringLiteral("--address=2306"),
+                           QStringLiteral("--length=3"),
+                           QStringLiteral("--count=1"),
+                           QStringLiteral("--map"),
+                           map};
+    PollRun run = poll(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.toStdString(),
+              "42306 Line voltage L1  230.5 V\n42307 Frequency        23.1 Hz\n42308: <02307>\n");
+
+    run = poll(args + QStringList{QStringLiteral("--json")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(R"("names":["Line voltage L1","Frequency",""])")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(R"("values":[230.5,23.06,2307])")) << run.out.toStdString();
+
+    // A map that does not fit the block is a bad command line: every bad row, nothing polled.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("address,name\n42306,A\n42309,B\n42310\n");
+    f.close();
+    run = poll(args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_EQ(run.err.toStdString(),
+              "quorvel64 poll: " + map.toStdString() +
+                  ": line 3: address 42309 is outside the window's block, 42306 to 42308\n"
+                  "quorvel64 poll: " +
+                  map.toStdString() + ": line 4: 1 field where the header has 2\n");
+}
+
 // A capture that cannot be written ends the poll with exit 1 and one message with the path and the
 // reason, however many polls were asked for.
 TEST_F(PollPeerTest, CaptureOnAFullDiskEndsThePoll)
