@@ -4,6 +4,7 @@
 #include "app/HeadlessSession.h"
 #include "display/RegisterMapCsv.h"
 #include "display/StatusText.h"
+#include "display/ValueFormat.h"
 #include "link/Connect.h"
 #include "link/ConnectionUri.h"
 #include "link/Reconnector.h"
@@ -47,7 +48,8 @@ int runPollCommand(int argc, char* argv[])
     CPointMap map;
     if (!options.mapPath.isEmpty()) {
         const CRegisterMapCsv::Block block{options.pointType, static_cast<quint16>(options.address),
-                                           options.length, options.hexAddresses};
+                                           options.length,
+                                           ValueFormat::addressStyle(options.hexAddresses, options.protocolAddresses)};
         const CRegisterMapCsv::Result read = CRegisterMapCsv::readFile(options.mapPath, block);
         if (!read.ok) {
             for (const QString& e : read.errors)

@@ -2,6 +2,7 @@
 
 #include "link/Prompter.h"
 #include "display/ChartModel.h"
+#include "display/ValueFormat.h"
 #include "link/AtomicFile.h"
 #include "scan/Quorvel64Doc.h"
 
@@ -31,7 +32,8 @@ bool addPoints(CChartModel& model, const CQuorvel64Doc& doc, const std::vector<i
 {
     const CChartModel::AddOutcome outcome =
         model.addPoints(doc.definition(), points, doc.display().displayFormat, doc.connectionProtocol(),
-                        doc.display().hexAddresses != 0, &doc.pointMap());
+                        ValueFormat::addressStyle(doc.display().hexAddresses, doc.display().protocolAddresses),
+                        &doc.pointMap());
     const QString full = QStringLiteral("A chart holds at most %1 pens.").arg(CChartModel::MostPens);
     if (outcome.added + outcome.alreadyCharted == 0) {
         prompter.messageBox(outcome.overLimit ? full

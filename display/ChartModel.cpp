@@ -48,11 +48,11 @@ const std::vector<int>& CChartModel::spanChoices()
 CChartModel::CChartModel(int ringCapacity) : m_ringCapacity(ringCapacity) {}
 
 CChartModel::AddOutcome CChartModel::addPoints(const CModbusMsg& definition, const std::vector<int>& points,
-                                               int displayFormat, int protocol, bool hexAddresses,
+                                               int displayFormat, int protocol, int addressStyle,
                                                const CPointMap* map)
 {
     const CPointMap none;
-    const CPointText texts(definition, displayFormat, protocol, hexAddresses, map ? *map : none);
+    const CPointText texts(definition, displayFormat, protocol, addressStyle, map ? *map : none);
     AddOutcome outcome;
     for (const int i : points) {
         if (i < 0 || i >= definition.quantity || !texts.value(i)) {

@@ -58,7 +58,7 @@ public:
     // the display format and is not charted yet, up to MostPens. With a map, a point's name heads its
     // pen and its samples are scaled values.
     AddOutcome addPoints(const CModbusMsg& definition, const std::vector<int>& points, int displayFormat,
-                         int protocol, bool hexAddresses, const CPointMap* map = nullptr);
+                         int protocol, int addressStyle, const CPointMap* map = nullptr);
     int penCount() const { return int(m_pens.size()); }
     const Pen& pen(int i) const { return m_pens[size_t(i)]; }
     void removePen(int i);

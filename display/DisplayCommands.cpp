@@ -3,6 +3,7 @@
 #include "display/PointText.h"
 #include "display/RegisterMapCsv.h"
 #include "display/SaveFreqDlg.h"
+#include "display/ValueFormat.h"
 #include "link/Prompter.h"
 #include "scan/Quorvel64Doc.h"
 #include "scan/ScanCycle.h"
@@ -39,7 +40,8 @@ const QString kMapFilter = QStringLiteral("Register maps (*.csv);;All Files (*)"
 CRegisterMapCsv::Block blockOf(const CQuorvel64Doc& doc)
 {
     const CModbusMsg& d = doc.definition();
-    return {d.functionCode, d.address, d.quantity, doc.display().hexAddresses != 0};
+    return {d.functionCode, d.address, d.quantity,
+            ValueFormat::addressStyle(doc.display().hexAddresses, doc.display().protocolAddresses)};
 }
 
 } // namespace

@@ -143,7 +143,7 @@ QString labelOf(const CRegisterMapCsv::Block& block, qint64 address)
 {
     const int i = int(address - block.first());
     QString text =
-        ValueFormat::addressLabel(block.pointType, block.storedAddress, i, block.hexAddresses).trimmed();
+        ValueFormat::addressLabel(block.pointType, block.storedAddress, i, block.addressStyle).trimmed();
     if (text.endsWith(QLatin1Char(':')))
         text.chop(1);
     return text;
@@ -250,7 +250,7 @@ CRegisterMapCsv::Result CRegisterMapCsv::parse(const QByteArray& bytes, const Bl
         for (qsizetype k = 0; k < record.fields.size(); ++k)
             field[columnOf[k]] = record.fields[k];
 
-        const std::optional<qint64> address = ValueFormat::parseAddressLabel(field[Address], block.pointType);
+        const std::optional<qint64> address = ValueFormat::parseAddressLabel(field[Address], block.pointType, block.addressStyle);
         if (!address) {
             fail(line,
                  QStringLiteral("\"%1\" is no address of this window (write it as the window labels it, "

@@ -21,7 +21,7 @@ public:
         int pointType = 3;
         quint16 storedAddress = 1; // 65536 is held as 0
         int quantity = 0;
-        bool hexAddresses = false;
+        int addressStyle = 0; // ValueFormat::AddressStyle flags: how the window labels its points
 
         qint64 first() const;
         qint64 last() const { return first() + quantity - 1; }

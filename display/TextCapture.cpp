@@ -163,7 +163,8 @@ QByteArray CTextCapture::captureLine(const CModbusMsg& r, qint64 now)
     } else if (!m_doc.pointMap().isEmpty()) {
         // Named points are captured as the window shows them: scaled where they have a scale.
         const CPointText texts(r, displayFormat, m_doc.connectionProtocol(),
-                               m_doc.display().hexAddresses != 0, m_doc.pointMap(), m_doc.showsRawValues());
+                               ValueFormat::addressStyle(m_doc.display().hexAddresses, m_doc.display().protocolAddresses),
+                               m_doc.pointMap(), m_doc.showsRawValues());
         for (int j = 0; j < r.quantity; ++j) {
             const QString text = texts.valueText(j);
             if (!text.isEmpty())

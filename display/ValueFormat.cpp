@@ -190,7 +190,7 @@ QString printLabel(int pointType, quint16 storedAddress, int i)
         QString::asprintf("%d%4lld:", referencePrefix(pointType), static_cast<long long>(address)), 1, 3);
 }
 
-std::optional<qint64> parseAddressLabel(const QString& label, int pointType)
+std::optional<qint64> parseAddressLabel(const QString& label, int pointType, int style)
 {
     QString text = label.trimmed();
     if (text.endsWith(QLatin1Char(':')))
@@ -198,11 +198,18 @@ std::optional<qint64> parseAddressLabel(const QString& label, int pointType)
     text = text.trimmed();
     bool ok = false;
     qint64 address = 0;
+    // A window that labels its points as the protocol counts them (from 0) reads such labels too.
+    const qint64 offset = (style & ProtocolAddresses) ? 1 : 0;
     if (text.endsWith(QLatin1Char('H'), Qt::CaseInsensitive)) {
         text.chop(1);
         if (text.isEmpty() || text.size() > 8)
             return std::nullopt;
-        address = text.toLongLong(&ok, 16);
+        address = text.toLongLong(&ok, 16) + offset;
+    } else if (offset) {
+        ok = !text.isEmpty() && text.size() <= 8 &&
+             std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+        if (ok)
+            address = text.toLongLong(&ok, 10) + offset;
     } else {
         // The reference prefix, then at least four digits.
         if (text.size() < 5 || text.size() > 9 ||

@@ -39,9 +39,10 @@ void appendAddressLabel(QByteArray& out, int pointType, quint16 storedAddress, i
 // The print-out's label: always decimal, the stored address plus i (a stored 0 stays 0).
 QString printLabel(int pointType, quint16 storedAddress, int i);
 // The point address a label names, as the window shows labels of the point type: "40011" or "40011:"
-// (the reference prefix, then the address) or "000BH" / "000BH:" (hexadecimal, any prefix). None for
-// text that is no such label or names an address outside 1 … 65536 + 1999.
-std::optional<qint64> parseAddressLabel(const QString& label, int pointType);
+// (the reference prefix, then the address) or "000BH" / "000BH:" (hexadecimal, any prefix); in the
+// ProtocolAddresses style "10" / "000AH" (from 0) name the same point. None for text that is no such
+// label or names an address outside 1 … 65536 + 1999.
+std::optional<qint64> parseAddressLabel(const QString& label, int pointType, int style = ReferenceAddresses);
 // The capture file's label of a whole scan: prefix and stored address, no colon ("40001").
 QString captureLabel(int pointType, quint16 storedAddress);
 

@@ -3,6 +3,7 @@
 #include "display/DisplayCommands.h"
 #include "display/PointMap.h"
 #include "display/PointText.h"
+#include "display/ValueFormat.h"
 #include "link/DisplayFormats.h"
 #include "link/ModbusMsg.h"
 #include "scan/DocumentHost.h"
@@ -21,7 +22,7 @@
 namespace {
 
 // Holding registers 40001 … 40020, as the window labels them in decimal.
-const CRegisterMapCsv::Block kBlock{3, 1, 20, false};
+const CRegisterMapCsv::Block kBlock{3, 1, 20, ValueFormat::ReferenceAddresses};
 
 QByteArray csv(const char* body)
 {
@@ -76,9 +77,12 @@ TEST(RegisterMapCsv, ExportReadsBackToTheSameMap)
             {QStringLiteral(" indented "), CPointInfo::WindowFormat, -1.0, 0.0, QStringLiteral(" m "), 0});
     map.set(10, {QStringLiteral("line\nbreak?"), -1, 1, 0, {}, -1}); // refused on reading: not exported
     map.set(10, {});
-    for (const bool hex : {false, true}) {
+    // Every way a window labels its points: 40001-style, hexadecimal, and from 0 as the protocol counts.
+    for (const int style : {ValueFormat::ReferenceAddresses, ValueFormat::HexAddresses, ValueFormat::ProtocolAddresses,
+                            ValueFormat::ProtocolAddresses | ValueFormat::HexAddresses}) {
+        SCOPED_TRACE(style);
         CRegisterMapCsv::Block block = kBlock;
-        block.hexAddresses = hex;
+        block.addressStyle = style;
         QList<qint64> addresses;
         for (qint64 a = block.first(); a <= block.last(); ++a)
             addresses.append(a);
