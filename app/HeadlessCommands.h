@@ -21,7 +21,7 @@ struct HeadlessCommand
 namespace HeadlessCommands {
 std::span<const HeadlessCommand> all();
 const HeadlessCommand* find(const QString& name);
-// "poll, write, find, script, dump"
+// The command names joined by ", " in the order of the table: "poll, write, find, ..."
 QString names();
 
 // The manual page of a command (section 1), or of the program for an empty name; empty for an unknown
