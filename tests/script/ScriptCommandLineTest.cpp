@@ -54,7 +54,7 @@ TEST(ScriptOptions, Refused)
              "t.csv --connect tcp://h --loops -1",
              "t.csv --connect tcp://h --loops two",
              "t.csv --connect tcp://h --delay 5001",
-             "t.csv --connect tcp://h --format 12",
+             "t.csv --connect tcp://h --format 28",
              "t.csv --connect tcp://h --format x",
              "t.csv --connect tcp://h --frobnicate",
              "t.csv --connect tcp://h --poll-delay 10001",
