@@ -513,8 +513,9 @@ void CConnectionCommands::endStatusDialog()
         m_status.reset();
 }
 
-bool CConnectionCommands::closeByName(const QString& name)
+bool CConnectionCommands::closeByName(const QString& nameRef)
 {
+    const QString name = nameRef; // may be the closing connection's own, which goes with it
     const bool closed = m_connector.closeByName(name);
     if (closed)
         m_log.add(QStringLiteral("%1: closed").arg(name));

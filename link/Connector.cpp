@@ -267,8 +267,10 @@ QString CConnector::nameInUseText(const QString& name)
     return QStringLiteral("a connection named \"%1\" is open already").arg(name);
 }
 
-bool CConnector::closeByName(const QString& name)
+bool CConnector::closeByName(const QString& nameRef)
 {
+    // A copy: the name may be the closing connection's own, which goes with it.
+    const QString name = nameRef;
     const bool waiting = m_reconnector.cancel(name);
     if (closeConnection(name))
         return true;
@@ -277,8 +279,9 @@ bool CConnector::closeByName(const QString& name)
     return waiting;
 }
 
-bool CConnector::closeConnection(const QString& name)
+bool CConnector::closeConnection(const QString& nameRef)
 {
+    const QString name = nameRef; // may be the closing connection's own
     if (!m_list.closeByName(name))
         return false;
     Q_EMIT connectionClosed(name);

@@ -48,6 +48,7 @@ TEST(AppPeer, ScanWindowPollsAPymodbusSlaveOverTcp)
         dlg.address = QString::fromStdString(slave.host());
         dlg.servicePort = slave.port();
         dlg.timeoutMs = 1000;
+        dlg.setReconnects(false); // a lost link is told in a box and ends (reconnecting has tests of its own)
         ASSERT_TRUE(frame.connectionCommands().connectWith(dlg))
             << prompter.messages.join(QLatin1Char('|')).toStdString();
 

@@ -85,6 +85,9 @@ TEST(Reconnect, FirstWaitByKindAndChoice)
         case LinkKind::Tls:
             s.setLinkKind(CConnectionSettings::LinkKind::Tls);
             break;
+        case LinkKind::Udp:
+            s.setLinkKind(CConnectionSettings::LinkKind::Udp);
+            break;
         case LinkKind::Modem:
             s.isModem = 1;
             break;

@@ -299,10 +299,10 @@ TEST_F(RegisterMapCommandsTest, ExportWritesARowPerShownPoint)
     const QByteArray text = f.readAll();
     // 40003 is inside the float of 40002 and shows no value: no row.
     EXPECT_TRUE(
-        text.startsWith(csv("40001,,,1,0,,\r\n40002,Speed,float-msrf,0.1,0,rpm,\r\n40004,,,1,0,,\r\n")))
+        text.startsWith(csv("40001,,,1,0,,\r\n40002,Speed,float-abcd,0.1,0,rpm,\r\n40004,,,1,0,,\r\n")))
         << text.toStdString();
     EXPECT_EQ(text.count("\r\n"), 1 + 19);
-    const auto back = CRegisterMapCsv::readFile(path, {3, 1, 20, false});
+    const auto back = CRegisterMapCsv::readFile(path, {3, 1, 20, ValueFormat::ReferenceAddresses});
     ASSERT_TRUE(back.ok) << errors(back);
     EXPECT_EQ(back.map, map);
 }
