@@ -72,8 +72,8 @@ CCommandLine CFindOptions::commandLine()
                                   "are compared with VALUE rounded to single precision)"));
     line.addSwitch(QStringLiteral("hex-addresses"), QStringLiteral("show addresses in hexadecimal"));
     line.addSwitch(QStringLiteral("json"),
-                   QStringLiteral("JSON Lines: one object per match with label, format, order (msrf, lsrf\n"
-                                  "or null for 16-bit formats) and value"));
+                   QStringLiteral("JSON Lines: one object per match with label, format, order (abcd, cdab,\n"
+                                  "badc, dcba, or null for 16-bit formats) and value"));
     line.setEpilogue(QStringLiteral("Exit status: 0 found, 1 not found, 2 bad command line, 3 no connection, 4 poll failed."));
     return line;
 }
