@@ -40,7 +40,8 @@ constexpr int kReleaseRetryMs = 50;
 
 CAutomationService::CAutomationService(CMainFrame& frame, CDocumentHost& host, CConnectionCommands& commands,
                                        CAutomationTimer& timer, QObject* parent)
-    : CBusObject(QStringLiteral("Quorvel64.Application"), kApplicationInterfaceXml, parent), m_frame(frame), m_host(host), m_commands(commands), m_timer(timer),
+    : CBusObject(QStringLiteral("Quorvel64.Application"), kApplicationInterfaceXml, parent), m_frame(frame),
+      m_host(host), m_commands(commands), m_timer(timer),
       m_documents(std::make_unique<CDocumentBusObject>(*this)), m_bus(QStringLiteral("none"))
 {}
 

@@ -34,7 +34,8 @@ QString CBusObject::introspect(const QString& path) const
     return servesPath(path) ? m_xml : QString();
 }
 
-void CBusObject::reply(const QDBusConnection& connection, const QDBusMessage& call, const QVariantList& values)
+void CBusObject::reply(const QDBusConnection& connection, const QDBusMessage& call,
+                       const QVariantList& values)
 {
     connection.send(call.createReply(values));
 }
@@ -68,12 +69,14 @@ bool CBusObject::handleMessage(const QDBusMessage& message, const QDBusConnectio
         }
     }
     if (!servesPath(message.path())) {
-        fail(connection, message, QDBusError::UnknownObject, QStringLiteral("no object at %1").arg(message.path()));
+        fail(connection, message, QDBusError::UnknownObject,
+             QStringLiteral("no object at %1").arg(message.path()));
         return true;
     }
     const auto signature = m_inArgs.constFind(method);
     if (signature == m_inArgs.constEnd()) {
-        fail(connection, message, QDBusError::UnknownMethod, QStringLiteral("%1 has no method %2").arg(m_name, method));
+        fail(connection, message, QDBusError::UnknownMethod,
+             QStringLiteral("%1 has no method %2").arg(m_name, method));
         return true;
     }
     if (message.signature() != *signature) {

@@ -29,12 +29,13 @@ protected:
     // the message to answer later.
     virtual void serve(const QDBusMessage& call, const QDBusConnection& connection) = 0;
 
-    static void reply(const QDBusConnection& connection, const QDBusMessage& call, const QVariantList& values);
+    static void reply(const QDBusConnection& connection, const QDBusMessage& call,
+                      const QVariantList& values);
     static void fail(const QDBusConnection& connection, const QDBusMessage& call, QDBusError::ErrorType type,
                      const QString& text);
 
 private:
     QString m_name;
-    QString m_xml;                  // the <interface> element, as introspection answers it
+    QString m_xml;                   // the <interface> element, as introspection answers it
     QMap<QString, QString> m_inArgs; // each method's in-signature
 };

@@ -1,11 +1,11 @@
 #include "app/ChildFrame.h"
 
 #include "app/FrameViews.h"
-#include "link/Prompter.h"
 #include "display/ChartWindow.h"
 #include "display/DataView.h"
 #include "display/PointView.h"
 #include "forms/CustomView.h"
+#include "link/Prompter.h"
 #include "scan/DocumentFile.h"
 #include "scan/Quorvel64Doc.h"
 #include "scan/ScanCycle.h"

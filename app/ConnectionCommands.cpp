@@ -1,12 +1,12 @@
 #include "app/ConnectionCommands.h"
 
-#include "link/Prompter.h"
 #include "link/ConnStatus.h"
 #include "link/Connect.h"
 #include "link/ConnectDlg.h"
 #include "link/ConnectionList.h"
 #include "link/DisconnectDlg.h"
 #include "link/ModbusLibrary.h"
+#include "link/Prompter.h"
 #include "link/ProtoDlg.h"
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"

@@ -65,7 +65,9 @@ bool CDocumentBusObject::servesPath(const QString& path) const
 void CDocumentBusObject::serve(const QDBusMessage& message, const QDBusConnection& connection)
 {
     const auto answer = [&](const QVariantList& values) { reply(connection, message, values); };
-    const auto refuse = [&](QDBusError::ErrorType type, const QString& text) { fail(connection, message, type, text); };
+    const auto refuse = [&](QDBusError::ErrorType type, const QString& text) {
+        fail(connection, message, type, text);
+    };
     CQuorvel64Doc* doc = documentAt(message.path());
     const QString method = message.member();
 
@@ -120,7 +122,7 @@ void CDocumentBusObject::serve(const QDBusMessage& message, const QDBusConnectio
         if (!toSingle(2))
             return refuse(QDBusError::InvalidArgs, outOfRange.arg(method));
         return answer({i2(method == QLatin1String("WriteFloat") ? engine.writeFloat(n(0), n(1), single)
-                                                               : engine.writeWSFloat(n(0), n(1), single))});
+                                                                : engine.writeWSFloat(n(0), n(1), single))});
     }
     if (method == QLatin1String("SetScanRate"))
         return answer({QVariant(m_documents.timer().setScanRate(args.at(0).toInt()))});

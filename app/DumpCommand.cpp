@@ -1,8 +1,8 @@
 #include "app/DumpCommand.h"
 
+#include "app/CommandStart.h"
 #include "app/ConfigFile.h"
 #include "app/SettingsFile.h"
-#include "app/CommandStart.h"
 #include "display/TerminalText.h"
 #include "link/Archive.h"
 #include "link/RegularFile.h"
@@ -160,11 +160,14 @@ struct DumpOptions
 {
     static CCommandLine commandLine()
     {
-        CCommandLine line(QStringLiteral("dump"), {QStringLiteral("[--kind document|settings|configuration|pattern] FILE")},
-                          QStringLiteral("Prints a scan document or custom form, the settings file, an auto-start configuration or a\n"
-                                         "pattern file as JSON. The kind is found from the file's version string; --kind names it when\n"
-                                         "the string fits more than one kind (\"1.11\" is a document and a settings or configuration\n"
-                                         "marker). A file that cannot be read gives a one-line error and exit code 1."));
+        CCommandLine line(
+            QStringLiteral("dump"), {QStringLiteral("[--kind document|settings|configuration|pattern] FILE")},
+            QStringLiteral(
+                "Prints a scan document or custom form, the settings file, an auto-start configuration or a\n"
+                "pattern file as JSON. The kind is found from the file's version string; --kind names it "
+                "when\n"
+                "the string fits more than one kind (\"1.11\" is a document and a settings or configuration\n"
+                "marker). A file that cannot be read gives a one-line error and exit code 1."));
         line.addOption(QStringLiteral("kind"), QStringLiteral("KIND"),
                        QStringLiteral("document, settings, configuration or pattern"));
         return line;

@@ -63,10 +63,13 @@ CCommandLine CFindOptions::commandLine()
             "match:\n"
             "the address label, the format's name and the value text."));
     line.describeConnections();
-    line.addOption(QStringLiteral("slave"), QStringLiteral("N"), QStringLiteral("slave address, 0 to 255 (default 1)"));
-    line.addOption(QStringLiteral("type"), QStringLiteral("T"), QStringLiteral("3 holding registers, 4 input registers"));
+    line.addOption(QStringLiteral("slave"), QStringLiteral("N"),
+                   QStringLiteral("slave address, 0 to 255 (default 1)"));
+    line.addOption(QStringLiteral("type"), QStringLiteral("T"),
+                   QStringLiteral("3 holding registers, 4 input registers"));
     line.addAddressOptions(QStringLiteral("first register"));
-    line.addOption(QStringLiteral("length"), QStringLiteral("L"), QStringLiteral("number of registers, 1 to 125"));
+    line.addOption(QStringLiteral("length"), QStringLiteral("L"),
+                   QStringLiteral("number of registers, 1 to 125"));
     line.addOption(QStringLiteral("tolerance"), QStringLiteral("T"),
                    QStringLiteral("how far a value may lie from VALUE (default 0: exactly; single floats\n"
                                   "are compared with VALUE rounded to single precision)"));
@@ -74,7 +77,8 @@ CCommandLine CFindOptions::commandLine()
     line.addSwitch(QStringLiteral("json"),
                    QStringLiteral("JSON Lines: one object per match with label, format, order (abcd, cdab,\n"
                                   "badc, dcba, or null for 16-bit formats) and value"));
-    line.setEpilogue(QStringLiteral("Exit status: 0 found, 1 not found, 2 bad command line, 3 no connection, 4 poll failed."));
+    line.setEpilogue(QStringLiteral(
+        "Exit status: 0 found, 1 not found, 2 bad command line, 3 no connection, 4 poll failed."));
     return line;
 }
 
@@ -113,8 +117,8 @@ bool CFindOptions::parse(const QStringList& args, CFindOptions& out, QString& er
     o.address = int(n);
     o.protocolAddresses = line.protocolAddresses();
     if (line.isSet(QStringLiteral("length"))) {
-        if (!line.number(QStringLiteral("length"), 1, kMaxLength, QStringLiteral("1 to %1").arg(kMaxLength), n,
-                         error))
+        if (!line.number(QStringLiteral("length"), 1, kMaxLength, QStringLiteral("1 to %1").arg(kMaxLength),
+                         n, error))
             return false;
         o.length = int(n);
     }
@@ -221,9 +225,8 @@ int runFindCommand(int argc, char* argv[])
                     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
                     continue;
                 }
-                const QString line =
-                    QStringLiteral("%1 %2 %3\n")
-                        .arg(m.label, DisplayFormat::name(m.displayFormat), m.valueText);
+                const QString line = QStringLiteral("%1 %2 %3\n")
+                                         .arg(m.label, DisplayFormat::name(m.displayFormat), m.valueText);
                 std::fputs(line.toLocal8Bit().constData(), stdout);
             }
             std::fflush(stdout);

@@ -18,9 +18,9 @@
 #include "display/SaveFreqDialog.h"
 #include "display/ScanPrinter.h"
 #include "forms/CustomView.h"
-#include "link/CommandLine.h"
 #include "link/BusScanDialog.h"
 #include "link/BusScanDlg.h"
+#include "link/CommandLine.h"
 #include "link/ConnStatusDialog.h"
 #include "link/Connect.h"
 #include "link/ConnectDialog.h"
@@ -66,10 +66,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 CMainFrame::CMainFrame(CConnectionList& list, CDocumentHost& host, CPrompter& prompter, QWidget* parent)
     : QMainWindow(parent), m_list(list), m_host(host), m_prompter(prompter),
@@ -171,8 +168,8 @@ struct CMainFrame::CommandRow
     const char* text;
     const char* prompt = nullptr; // status bar prompt and tool tip
     std::function<void(CMainFrame&, const Scope&)> run;
-    Rule enabled{};               // empty: always
-    Rule checked{};               // empty: not a checkable command
+    Rule enabled{}; // empty: always
+    Rule checked{}; // empty: not a checkable command
     QList<QKeySequence> shortcuts{};
 };
 
@@ -239,7 +236,8 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
                 if (preview)
                     s.formView->printPreview();
                 else if (!s.formView->print(failure))
-                    f.m_prompter.messageBox(failure, QStringLiteral("Print"), CPrompter::Warning, CPrompter::Ok);
+                    f.m_prompter.messageBox(failure, QStringLiteral("Print"), CPrompter::Warning,
+                                            CPrompter::Ok);
             } else if (s.dataView) {
                 const int rows = s.dataView->layout().rowsPerColumn;
                 if (preview)
@@ -257,7 +255,8 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
             [of](const F& f, const Scope&) { return !of(f)->isHidden(); });
     };
     const auto [toggleMainBar, mainBarShown] = bar([](const F& f) -> QWidget* { return f.m_mainBar; });
-    const auto [toggleDisplayBar, displayBarShown] = bar([](const F& f) -> QWidget* { return f.m_displayBar; });
+    const auto [toggleDisplayBar, displayBarShown] =
+        bar([](const F& f) -> QWidget* { return f.m_displayBar; });
     const auto [toggleStatusBar, statusBarShown] = bar([](const F& f) -> QWidget* { return f.statusBar(); });
 
     static const std::vector<CommandRow> table = [&] {

@@ -47,9 +47,9 @@ int runPollCommand(int argc, char* argv[])
     // A bad map is a bad command line: it is refused before anything is opened.
     CPointMap map;
     if (!options.mapPath.isEmpty()) {
-        const CRegisterMapCsv::Block block{options.pointType, static_cast<quint16>(options.address),
-                                           options.length,
-                                           ValueFormat::addressStyle(options.hexAddresses, options.protocolAddresses)};
+        const CRegisterMapCsv::Block block{
+            options.pointType, static_cast<quint16>(options.address), options.length,
+            ValueFormat::addressStyle(options.hexAddresses, options.protocolAddresses)};
         const CRegisterMapCsv::Result read = CRegisterMapCsv::readFile(options.mapPath, block);
         if (!read.ok) {
             for (const QString& e : read.errors)
@@ -135,7 +135,8 @@ int runPollCommand(int argc, char* argv[])
         });
         session.onTerminationSignal([&](int) {
             poller.stop();
-            QCoreApplication::exit(poller.lastCode() == Completion::Success ? ExitCode::Success : ExitCode::Failure);
+            QCoreApplication::exit(poller.lastCode() == Completion::Success ? ExitCode::Success
+                                                                            : ExitCode::Failure);
         });
 
         // A serial port is opened by the library in the background; give it one scan period (at least
@@ -147,8 +148,7 @@ int runPollCommand(int argc, char* argv[])
             exitCode = ExitCode::Failure;
         if (exitCode == ExitCode::Failure && !lost && poller.completedPolls() > 0 &&
             poller.lastCode() != Completion::Success)
-            fail(
-                QStringLiteral("last poll failed: %1").arg(StatusText::text(poller.lastCode())));
+            fail(QStringLiteral("last poll failed: %1").arg(StatusText::text(poller.lastCode())));
         poller.cycle().stopCapture();
         out.close();
     }

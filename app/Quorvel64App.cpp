@@ -167,7 +167,8 @@ bool CQuorvel64App::start(const QStringList& arguments, int& exitCode)
     if (!CAppOptions::read(arguments, exitCode, &line))
         return false;
     const bool demo = line.isSet(QStringLiteral("demo"));
-    const bool automation = line.isSet(QStringLiteral("Automation")) || line.isSet(QStringLiteral("Embedding"));
+    const bool automation =
+        line.isSet(QStringLiteral("Automation")) || line.isSet(QStringLiteral("Embedding"));
     const QString restore = line.value(QStringLiteral("restore"));
     const bool form = line.isSet(QStringLiteral("form"));
     const QString file = form ? line.value(QStringLiteral("form")) : line.positional().value(0);

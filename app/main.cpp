@@ -30,15 +30,16 @@ bool isUnknownCommand(const char* arg)
 // Fusion, ...), which it removes before the application reads the rest.
 QStringList ownArguments(int argc, char* argv[])
 {
-    static const char* const withValue[] = {"-platform", "-platformpluginpath", "-platformtheme",
-                                            "-plugin",   "-qwindowgeometry",    "-qwindowicon",
-                                            "-qwindowtitle", "-session",        "-display",
-                                            "-geometry", "-style",              "-stylesheet"};
+    static const char* const withValue[] = {
+        "-platform",        "-platformpluginpath", "-platformtheme", "-plugin",
+        "-qwindowgeometry", "-qwindowicon",        "-qwindowtitle",  "-session",
+        "-display",         "-geometry",           "-style",         "-stylesheet"};
     static const char* const alone[] = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
     QStringList args;
     for (int k = 1; k < argc; ++k) {
         const auto is = [&](const char* name) {
-            return std::strcmp(argv[k], name) == 0 || (argv[k][0] == '-' && std::strcmp(argv[k] + 1, name) == 0);
+            return std::strcmp(argv[k], name) == 0 ||
+                   (argv[k][0] == '-' && std::strcmp(argv[k] + 1, name) == 0);
         };
         if (std::any_of(std::begin(withValue), std::end(withValue), is)) {
             ++k;
@@ -79,7 +80,8 @@ int runWindows(int argc, char* argv[])
     }
     if (why.isEmpty())
         why = QStringLiteral("%1 not found").arg(candidates.join(QStringLiteral(" or ")));
-    std::fprintf(stderr, "quorvel64: cannot start the windows: %s\n", TerminalText::escaped(why).toLocal8Bit().constData());
+    std::fprintf(stderr, "quorvel64: cannot start the windows: %s\n",
+                 TerminalText::escaped(why).toLocal8Bit().constData());
     return ExitCode::Failure;
 }
 

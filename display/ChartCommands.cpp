@@ -1,9 +1,9 @@
 #include "display/ChartCommands.h"
 
-#include "link/Prompter.h"
 #include "display/ChartModel.h"
 #include "display/ValueFormat.h"
 #include "link/AtomicFile.h"
+#include "link/Prompter.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <QBuffer>
@@ -30,10 +30,10 @@ bool save(const QString& path, const QByteArray& bytes, CPrompter& prompter)
 bool addPoints(CChartModel& model, const CQuorvel64Doc& doc, const std::vector<int>& points,
                CPrompter& prompter)
 {
-    const CChartModel::AddOutcome outcome =
-        model.addPoints(doc.definition(), points, doc.display().displayFormat, doc.connectionProtocol(),
-                        ValueFormat::addressStyle(doc.display().hexAddresses, doc.display().protocolAddresses),
-                        &doc.pointMap());
+    const CChartModel::AddOutcome outcome = model.addPoints(
+        doc.definition(), points, doc.display().displayFormat, doc.connectionProtocol(),
+        ValueFormat::addressStyle(doc.display().hexAddresses, doc.display().protocolAddresses),
+        &doc.pointMap());
     const QString full = QStringLiteral("A chart holds at most %1 pens.").arg(CChartModel::MostPens);
     if (outcome.added + outcome.alreadyCharted == 0) {
         prompter.messageBox(outcome.overLimit ? full

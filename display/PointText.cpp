@@ -17,7 +17,8 @@ CPointText::CPointText(const CModbusMsg& record, int displayFormat, int protocol
 
 CPointText::CPointText(const CQuorvel64Doc& doc)
     : CPointText(doc.definition(), doc.display().displayFormat, doc.connectionProtocol(),
-                 ValueFormat::addressStyle(doc.display().hexAddresses, doc.display().protocolAddresses), doc.pointMap(), doc.showsRawValues())
+                 ValueFormat::addressStyle(doc.display().hexAddresses, doc.display().protocolAddresses),
+                 doc.pointMap(), doc.showsRawValues())
 {}
 
 qint64 CPointText::address(int i) const

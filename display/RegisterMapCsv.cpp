@@ -250,7 +250,8 @@ CRegisterMapCsv::Result CRegisterMapCsv::parse(const QByteArray& bytes, const Bl
         for (qsizetype k = 0; k < record.fields.size(); ++k)
             field[columnOf[k]] = record.fields[k];
 
-        const std::optional<qint64> address = ValueFormat::parseAddressLabel(field[Address], block.pointType, block.addressStyle);
+        const std::optional<qint64> address =
+            ValueFormat::parseAddressLabel(field[Address], block.pointType, block.addressStyle);
         if (!address) {
             fail(line,
                  QStringLiteral("\"%1\" is no address of this window (write it as the window labels it, "

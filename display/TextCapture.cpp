@@ -162,9 +162,10 @@ QByteArray CTextCapture::captureLine(const CModbusMsg& r, qint64 now)
         line += StatusText::text(r.completionCode).toLatin1();
     } else if (!m_doc.pointMap().isEmpty()) {
         // Named points are captured as the window shows them: scaled where they have a scale.
-        const CPointText texts(r, displayFormat, m_doc.connectionProtocol(),
-                               ValueFormat::addressStyle(m_doc.display().hexAddresses, m_doc.display().protocolAddresses),
-                               m_doc.pointMap(), m_doc.showsRawValues());
+        const CPointText texts(
+            r, displayFormat, m_doc.connectionProtocol(),
+            ValueFormat::addressStyle(m_doc.display().hexAddresses, m_doc.display().protocolAddresses),
+            m_doc.pointMap(), m_doc.showsRawValues());
         for (int j = 0; j < r.quantity; ++j) {
             const QString text = texts.valueText(j);
             if (!text.isEmpty())

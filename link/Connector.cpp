@@ -190,10 +190,11 @@ void CConnector::openAsync(const CConnectionUri& uri, int waitMs, QObject* conte
         m_list.library().setComPortPath(port, uri.devicePath.toLocal8Bit().constData());
         Failure failure = Failure::None;
         CConnect* connection = open(settings, &failure);
-        finish(connection, connection                        ? QString()
+        finish(connection, connection                      ? QString()
                            : failure == Failure::NameInUse ? nameInUseText(settings.name)
-                           : m_openError.isEmpty() ? QStringLiteral("cannot open serial device %1").arg(uri.devicePath)
-                                                   : m_openError);
+                           : m_openError.isEmpty()
+                               ? QStringLiteral("cannot open serial device %1").arg(uri.devicePath)
+                               : m_openError);
         return;
     }
 

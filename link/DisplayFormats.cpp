@@ -118,8 +118,9 @@ double number(int code, quint64 bits)
     case Value::Float:
         return f.registers == 4 ? std::bit_cast<double>(bits) : double(std::bit_cast<float>(quint32(bits)));
     case Value::Signed:
-        return f.registers == 4 ? double(qint64(bits)) : f.registers == 2 ? double(qint32(quint32(bits)))
-                                                                         : double(qint16(quint16(bits)));
+        return f.registers == 4   ? double(qint64(bits))
+               : f.registers == 2 ? double(qint32(quint32(bits)))
+                                  : double(qint16(quint16(bits)));
     case Value::Unsigned:
     case Value::Bits:
         break;

@@ -8,18 +8,22 @@
 
 CCommandLine CPollOptions::commandLine()
 {
-    CCommandLine line(QStringLiteral("poll"),
-                      {QStringLiteral("CONNECTION --slave N --type 1|2|3|4 --address A --length L [options]")},
-                      QStringLiteral("Polls one block of a Modbus slave the way a scan window does and prints each answer as the\n"
-                                     "data view shows it: the status text when the poll failed, then one line per point, the\n"
-                                     "address label followed by the value text."));
+    CCommandLine line(
+        QStringLiteral("poll"),
+        {QStringLiteral("CONNECTION --slave N --type 1|2|3|4 --address A --length L [options]")},
+        QStringLiteral(
+            "Polls one block of a Modbus slave the way a scan window does and prints each answer as the\n"
+            "data view shows it: the status text when the poll failed, then one line per point, the\n"
+            "address label followed by the value text."));
     line.describeConnections();
-    line.addOption(QStringLiteral("slave"), QStringLiteral("N"), QStringLiteral("slave address, 1 to 255 (default 1)"));
+    line.addOption(QStringLiteral("slave"), QStringLiteral("N"),
+                   QStringLiteral("slave address, 1 to 255 (default 1)"));
     line.addOption(QStringLiteral("type"), QStringLiteral("T"),
                    QStringLiteral("point type: 1 coil status, 2 input status, 3 holding registers,\n"
                                   "4 input registers"));
     line.addAddressOptions(QStringLiteral("first point"));
-    line.addOption(QStringLiteral("length"), QStringLiteral("L"), QStringLiteral("number of points, 1 to 2000"));
+    line.addOption(QStringLiteral("length"), QStringLiteral("L"),
+                   QStringLiteral("number of points, 1 to 2000"));
     line.addOption(QStringLiteral("format"), QStringLiteral("CODE"),
                    QStringLiteral("display format, by code or name (default 2, unsigned):\n") +
                        DisplayFormat::helpList());
@@ -50,8 +54,9 @@ CCommandLine CPollOptions::commandLine()
     line.addSwitch(QStringLiteral("timestamps"),
                    QStringLiteral("text output: start each poll's lines with the time of the answer\n"
                                   "(ISO 8601, UTC, milliseconds)"));
-    line.setEpilogue(QStringLiteral("Exit status: 0 when the last poll succeeded, 1 when it failed or the connection was lost,\n"
-                                    "2 for a bad command line, 3 when the connection cannot be made."));
+    line.setEpilogue(QStringLiteral(
+        "Exit status: 0 when the last poll succeeded, 1 when it failed or the connection was lost,\n"
+        "2 for a bad command line, 3 when the connection cannot be made."));
     return line;
 }
 

@@ -4,8 +4,10 @@
 
 CCommandLine CScriptOptions::commandLine()
 {
-    CCommandLine line(QStringLiteral("script"), {QStringLiteral("FILE --connect CONNECTION [options]")},
-                      QStringLiteral("Runs a test script against the slaves of one connection and prints one line per step."));
+    CCommandLine line(
+        QStringLiteral("script"), {QStringLiteral("FILE --connect CONNECTION [options]")},
+        QStringLiteral(
+            "Runs a test script against the slaves of one connection and prints one line per step."));
     line.describeConnections();
     line.addOption(QStringLiteral("connect"), QStringLiteral("CONNECTION"),
                    QStringLiteral("the connection the script's steps go to (see CONNECTION)"));
@@ -19,15 +21,16 @@ CCommandLine CScriptOptions::commandLine()
                    QStringLiteral("pause between steps, 0 to 5000 ms (default 0)"));
     line.addOption(QStringLiteral("log"), QStringLiteral("FILE"),
                    QStringLiteral("write a record of every failed step to FILE"));
-    line.addOption(QStringLiteral("junit"), QStringLiteral("FILE"), QStringLiteral("write a JUnit XML report to FILE"));
+    line.addOption(QStringLiteral("junit"), QStringLiteral("FILE"),
+                   QStringLiteral("write a JUnit XML report to FILE"));
     line.addOption(QStringLiteral("poll-delay"), QStringLiteral("MS"),
                    QStringLiteral("pause before each request on the link, 0 to 10000 ms (default 250 on\n"
                                   "serial, modem and Telnet links, none on modbus/TCP and TLS links)"));
-    line.setEpilogue(
-        QStringLiteral("Exit status: 0 when every step passed, 1 when a step failed, 2 for a bad command line or an\n"
-                       "unreadable file, 3 when the connection cannot be opened, 128 + the signal's number (130, 143)\n"
-                       "when SIGINT or SIGTERM stopped the run after its current step; the summary and the JUnit\n"
-                       "report then hold the steps that ran."));
+    line.setEpilogue(QStringLiteral(
+        "Exit status: 0 when every step passed, 1 when a step failed, 2 for a bad command line or an\n"
+        "unreadable file, 3 when the connection cannot be opened, 128 + the signal's number (130, 143)\n"
+        "when SIGINT or SIGTERM stopped the run after its current step; the summary and the JUnit\n"
+        "report then hold the steps that ran."));
     return line;
 }
 
@@ -60,12 +63,15 @@ bool CScriptOptions::parse(const QStringList& args, CScriptOptions& out, QString
         return true;
     };
     if (!read("format", 0, DisplayFormat::Count - 1,
-              QStringLiteral("--format must be a display format code from 0 to %1").arg(DisplayFormat::Count - 1),
+              QStringLiteral("--format must be a display format code from 0 to %1")
+                  .arg(DisplayFormat::Count - 1),
               out.displayFormat) ||
         !read("loops", 1, 100,
-              QStringLiteral("--loops must be from 1 to 100 (a run without end is not possible here)"), out.loops) ||
+              QStringLiteral("--loops must be from 1 to 100 (a run without end is not possible here)"),
+              out.loops) ||
         !read("delay", 0, 5000, QStringLiteral("--delay must be from 0 to 5000 ms"), out.delayMs) ||
-        !read("poll-delay", 0, 10000, QStringLiteral("--poll-delay must be from 0 to 10000 ms"), out.pollDelayMs))
+        !read("poll-delay", 0, 10000, QStringLiteral("--poll-delay must be from 0 to 10000 ms"),
+              out.pollDelayMs))
         return false;
     for (const char* name : {"connect", "log", "junit"}) {
         const QString key = QLatin1String(name);

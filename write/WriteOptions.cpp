@@ -224,10 +224,10 @@ CCommandLine CWriteOptions::commandLine()
                    QStringLiteral("print one JSON object: time, connection, slave, function, address, what\n"
                                   "was sent (words, coils, and/or, or request), response for a raw\n"
                                   "command, ok, code, status, exception"));
-    line.setEpilogue(
-        QStringLiteral("Exit status: 0 when the write succeeded, 1 when the slave refused it or it failed (the status\n"
-                       "text is printed), 2 for a bad command line or a value that does not fit its format, 3 when\n"
-                       "the connection cannot be made."));
+    line.setEpilogue(QStringLiteral(
+        "Exit status: 0 when the write succeeded, 1 when the slave refused it or it failed (the status\n"
+        "text is printed), 2 for a bad command line or a value that does not fit its format, 3 when\n"
+        "the connection cannot be made."));
     return line;
 }
 

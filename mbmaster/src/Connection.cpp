@@ -14,7 +14,8 @@ namespace mbmaster {
 Connection::Connection(Engine& engine, MbHandle handle, std::shared_ptr<Transport> transport,
                        const ConnectionConfig& config)
     : m_engine(engine), m_handle(handle), m_transport(std::move(transport)), m_link(m_transport->traits()),
-      m_config(config), m_timeoutMs(config.timeoutMs), m_registerProtocol(m_link.mbapFraming ? kMbapProtocol : config.protocol),
+      m_config(config), m_timeoutMs(config.timeoutMs),
+      m_registerProtocol(m_link.mbapFraming ? kMbapProtocol : config.protocol),
       m_badProtocol(!m_link.mbapFraming &&
                     (config.protocol < MB_PROTOCOL_ASCII || config.protocol > MB_PROTOCOL_DANIELS_RTU)),
       m_framer(makeFramer(m_link.mbapFraming, config.protocol, m_transport->rtuGapUs())),

@@ -18,9 +18,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <memory>
-#include <cstring>
 #include <string>
 
 using mbmaster::Connection;

@@ -595,15 +595,18 @@ TEST_F(AutomationPeerTest, TheApplicationObjectChecksCallsAgainstItsInterface)
         {"Quorvel64.Application", "Connect", {}, QDBusError::InvalidArgs},
         {"Quorvel64.Application", "Frobnicate", {}, QDBusError::UnknownMethod},
         {"Quorvel64.Application", "Connect", {QStringLiteral("carrier-pigeon://x")}, QDBusError::InvalidArgs},
-        {"Quorvel64.Application", "CreateDocumentOn", {QStringLiteral("nothing open")}, QDBusError::InvalidArgs},
+        {"Quorvel64.Application",
+         "CreateDocumentOn",
+         {QStringLiteral("nothing open")},
+         QDBusError::InvalidArgs},
         {"Quorvel64.Application", "ListDocuments", {}, QDBusError::NoError},
         {"", "Ping", {}, QDBusError::NoError},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.args.size()));
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("Quorvel64.Application"),
-                                                           QStringLiteral("/Quorvel64"),
-                                                           QLatin1String(c.interface), QLatin1String(c.method));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("Quorvel64.Application"), QStringLiteral("/Quorvel64"), QLatin1String(c.interface),
+            QLatin1String(c.method));
         call.setArguments(c.args);
         const QDBusMessage answer = bus.call(call, QDBus::Block, 10000);
         if (c.error == QDBusError::NoError) {
@@ -629,7 +632,8 @@ public:
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof a;
         if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            ::listen(m_listener, 0) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+            ::listen(m_listener, 0) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &length) != 0)
             throw std::runtime_error("no loopback listener");
         m_port = ntohs(a.sin_port);
         // One connection fills a queue of length 0.
@@ -660,13 +664,13 @@ TEST_F(AutomationPeerTest, ConnectCallsWaitSideBySideAndBounded)
         silent.push_back(std::make_unique<SilentPort>());
         return QStringLiteral("tcp://127.0.0.1:%1").arg(silent.back()->port());
     };
-    QDBusConnection bus = QDBusConnection::connectToBus(app.busAddress(), QStringLiteral("connecting client"));
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(app.busAddress(), QStringLiteral("connecting client"));
     ASSERT_TRUE(bus.isConnected()) << bus.lastError().message().toStdString();
     const auto connectCall = [&](const QString& uri) {
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("Quorvel64.Application"),
-                                                           QStringLiteral("/Quorvel64"),
-                                                           QStringLiteral("Quorvel64.Application"),
-                                                           QStringLiteral("Connect"));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("Quorvel64.Application"), QStringLiteral("/Quorvel64"),
+            QStringLiteral("Quorvel64.Application"), QStringLiteral("Connect"));
         call << uri;
         return bus.asyncCall(call, 60000);
     };
@@ -699,7 +703,8 @@ TEST_F(AutomationPeerTest, ConnectCallsWaitSideBySideAndBounded)
             << call.error().message().toStdString();
     }
     // The application serves calls as before, and a waiting slot is free again.
-    const QDBusPendingCall again = connectCall(QStringLiteral("tcp://127.0.0.1:%1?timeout=1000").arg(slave.port()));
+    const QDBusPendingCall again =
+        connectCall(QStringLiteral("tcp://127.0.0.1:%1?timeout=1000").arg(slave.port()));
     QDBusPendingCall(again).waitForFinished();
     EXPECT_FALSE(again.isError()) << again.error().message().toStdString();
     QDBusConnection::disconnectFromBus(QStringLiteral("connecting client"));

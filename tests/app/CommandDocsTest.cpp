@@ -22,7 +22,7 @@ struct ProcessRun
 };
 
 ProcessRun run(const QString& program, const QStringList& args,
-        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -109,7 +109,7 @@ protected:
                            "_quorvel64\n"
                            "printf '%s\\n' \"${COMPREPLY[@]}\"\n");
         const ProcessRun r = run(QStringLiteral("/bin/bash"),
-                          {QStringLiteral("-c"), script, QStringLiteral("bash"), m_script, line});
+                                 {QStringLiteral("-c"), script, QStringLiteral("bash"), m_script, line});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << line.toStdString() << ": " << r.err.toStdString();
         QStringList out = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);

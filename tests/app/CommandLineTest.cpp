@@ -1,9 +1,9 @@
 #include "link/CommandLine.h"
 
 #include "app/FindCommand.h"
+#include "app/HeadlessCommands.h"
 #include "app/IdentCommand.h"
 #include "app/ScanCommand.h"
-#include "app/HeadlessCommands.h"
 #include "link/LinkKinds.h"
 #include "scan/PollOptions.h"
 #include "script/ScriptOptions.h"
@@ -55,17 +55,15 @@ TEST(CommandLine, EveryHelpNamesEveryConnectionScheme)
         const char* command;
         QString help;
     } commands[] = {
-        {"poll", CPollOptions::usage()},
-        {"write", CWriteOptions::usage()},
-        {"find", CFindOptions::usage()},
-        {"script", CScriptOptions::usage()},
-        {"scan", CScanOptions::usage()},
-        {"ident", CIdentOptions::usage()},
+        {"poll", CPollOptions::usage()}, {"write", CWriteOptions::usage()},
+        {"find", CFindOptions::usage()}, {"script", CScriptOptions::usage()},
+        {"scan", CScanOptions::usage()}, {"ident", CIdentOptions::usage()},
     };
     ASSERT_FALSE(LinkKinds::schemes().empty());
     for (const auto& c : commands) {
         for (const LinkScheme& s : LinkKinds::schemes())
-            EXPECT_TRUE(c.help.contains(QLatin1String(s.prefix))) << c.command << " --help misses " << s.prefix;
+            EXPECT_TRUE(c.help.contains(QLatin1String(s.prefix)))
+                << c.command << " --help misses " << s.prefix;
         EXPECT_TRUE(c.help.contains(QStringLiteral("--version"))) << c.command;
     }
 }
@@ -104,8 +102,8 @@ TEST(CommandLine, ScanOptions)
     }
     CScanOptions o;
     QString error;
-    ASSERT_TRUE(CScanOptions::parse({QStringLiteral("tcp://h"), QStringLiteral("--slaves"), QStringLiteral("5-9")},
-                                    o, error));
+    ASSERT_TRUE(CScanOptions::parse(
+        {QStringLiteral("tcp://h"), QStringLiteral("--slaves"), QStringLiteral("5-9")}, o, error));
     EXPECT_EQ(o.first, 5);
     EXPECT_EQ(o.last, 9);
     EXPECT_EQ(o.pointType, 3);
@@ -153,7 +151,8 @@ TEST(CommandLine, NegativeNumbersAreValues)
                             QStringLiteral("-.5"), QStringLiteral("7")},
                            error))
         << error.toStdString();
-    EXPECT_EQ(line.positional(), (QStringList{QStringLiteral("-2"), QStringLiteral("-.5"), QStringLiteral("7")}));
+    EXPECT_EQ(line.positional(),
+              (QStringList{QStringLiteral("-2"), QStringLiteral("-.5"), QStringLiteral("7")}));
     EXPECT_EQ(line.value(QStringLiteral("offset")), QStringLiteral("-40000"));
 }
 

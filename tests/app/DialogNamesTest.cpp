@@ -179,7 +179,8 @@ TEST_F(DialogNames, ConnectionAndDisplayDialogs)
     expectNamed("auto-start", autoStartDialog);
 
     CConnectDlg connect;
-    CConnectDialog connectDialog(connect, [](CConnectDlg&) {}, prompter);
+    CConnectDialog connectDialog(
+        connect, [](CConnectDlg&) {}, prompter);
     expectNamed("connect", connectDialog);
 
     CProtoDlg proto;

@@ -169,7 +169,8 @@ TEST_F(DumpCommand, ConfigurationFile)
     CArchive ar;
     c.store(ar);
     // With a poll-delay trailer the file also reads to its end as a settings record: --kind names it.
-    const DumpRun r = dump({QStringLiteral("--kind"), QStringLiteral("configuration"), write("plant.tst", ar.data())});
+    const DumpRun r =
+        dump({QStringLiteral("--kind"), QStringLiteral("configuration"), write("plant.tst", ar.data())});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonObject o = r.json();
     EXPECT_EQ(o[QStringLiteral("kind")].toString(), QStringLiteral("configuration"));

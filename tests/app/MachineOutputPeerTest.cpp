@@ -81,8 +81,8 @@ enum class Slave
 
 const QRegularExpression kTime(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"));
 // The status text of the refusal these slaves give (exception 02), as the window shows it.
-const QString kRefused =
-    QStringLiteral("** MODBUS Exception Response from Slave Device ** (exception code 02: illegal data address)");
+const QString kRefused = QStringLiteral(
+    "** MODBUS Exception Response from Slave Device ** (exception code 02: illegal data address)");
 const QString kTimeout = QStringLiteral("** MODBUS Message TIME-OUT **");
 
 const QStringList kPollKeys = {"time", "connection", "slave",     "type",   "address", "format", "ok",

@@ -78,8 +78,9 @@ TEST(RegisterMapCsv, ExportReadsBackToTheSameMap)
     map.set(10, {QStringLiteral("line\nbreak?"), -1, 1, 0, {}, -1}); // refused on reading: not exported
     map.set(10, {});
     // Every way a window labels its points: 40001-style, hexadecimal, and from 0 as the protocol counts.
-    for (const int style : {int(ValueFormat::ReferenceAddresses), int(ValueFormat::HexAddresses), int(ValueFormat::ProtocolAddresses),
-                            ValueFormat::ProtocolAddresses | ValueFormat::HexAddresses}) {
+    for (const int style :
+         {int(ValueFormat::ReferenceAddresses), int(ValueFormat::HexAddresses),
+          int(ValueFormat::ProtocolAddresses), ValueFormat::ProtocolAddresses | ValueFormat::HexAddresses}) {
         SCOPED_TRACE(style);
         CRegisterMapCsv::Block block = kBlock;
         block.addressStyle = style;

@@ -2,7 +2,6 @@
 // links that drop, closing in the middle, traffic bounds. Runs on an Engine of its own.
 #include "Connection.h"
 
-#include "mbmaster/Checksum.h"
 #include "Engine.h"
 #include "LibraryHarness.h"
 #include "SerialTransport.h"
@@ -10,6 +9,7 @@
 #include "TelnetCodec.h"
 #include "TelnetTransport.h"
 #include "TlsTransport.h"
+#include "mbmaster/Checksum.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,8 @@ inline void saveShot(const QImage& image, const char* name)
 {
     const QByteArray dir = qgetenv("QV_SCREENSHOTS");
     if (!dir.isEmpty())
-        image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+        image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) +
+                   QStringLiteral(".png"));
 }
 
 inline void saveShot(QWidget& w, const char* name)

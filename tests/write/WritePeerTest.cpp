@@ -271,7 +271,7 @@ TEST(WritePeerTest, RawCommandsBeyondTheFramingAreRefusedBeforeSending)
         SCOPED_TRACE(std::string(c.connection) + " " + std::to_string(c.bytes));
         const QString raw = QStringLiteral("0110") + QString(2 * (c.bytes - 2), QLatin1Char('0'));
         const auto run = quorvel(QStringLiteral("write"),
-                                {QString::fromLatin1(c.connection), QStringLiteral("--raw"), raw});
+                                 {QString::fromLatin1(c.connection), QStringLiteral("--raw"), raw});
         EXPECT_EQ(run.exitCode, 2) << run.err;
         EXPECT_NE(run.err.find(std::string("at most ") + c.limit + " bytes"), std::string::npos) << run.err;
     }
