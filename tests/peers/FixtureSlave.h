@@ -10,6 +10,7 @@
 #include "peers/FreePort.h"
 #include "peers/Subprocess.h"
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -52,7 +53,7 @@ public:
                                                           : "ascii+tcp",
                                      std::to_string(m_port)});
         } else {
-            argv.insert(argv.end(), {mode == Rtu ? "rtu" : "ascii", m_device});
+            argv.insert(argv.end(), {mode == Rtu ? "rtu" : "ascii", m_device, "--ready-file", readyFile()});
         }
         argv.insert(argv.end(), {"--slave", std::to_string(options.slave)});
         argv.insert(argv.end(), {"--late-ms", std::to_string(options.lateMs)});
@@ -62,7 +63,7 @@ public:
         const bool ready = waitUntil([this] {
             if (!m_proc.running())
                 return true;
-            return overTcp() ? tcpListening("127.0.0.1", m_port) : processHasOpen(m_proc.pid(), m_device);
+            return overTcp() ? tcpListening("127.0.0.1", m_port) : std::filesystem::exists(readyFile());
         });
         if (!ready || !m_proc.running())
             throw std::runtime_error("fixture slave did not start; see " + m_dir.file("slave.log"));
@@ -74,6 +75,8 @@ public:
     void stop() { m_proc.stop(); }
 
 private:
+    std::string readyFile() const { return m_dir.file("serial-open"); }
+
     Mode m_mode;
     std::string m_device;
     Options m_options;

@@ -15,6 +15,7 @@
 #include "peers/FreePort.h"
 #include "peers/Subprocess.h"
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -112,7 +113,8 @@ private:
             break;
         case Rtu:
         case Ascii:
-            argv.insert(argv.end(), {m_mode == Rtu ? "rtu" : "ascii", m_device});
+            std::filesystem::remove(readyFile());
+            argv.insert(argv.end(), {m_mode == Rtu ? "rtu" : "ascii", m_device, "--ready-file", readyFile()});
             break;
         }
         argv.insert(argv.end(),
@@ -138,11 +140,13 @@ private:
             : (m_mode == Tcp || m_mode == Tcp6 || m_mode == Tls)
                 ? waitUntil([this] { return tcpListening(host(), m_port) || !m_proc.running(); },
                             std::chrono::milliseconds(15000))
-                : waitUntil([this] { return processHasOpen(m_proc.pid(), m_device) || !m_proc.running(); },
+                : waitUntil([this] { return std::filesystem::exists(readyFile()) || !m_proc.running(); },
                             std::chrono::milliseconds(15000));
         if (!ready || !m_proc.running())
             throw std::runtime_error("pymodbus slave did not start; see " + logPath());
     }
+
+    std::string readyFile() const { return m_dir.file("serial-open"); }
 
     Mode m_mode;
     std::string m_device;

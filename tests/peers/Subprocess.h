@@ -181,21 +181,4 @@ bool waitUntil(Pred ready, std::chrono::milliseconds timeout = std::chrono::mill
     return true;
 }
 
-/// True when process `pid` holds an open file descriptor on `path` (symlinks resolved): a serial slave
-/// is ready once it has opened its end of the line.
-inline bool processHasOpen(pid_t pid, const std::string& path)
-{
-    std::error_code ec;
-    const auto target = std::filesystem::canonical(path, ec);
-    if (ec)
-        return false;
-    const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
-    for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
-        std::error_code ec2;
-        if (std::filesystem::read_symlink(entry.path(), ec2) == target)
-            return true;
-    }
-    return false;
-}
-
 } // namespace peers

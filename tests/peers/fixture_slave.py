@@ -3,6 +3,7 @@
 and answers that are wrong on purpose.
 
 usage: fixture_slave.py rtu|ascii|tcp|rtu+tcp|ascii+tcp WHERE [--daniel] [--slave N] [--host H] [--late-ms MS]
+                        [--ready-file FILE]
 
 WHERE is a serial device (one end of a pty pair) or a TCP port. rtu+tcp and ascii+tcp serve the serial
 framings over a plain TCP socket (a serial-to-Ethernet gateway in its raw mode). Data, n being the address in the frame:
@@ -206,9 +207,14 @@ def serial_parts(mode, unit, pdu, answer, trick):
 LATE = [0.4]
 
 
-def serve_serial(mode, device, slave):
+def serve_serial(mode, device, slave, ready_file=""):
     fd = os.open(device, os.O_RDWR | os.O_NOCTTY)
+    # setraw empties the input queue: a request written before this line is lost, so callers wait
+    # for ready_file rather than for the open.
     tty.setraw(fd)
+    if ready_file:
+        with open(ready_file, "w", encoding="ascii"):
+            pass
     serve_stream(mode, fd, slave)
 
 
@@ -363,13 +369,14 @@ def main():
     p.add_argument("--slave", type=int, default=1)
     p.add_argument("--host", default="127.0.0.1")
     p.add_argument("--late-ms", type=int, default=400)
+    p.add_argument("--ready-file", default="")
     a = p.parse_args()
     LATE[0] = a.late_ms / 1000.0
     slave = Slave(Data(a.daniel), a.slave)
     if a.mode.endswith("tcp"):
         serve_tcp(a.host, int(a.where), slave, a.mode)
     else:
-        serve_serial(a.mode, a.where, slave)
+        serve_serial(a.mode, a.where, slave, a.ready_file)
 
 
 if __name__ == "__main__":

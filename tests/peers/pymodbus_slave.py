@@ -3,7 +3,7 @@
 
 usage: pymodbus_slave.py tcp|tls|udp|rtu|ascii WHERE [--host 127.0.0.1|::1] [--baud N] [--units 1,2] [--size N]
                          [--cert FILE --key FILE [--client-ca FILE]] [--refusing-units 5,6]
-                         [--identity Key=Value;Key=Value]
+                         [--identity Key=Value;Key=Value] [--ready-file FILE]
 
 WHERE is the TCP or UDP port or the serial device. udp: modbus/UDP, one MBAP frame per datagram. Data (zero_mode: frame address n is entry n):
   coils n = n % 2, discrete inputs n = (n % 3 == 0), holding registers n = n,
@@ -16,6 +16,8 @@ are dropped silently. --refusing-units: those units' tables start at address 100
 first points gets exception 02. --identity: the device identification objects (function 43/14) by their
 pymodbus names (VendorName, ProductCode, MajorMinorRevision, VendorUrl, ProductName, ModelName,
 UserApplicationName).
+--ready-file: created once the serial device is open. pyserial empties the device's input queue at the end
+of opening it, so a request written before then is lost; a caller waits for this file, not for the open.
 """
 import argparse
 import logging
@@ -38,6 +40,20 @@ def make_slave(size, start=0):
     )
 
 
+def announce_open(ready_file):
+    """Creates ready_file each time a serial device has been opened (and its input queue emptied)."""
+    import serial
+
+    plain_open = serial.Serial.open
+
+    def open_and_announce(self):
+        plain_open(self)
+        with open(ready_file, "w", encoding="ascii"):
+            pass
+
+    serial.Serial.open = open_and_announce
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("mode", choices=["tcp", "tls", "udp", "rtu", "ascii"])
@@ -51,6 +67,7 @@ def main():
     p.add_argument("--client-ca", default="")
     p.add_argument("--refusing-units", default="")
     p.add_argument("--identity", default="")
+    p.add_argument("--ready-file", default="")
     a = p.parse_args()
     logging.basicConfig(level=logging.CRITICAL)
     refusing = {int(u) for u in a.refusing_units.split(",") if u}
@@ -80,6 +97,8 @@ def main():
         StartTcpServer(context=context, address=(a.host, int(a.where)), allow_reuse_address=True,
                        identity=identity)
     else:
+        if a.ready_file:
+            announce_open(a.ready_file)
         StartSerialServer(context=context, framer=ModbusRtuFramer if a.mode == "rtu" else ModbusAsciiFramer,
                           port=a.where, baudrate=a.baud, bytesize=8, parity="N", stopbits=1, timeout=0.005,
                           identity=identity)
