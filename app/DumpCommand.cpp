@@ -179,9 +179,7 @@ struct DumpOptions
         CCommandLine line = commandLine();
         if (!line.parse(args, error))
             return false;
-        out.help = line.helpAsked();
-        out.version = line.versionAsked();
-        if (out.help || out.version)
+        if (line.answersHelpOrVersion(out))
             return true;
         out.kind = line.value(QStringLiteral("kind"));
         if (line.isSet(QStringLiteral("kind")) && !readerForKind(out.kind)) {

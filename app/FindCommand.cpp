@@ -93,35 +93,22 @@ bool CFindOptions::parse(const QStringList& args, CFindOptions& out, QString& er
     if (!line.parse(args, error))
         return false;
     CFindOptions o;
-    if (line.helpAsked() || line.versionAsked()) {
-        o.help = line.helpAsked();
-        o.version = line.versionAsked();
+    if (line.answersHelpOrVersion(o)) {
         out = o;
         return true;
     }
-    qint64 n = 0;
-    if (line.isSet(QStringLiteral("slave"))) {
-        if (!line.number(QStringLiteral("slave"), 0, 255, QStringLiteral("0 to 255"), n, error))
-            return false;
-        o.slave = int(n);
-    }
-    if (line.isSet(QStringLiteral("type"))) {
-        if (!line.number(QStringLiteral("type"), PointType::HoldingRegister, PointType::InputRegister,
-                         QStringLiteral("3 (holding registers) or 4 (input registers)"), n, error))
-            return false;
-        o.pointType = int(n);
-    }
-    n = o.address;
+    if (!line.readNumber(QStringLiteral("slave"), 0, 255, QStringLiteral("0 to 255"), o.slave, error) ||
+        !line.readNumber(QStringLiteral("type"), PointType::HoldingRegister, PointType::InputRegister,
+                         QStringLiteral("3 (holding registers) or 4 (input registers)"), o.pointType,
+                         error) ||
+        !line.readNumber(QStringLiteral("length"), 1, kMaxLength, QStringLiteral("1 to %1").arg(kMaxLength),
+                         o.length, error))
+        return false;
+    qint64 n = o.address;
     if (!line.address(n, error))
         return false;
     o.address = int(n);
     o.protocolAddresses = line.protocolAddresses();
-    if (line.isSet(QStringLiteral("length"))) {
-        if (!line.number(QStringLiteral("length"), 1, kMaxLength, QStringLiteral("1 to %1").arg(kMaxLength),
-                         n, error))
-            return false;
-        o.length = int(n);
-    }
     if (line.isSet(QStringLiteral("tolerance"))) {
         const QString text = line.value(QStringLiteral("tolerance"));
         if (!CValueFinder::parseNumber(text, o.tolerance) || o.tolerance < 0) {

@@ -56,23 +56,14 @@ bool CIdentOptions::parse(const QStringList& args, CIdentOptions& out, QString& 
     if (!line.parse(args, error))
         return false;
     CIdentOptions o;
-    if (line.helpAsked() || line.versionAsked()) {
-        o.help = line.helpAsked();
-        o.version = line.versionAsked();
+    if (line.answersHelpOrVersion(o)) {
         out = o;
         return true;
     }
-    qint64 n = 0;
-    if (line.isSet(QStringLiteral("slave"))) {
-        if (!line.number(QStringLiteral("slave"), 0, 255, QStringLiteral("0 to 255"), n, error))
-            return false;
-        o.slave = int(n);
-    }
-    if (line.isSet(QStringLiteral("timeout"))) {
-        if (!line.number(QStringLiteral("timeout"), 1, 600000, QStringLiteral("1 to 600000 ms"), n, error))
-            return false;
-        o.timeoutMs = int(n);
-    }
+    if (!line.readNumber(QStringLiteral("slave"), 0, 255, QStringLiteral("0 to 255"), o.slave, error) ||
+        !line.readNumber(QStringLiteral("timeout"), 1, 600000, QStringLiteral("1 to 600000 ms"), o.timeoutMs,
+                         error))
+        return false;
     o.json = line.isSet(QStringLiteral("json"));
     const QStringList positional = line.positional();
     if (positional.size() > 1) {

@@ -49,14 +49,13 @@ struct PortsOptions
         CCommandLine line = commandLine();
         if (!line.parse(args, error))
             return false;
-        out.help = line.helpAsked();
-        out.version = line.versionAsked();
+        const bool helpOrVersion = line.answersHelpOrVersion(out);
         out.json = line.isSet(QStringLiteral("json"));
         if (line.isSet(QStringLiteral("sysfs")))
             out.sysRoot = line.value(QStringLiteral("sysfs"));
         if (line.isSet(QStringLiteral("devfs")))
             out.devRoot = line.value(QStringLiteral("devfs"));
-        if (!line.positional().isEmpty() && !out.help && !out.version) {
+        if (!line.positional().isEmpty() && !helpOrVersion) {
             error = QStringLiteral("unexpected argument %1 (see --help)").arg(line.positional().front());
             return false;
         }

@@ -307,20 +307,12 @@ bool CScanOptions::parse(const QStringList& args, CScanOptions& out, QString& er
     if (!line.parse(args, error))
         return false;
     CScanOptions o;
-    if (line.helpAsked() || line.versionAsked()) {
-        o.help = line.helpAsked();
-        o.version = line.versionAsked();
+    if (line.answersHelpOrVersion(o)) {
         out = o;
         return true;
     }
-    qint64 n = 0;
     const auto number = [&](const char* name, qint64 low, qint64 high, const QString& what, int& target) {
-        if (!line.isSet(QLatin1String(name)))
-            return true;
-        if (!line.number(QLatin1String(name), low, high, what, n, error))
-            return false;
-        target = int(n);
-        return true;
+        return line.readNumber(QLatin1String(name), low, high, what, target, error);
     };
     if (!number("timeout", 1, 600000, QStringLiteral("1 to 600000 ms"), o.timeoutMs) ||
         !number("type", PointType::CoilStatus, PointType::InputRegister, QStringLiteral("1 to 4"),

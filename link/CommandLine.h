@@ -48,6 +48,15 @@ public:
 
     bool helpAsked() const { return m_help; }
     bool versionAsked() const { return m_version; }
+    // Sets a command's `help` and `version` fields; true when either was asked, and then nothing else
+    // of the line matters.
+    template<class Options>
+    bool answersHelpOrVersion(Options& options) const
+    {
+        options.help = m_help;
+        options.version = m_version;
+        return m_help || m_version;
+    }
     bool isSet(const QString& name) const;
     QString value(const QString& name) const;
     QStringList values(const QString& name) const;
@@ -57,6 +66,19 @@ public:
     // The option's number in [low, high], or false with "--name must be WHAT, not "text"".
     bool number(const QString& name, qint64 low, qint64 high, const QString& what, qint64& out,
                 QString& error) const;
+    // The same into `target` when the option is given; `target` keeps its default when it is not.
+    template<class T>
+    bool readNumber(const QString& name, qint64 low, qint64 high, const QString& what, T& target,
+                    QString& error) const
+    {
+        if (!isSet(name))
+            return true;
+        qint64 n = 0;
+        if (!number(name, low, high, what, n, error))
+            return false;
+        target = static_cast<T>(n);
+        return true;
+    }
 
     // --address A and --base 0|1: the first point as a device manual counts it. With --base 1 (the
     // default) register 40001 is --address 1; with --base 0 it is --address 0, the address on the wire.

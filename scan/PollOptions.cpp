@@ -71,9 +71,7 @@ bool CPollOptions::parse(const QStringList& args, CPollOptions& out, QString& er
     if (!line.parse(args, error))
         return false;
     CPollOptions o;
-    if (line.helpAsked() || line.versionAsked()) {
-        o.help = line.helpAsked();
-        o.version = line.versionAsked();
+    if (line.answersHelpOrVersion(o)) {
         out = o;
         return true;
     }
@@ -83,15 +81,8 @@ bool CPollOptions::parse(const QStringList& args, CPollOptions& out, QString& er
         return false;
     }
     o.connection = positional.value(0);
-    qint64 n = 0;
     const auto read = [&](const char* name, qint64 low, qint64 high, const char* what, auto& target) {
-        const QString key = QLatin1String(name);
-        if (!line.isSet(key))
-            return true;
-        if (!line.number(key, low, high, QLatin1String(what), n, error))
-            return false;
-        target = static_cast<std::remove_reference_t<decltype(target)>>(n);
-        return true;
+        return line.readNumber(QLatin1String(name), low, high, QLatin1String(what), target, error);
     };
     if (!read("slave", 1, 255, "1 to 255", o.slave) || !read("type", 1, 4, "1, 2, 3 or 4", o.pointType) ||
         !read("length", 1, 2000, "1 to 2000", o.length) ||

@@ -45,22 +45,14 @@ bool CScriptOptions::parse(const QStringList& args, CScriptOptions& out, QString
     CCommandLine line = commandLine();
     if (!line.parse(args, error))
         return false;
-    if (line.helpAsked() || line.versionAsked()) {
-        out.help = line.helpAsked();
-        out.version = line.versionAsked();
+    if (line.answersHelpOrVersion(out))
         return true;
-    }
-    qint64 n = 0;
+    // These errors name the whole rule rather than the range alone.
     const auto read = [&](const char* name, int low, int high, const QString& message, int& target) {
-        const QString key = QLatin1String(name);
-        if (!line.isSet(key))
+        if (line.readNumber(QLatin1String(name), low, high, QString(), target, error))
             return true;
-        if (!line.number(key, low, high, QString(), n, error)) {
-            error = message;
-            return false;
-        }
-        target = int(n);
-        return true;
+        error = message;
+        return false;
     };
     if (!read("format", 0, DisplayFormat::Count - 1,
               QStringLiteral("--format must be a display format code from 0 to %1")

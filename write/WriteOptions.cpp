@@ -242,9 +242,7 @@ bool CWriteOptions::parse(const QStringList& args, CWriteOptions& out, QString& 
     if (!line.parse(args, error))
         return false;
     CWriteOptions o;
-    if (line.helpAsked() || line.versionAsked()) {
-        o.help = line.helpAsked();
-        o.version = line.versionAsked();
+    if (line.answersHelpOrVersion(o)) {
         out = o;
         return true;
     }
@@ -281,22 +279,15 @@ bool CWriteOptions::parse(const QStringList& args, CWriteOptions& out, QString& 
         o.andMask = static_cast<quint16>(*andMask);
         o.orMask = static_cast<quint16>(*orMask);
     }
-    qint64 n = 0;
-    if (line.isSet(QStringLiteral("slave"))) {
-        if (!line.number(QStringLiteral("slave"), 0, 255, QStringLiteral("0 to 255"), n, error))
-            return false;
-        o.slave = int(n);
-    }
+    if (!line.readNumber(QStringLiteral("slave"), 0, 255, QStringLiteral("0 to 255"), o.slave, error) ||
+        !line.readNumber(QStringLiteral("poll-delay"), 0, 10000, QStringLiteral("0 to 10000 ms"),
+                         o.pollDelayMs, error))
+        return false;
     const bool haveAddress = line.isSet(QStringLiteral("address"));
-    n = o.address;
+    qint64 n = o.address;
     if (!line.address(n, error))
         return false;
     o.address = int(n);
-    if (line.isSet(QStringLiteral("poll-delay"))) {
-        if (!line.number(QStringLiteral("poll-delay"), 0, 10000, QStringLiteral("0 to 10000 ms"), n, error))
-            return false;
-        o.pollDelayMs = int(n);
-    }
     if (line.isSet(QStringLiteral("type"))) {
         const QString value = line.value(QStringLiteral("type"));
         if (value == QLatin1String("coil") || value == QLatin1String("coils")) {
