@@ -1,6 +1,7 @@
 // The files an installation puts beside the program (packaging/): the desktop entry and the AppStream
 // metainfo as their validators read them, and one application id across them.
 #include "app/AppPaths.h"
+#include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -13,40 +14,10 @@
 
 namespace {
 
-QString packagingFile(const QString& name)
-{
-    return QStringLiteral(QV_SOURCE_DIR "/packaging/") + name;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-struct ToolRun
-{
-    int exitCode = -1;
-    QString out;
-};
-
-ToolRun runTool(const QString& program, const QStringList& args,
-                const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    ToolRun run;
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        return run;
-    }
-    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    run.out = QString::fromUtf8(p.readAll()).trimmed();
-    return run;
-}
+using tooltest::packagingFile;
+using tooltest::readAll;
+using tooltest::runTool;
+using tooltest::ToolRun;
 
 bool haveTool(const char* name)
 {

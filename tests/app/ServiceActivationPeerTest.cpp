@@ -2,6 +2,7 @@
 // against the running application. The application is started by the bus itself, as a client's call
 // on an installed system starts it: hidden, without a display.
 #include "app/AppPaths.h"
+#include "support/ToolRun.h"
 
 #include "peers/Subprocess.h"
 
@@ -24,40 +25,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QString packagingFile(const QString& name)
-{
-    return QStringLiteral(QV_SOURCE_DIR "/packaging/") + name;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-struct ToolRun
-{
-    int exitCode = -1;
-    QString out;
-};
-
-ToolRun runTool(const QString& program, const QStringList& args,
-                const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    ToolRun run;
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        return run;
-    }
-    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    run.out = QString::fromUtf8(p.readAll()).trimmed();
-    return run;
-}
+using tooltest::packagingFile;
+using tooltest::readAll;
+using tooltest::runTool;
+using tooltest::ToolRun;
 
 // One interface of an introspection document as a list of lines: each element with its attributes in
 // a fixed order, without comments, white space or the document around it. Empty when it is not there.
