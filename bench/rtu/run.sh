@@ -32,14 +32,10 @@ taskset -c "$cpu" "$build/rtu-slave" "$dir/slave" &
 slave=$!
 sleep 0.3
 
-# mbpoll has no count option: -1 with a list of slave addresses polls each once, back to back.
-list=""
-left=$polls
-while [ "$left" -gt 0 ]; do
-    n=$((left > 250 ? 250 : left))
-    list="${list:+$list,}1:$n"
-    left=$((left - n))
-done
+# mbpoll has no count option: -1 with a list of slave addresses polls each once, back to back. The
+# list names slave 1 again and again: a range (1:250) would ask 250 slaves, and on a serial line all
+# but one of them time out.
+list=$(awk -v n="$polls" 'BEGIN { for (k = 0; k < n; ++k) printf "%s1", k ? "," : "" }')
 
 # Runs a command pinned to the CPU; prints "polls/s cpu-us/poll" from wall time and its user+system time.
 measure() {
