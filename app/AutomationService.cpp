@@ -252,11 +252,9 @@ void CAutomationService::openConnection(const QString& text, const QDBusMessage&
     QString name = uri.settings.name;
     const auto sameLink = [&uri](const CConnect& c) {
         const CConnectionSettings& s = c.settings();
-        return uri.isSerial() ? !s.isTcp && !s.isTelnet && !s.isModem
-                              : s.isTcp == uri.settings.isTcp && s.isTelnet == uri.settings.isTelnet &&
-                                    s.linkKind() == uri.settings.linkKind() &&
-                                    s.hostAddress == uri.settings.hostAddress &&
-                                    s.servicePort == uri.settings.servicePort;
+        return s.kind() == uri.settings.kind() &&
+               (uri.isSerial() ||
+                (s.hostAddress == uri.settings.hostAddress && s.servicePort == uri.settings.servicePort));
     };
     for (int n = 1; const CConnect* open = list.find(name); ++n) {
         if (open->isOpen() && sameLink(*open)) {

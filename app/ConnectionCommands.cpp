@@ -19,10 +19,12 @@
 
 namespace {
 
-const QString kTcpFailed = QStringLiteral("modbus/TCP Connection Failed");
-const QString kTelnetFailed = QStringLiteral("TelNet Connection Failed");
-const QString kSerialFailed = QStringLiteral("Connection Failed!");
-const QString kCallFailed = QStringLiteral("Connection Failed -- ");
+QString connectFailed(LinkKind kind)
+{
+    return QLatin1String(LinkKinds::traits(kind).connectFailed);
+}
+
+const QString kCallFailed = connectFailed(LinkKind::Modem);
 const QString kTerminated = QStringLiteral("TCP/IP Connection Terminated!");
 const QString kSerialLost = QStringLiteral("Serial Connection Terminated! (%1: the device is gone)");
 const QString kModemName = QStringLiteral("MODEM");
@@ -74,7 +76,7 @@ void CConnectionCommands::logEvents()
     };
     connect(&m_connector, &CConnector::connectionUsable, &m_log, [this](const QString& name) {
         const CConnect* connection = m_list.find(name);
-        const bool network = connection && (connection->settings().isTcp || connection->settings().isTelnet);
+        const bool network = connection && connection->settings().traits().network;
         m_log.add(network ? QStringLiteral("%1 (%2): connected")
                                 .arg(name, CConnector::addressText(connection->settings()))
                           : QStringLiteral("%1: connected").arg(name));
@@ -134,9 +136,9 @@ void CConnectionCommands::captionAfterClose()
         return;
     }
     const CConnectionSettings& s = connections.back()->settings();
-    if (s.isTcp || s.isTelnet)
+    if (s.traits().network)
         setConnectionCaption(s.hostAddress.isEmpty() ? s.name : s.hostAddress);
-    else if (s.isModem)
+    else if (s.kind() == LinkKind::Modem)
         setConnectionCaption(s.name);
     else
         setConnectionCaption(QStringLiteral("COMM%1").arg(s.portNumber));
@@ -189,7 +191,7 @@ CProtoDlg CConnectionCommands::protocolDialogFor(const CConnectDlg& dlg) const
     proto.timeoutMs = dlg.timeoutMs;
     proto.forceMultipleWrites = dlg.forceMultipleWrites;
     proto.pollDelayMs = dlg.pollDelayMs >= 0 ? dlg.pollDelayMs : defaultPollDelay(dlg);
-    if (dlg.choice() == CConnectDlg::Choice::Serial) {
+    if (dlg.linkKind() == LinkKind::Serial) {
         proto.rs485Device = dlg.comPortDevice();
         switch (m_list.library().serialDriverHasRs485(proto.rs485Device.toLocal8Bit().constData())) {
         case 1:
@@ -212,11 +214,8 @@ CProtoDlg CConnectionCommands::protocolDialogFor(const CConnectDlg& dlg) const
 
 int CConnectionCommands::defaultPollDelay(const CConnectDlg& dlg) const
 {
-    // modbus/TCP and TLS links send at once; the lines to serial devices wait the library's delay.
-    const CConnectDlg::Choice kind = dlg.choice();
-    const bool mbap = kind == CConnectDlg::Choice::Tcp || kind == CConnectDlg::Choice::Tls ||
-                      kind == CConnectDlg::Choice::Udp;
-    return mbap ? 0 : m_list.library().pollDelay();
+    // Links of modbus/TCP frames send at once; the lines to serial devices wait the library's delay.
+    return LinkKinds::traits(dlg.linkKind()).mbap ? 0 : m_list.library().pollDelay();
 }
 
 void CConnectionCommands::applyProtocolDialog(const CProtoDlg& proto, CConnectDlg& dlg)
@@ -241,26 +240,18 @@ bool CConnectionCommands::connectWith(const CConnectDlg& dlg)
 {
     m_list.setForceMultipleWrites(dlg.forceMultipleWrites != 0);
     bool made = false;
-    switch (dlg.choice()) {
-    case CConnectDlg::Choice::Tcp:
-        made = connectTcpOrTelnet(dlg, false);
-        break;
-    case CConnectDlg::Choice::Telnet:
-        made = connectTcpOrTelnet(dlg, true);
-        break;
-    case CConnectDlg::Choice::RawTcp:
-    case CConnectDlg::Choice::Tls:
-    case CConnectDlg::Choice::Udp:
-        made = connectLaterLink(dlg);
-        break;
-    case CConnectDlg::Choice::Modem:
+    switch (dlg.linkKind()) {
+    case LinkKind::Modem:
         m_last.name = dlg.address;
         m_last.pollDelayMs = dlg.pollDelayMs;
         m_last.reconnectMs = dlg.reconnectMs;
         made = dial(dlg.lineNumber(), dlg.timeoutMs, dlg.protocol) != -1;
         break;
-    case CConnectDlg::Choice::Serial:
+    case LinkKind::Serial:
         made = connectSerial(dlg);
+        break;
+    default:
+        made = connectNetwork(dlg);
         break;
     }
     if (made)
@@ -301,19 +292,22 @@ CConnect* CConnectionCommands::open(const CConnectionSettings& settings, const Q
     return nullptr;
 }
 
-bool CConnectionCommands::connectTcpOrTelnet(const CConnectDlg& dlg, bool telnet)
+bool CConnectionCommands::connectNetwork(const CConnectDlg& dlg)
 {
+    const LinkKindTraits& kind = LinkKinds::traits(dlg.linkKind());
+    // Connected by text: the kinds that always are, and the others where the dialog says IPv6.
+    const bool byText = !kind.byAddress || dlg.ipv6;
     CConnectionSettings s;
+    s.setKind(kind.kind);
     s.link.reserved = 0;
     s.link.timeoutMs = static_cast<quint32>(dlg.timeoutMs);
-    // modbus/TCP over IPv4 always speaks RTU framing's protocol number; the others carry the one chosen.
-    s.link.protocol = static_cast<quint16>(!telnet && !dlg.ipv6 ? Protocol::Rtu : dlg.protocol);
+    // Links of modbus/TCP frames store RTU's protocol number (except modbus/TCP connected by text, which
+    // keeps the one chosen); the others carry the serial framing chosen in Protocol Selections.
+    s.link.protocol =
+        static_cast<quint16>(kind.mbap && !(kind.byAddress && dlg.ipv6) ? int(Protocol::Rtu) : dlg.protocol);
     s.name = dlg.connectionName();
-    s.hostAddress = dlg.ipv6 ? dlg.address.left(200) : dlg.address;
-    s.isTcp = telnet ? 0 : 1;
-    s.isTelnet = telnet ? 1 : 0;
-    s.isModem = 0;
-    s.ipv6 = dlg.ipv6;
+    s.hostAddress = byText ? dlg.address.left(200) : dlg.address;
+    s.ipv6 = byText ? 1 : 0;
     s.servicePort = dlg.servicePort;
     s.protocol = s.link.protocol;
     s.timeoutMs = dlg.timeoutMs;
@@ -321,48 +315,21 @@ bool CConnectionCommands::connectTcpOrTelnet(const CConnectDlg& dlg, bool telnet
     s.reconnectMs = dlg.reconnectMs;
     s.serial = m_last.serial;
     s.portNumber = m_last.portNumber;
-    CConnect* connection = open(s, telnet ? kTelnetFailed : kTcpFailed);
-    if (!connection)
-        return false;
-    // A Telnet connection is made by text like an IPv6 one, but its record carries no IPv6 flag.
-    if (telnet)
-        connection->settings().ipv6 = 0;
-    connection->settings().hostAddress = dlg.address;
-    m_last = connection->settings();
-    setConnectionCaption(dlg.address);
-    return true;
-}
-
-bool CConnectionCommands::connectLaterLink(const CConnectDlg& dlg)
-{
-    const bool tls = dlg.choice() == CConnectDlg::Choice::Tls;
-    const bool udp = dlg.choice() == CConnectDlg::Choice::Udp;
-    CConnectionSettings s;
-    s.link.timeoutMs = static_cast<quint32>(dlg.timeoutMs);
-    // TLS and UDP carry modbus/TCP frames; the raw link the serial framing chosen in Protocol Selections.
-    s.link.protocol = static_cast<quint16>(tls || udp ? int(Protocol::Rtu) : dlg.protocol);
-    s.setLinkKind(tls   ? CConnectionSettings::LinkKind::Tls
-                  : udp ? CConnectionSettings::LinkKind::Udp
-                        : CConnectionSettings::LinkKind::RawTcp);
-    s.name = dlg.connectionName();
-    s.hostAddress = dlg.address.left(200);
-    s.isModem = 0;
-    s.ipv6 = 1; // connected by text
-    s.servicePort = dlg.servicePort;
-    s.protocol = s.link.protocol;
-    s.timeoutMs = dlg.timeoutMs;
-    s.pollDelayMs = dlg.pollDelayMs;
-    s.reconnectMs = dlg.reconnectMs;
-    s.serial = m_last.serial;
-    s.portNumber = m_last.portNumber;
-    if (tls) {
+    if (kind.tlsFiles) {
         s.tlsCaFile = dlg.tlsCaFile;
         s.tlsCertFile = dlg.tlsCertFile;
         s.tlsKeyFile = dlg.tlsKeyFile;
     }
-    CConnect* connection = open(s, tls || udp ? kTcpFailed : kTelnetFailed);
+    CConnect* connection = open(s, connectFailed(kind.kind));
     if (!connection)
         return false;
+    if (kind.byAddress) {
+        // The record keeps the address as typed. A Telnet connection is made by text like an IPv6 one,
+        // but its record carries no IPv6 flag.
+        connection->settings().hostAddress = dlg.address;
+        if (kind.kind == LinkKind::Telnet)
+            connection->settings().ipv6 = 0;
+    }
     m_last = connection->settings();
     setConnectionCaption(dlg.address);
     return true;
@@ -392,8 +359,9 @@ bool CConnectionCommands::openSerial(CConnectionSettings s)
     if (s.name.isEmpty())
         s.name = comm;
     s.hostAddress.clear();
-    s.isTcp = s.isTelnet = s.isModem = s.ipv6 = 0;
-    CConnect* connection = open(s, kSerialFailed);
+    s.setKind(LinkKind::Serial);
+    s.ipv6 = 0;
+    CConnect* connection = open(s, connectFailed(LinkKind::Serial));
     if (!connection)
         return false;
     m_last = connection->settings();
@@ -425,16 +393,17 @@ bool CConnectionCommands::restoreConnection(const CConnectionSettings& stored)
 bool CConnectionCommands::connectLast()
 {
     CConnectionSettings s = m_last;
-    if (s.isTcp || s.isTelnet) {
+    const LinkKind kind = s.kind();
+    if (LinkKinds::traits(kind).network) {
         // The first start's record names 127.0.0.1 but has no host address: the connector connects to
         // the name then.
-        if (!open(s, s.isTcp ? kTcpFailed : kTelnetFailed))
+        if (!open(s, connectFailed(kind)))
             return false;
         m_last.link.window = m_connector.windowId();
         setConnectionCaption(s.name);
         return true;
     }
-    if (s.isModem) {
+    if (kind == LinkKind::Modem) {
         // After a modem connection the last name is "MODEM", which is no number to dial: the number
         // dialled last is kept for this.
         return dial(s.portNumber, s.timeoutMs, s.protocol) != -1;

@@ -111,9 +111,8 @@ Q_SIGNALS:
 private:
     // Opens through the connector and shows why it failed; `failedText` names the kind of link.
     CConnect* open(const CConnectionSettings& settings, const QString& failedText);
-    bool connectTcpOrTelnet(const CConnectDlg& dlg, bool telnet);
-    // The raw TCP serial server and the modbus/TCP security server.
-    bool connectLaterLink(const CConnectDlg& dlg);
+    // Every kind reached by host name and port.
+    bool connectNetwork(const CConnectDlg& dlg);
     bool connectSerial(const CConnectDlg& dlg);
     bool openSerial(CConnectionSettings settings);
     // QuickConnect's connection with the last-settings record.

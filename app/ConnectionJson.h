@@ -43,9 +43,10 @@ inline QJsonObject toJson(const CConnectionSettings& s)
          }},
     };
     // The later network links only: records of the older kinds print as they always did.
-    if (const char* kind = LinkKinds::traits(LinkKinds::of(s)).jsonName)
-        json.insert(QStringLiteral("linkKind"), QLatin1String(kind));
-    if (s.isTls()) {
+    const LinkKindTraits& kind = s.traits();
+    if (kind.jsonName)
+        json.insert(QStringLiteral("linkKind"), QLatin1String(kind.jsonName));
+    if (kind.tlsFiles) {
         json.insert(QStringLiteral("tls"), QJsonObject{{QStringLiteral("caFile"), s.tlsCaFile},
                                                        {QStringLiteral("certFile"), s.tlsCertFile},
                                                        {QStringLiteral("keyFile"), s.tlsKeyFile}});

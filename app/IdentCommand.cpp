@@ -90,7 +90,7 @@ int runIdentCommand(int argc, char* argv[])
         fail(error);
         return ExitCode::BadCommandLine;
     }
-    if (!uri.settings.isTcp && options.slave == 0) {
+    if (!uri.settings.traits().mbap && options.slave == 0) {
         fail(QStringLiteral("--slave: 0 is the broadcast on this connection, which no slave answers"));
         return ExitCode::BadCommandLine;
     }

@@ -101,8 +101,8 @@ bool CQuorvel64App::startDemo()
     CConnectionSettings& demo = commands.lastSettings();
     demo.name = QStringLiteral("Demo slave");
     demo.hostAddress = QStringLiteral("127.0.0.1");
-    demo.isTcp = 1;
-    demo.isTelnet = demo.isModem = demo.ipv6 = 0;
+    demo.setKind(LinkKind::ModbusTcp);
+    demo.ipv6 = 0;
     demo.servicePort = m_demo->port();
     demo.link.protocol = MB_PROTOCOL_RTU;
     demo.link.timeoutMs = 1000;

@@ -369,8 +369,8 @@ int runScanCommand(int argc, char* argv[])
         fail(error);
         return ExitCode::BadCommandLine;
     }
-    // Slave 0 is the broadcast of serial framing, which nobody answers: only modbus/TCP tries it.
-    const bool tcp = uri.settings.isTcp != 0;
+    // Slave 0 is the broadcast of serial framing, which nobody answers: only modbus/TCP frames try it.
+    const bool tcp = uri.settings.traits().mbap;
     if (!tcp && !options.map && options.first == 0) {
         fail(QStringLiteral(
             "--slaves: 0 is the broadcast on this connection, which no slave answers; start at 1"));

@@ -97,24 +97,25 @@ int runWriteCommand(int argc, char* argv[])
         return ExitCode::BadCommandLine;
     }
     // Every value is checked before the connection is made.
-    const int protocol = uri.settings.isTcp ? int(Protocol::None) : uri.settings.protocol;
+    const bool tcp = uri.settings.traits().mbap;
+    const int protocol = tcp ? int(Protocol::None) : uri.settings.protocol;
     CWriteRequest request;
     if (options.action != CWriteOptions::Action::Raw && !options.buildRequest(protocol, request, error)) {
         fail(error);
         return ExitCode::BadCommandLine;
     }
     if (options.action == CWriteOptions::Action::Raw &&
-        options.raw.size() > CUserCmdDlg::maxCommandBytes(protocol, uri.settings.isTcp != 0)) {
+        options.raw.size() > CUserCmdDlg::maxCommandBytes(protocol, tcp)) {
         // Refused before sending: a frame cut short would only end in a time-out.
         fail(QStringLiteral(
                  "--raw: a command on this connection holds at most %1 bytes (slave, function, data)")
-                 .arg(CUserCmdDlg::maxCommandBytes(protocol, uri.settings.isTcp != 0)));
+                 .arg(CUserCmdDlg::maxCommandBytes(protocol, tcp)));
         return ExitCode::BadCommandLine;
     }
 
     // Slave 0 on a serial framing: every slave takes the write, none answers.
-    const bool broadcast = options.action != CWriteOptions::Action::Raw &&
-                           Broadcast::isBroadcast(request.slave, uri.settings.isTcp != 0);
+    const bool broadcast =
+        options.action != CWriteOptions::Action::Raw && Broadcast::isBroadcast(request.slave, tcp);
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quorvel64"));
@@ -149,7 +150,7 @@ int runWriteCommand(int argc, char* argv[])
             Qt::QueuedConnection);
         QObject::connect(
             &writer, &CScanWriter::commandDone, &app,
-            [&, tcp = uri.settings.isTcp != 0](qint32 code) {
+            [&](qint32 code) {
                 const QByteArray answer = writer.lastResponse();
                 // What the answer itself says: the slave's exception code, or that it is cut short.
                 const qint32 told =
@@ -183,7 +184,7 @@ int runWriteCommand(int argc, char* argv[])
             bool taken = false;
             if (options.action == CWriteOptions::Action::Raw) {
                 CUserCmdDlg command;
-                command.open(connection->name(), protocol, uri.settings.isTcp != 0, DisplayFormat::Hex, 0);
+                command.open(connection->name(), protocol, tcp, DisplayFormat::Hex, 0);
                 command.setCommand(options.raw);
                 taken = writer.sendCommand(command.frame(), connection->name());
                 if (!taken && options.json)

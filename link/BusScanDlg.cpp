@@ -73,7 +73,7 @@ bool CBusScanDlg::check(QString& message, CBusScan::Settings& out)
     }
     out.connection = connections[connectionIndex];
     const CConnect* c = m_list.find(out.connection);
-    const int lowest = Broadcast::isBroadcast(0, c->settings().isTcp != 0) ? 1 : 0;
+    const int lowest = Broadcast::isBroadcast(0, c->settings().traits().mbap) ? 1 : 0;
     const QStringList parts = slavesText.split(QLatin1Char('-'));
     int first = 0;
     int last = 0;

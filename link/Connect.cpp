@@ -252,9 +252,9 @@ void CConnect::stopReading()
 
 void CConnect::noteNotConnected(int result)
 {
-    // Serial lines only: a TCP or Telnet link reports its end by an event, a modem call by its own.
-    if (result != Completion::NotConnected || m_deviceLost || m_settings.isTcp || m_settings.isTelnet ||
-        m_settings.isModem)
+    // Serial lines only: the other kinds report their end by a connection event (a network link's, a
+    // modem call's).
+    if (result != Completion::NotConnected || m_deviceLost || !m_settings.traits().usableAtOnce)
         return;
     m_deviceLost = true;
     QMetaObject::invokeMethod(this, &CConnect::deviceLost, Qt::QueuedConnection);

@@ -4,12 +4,12 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 
 namespace {
 
 constexpr int kModbusTcpPort = 502;
-constexpr int kTlsPort = 802;
 
 QString rangeMessage(int low, int high)
 {
@@ -44,46 +44,86 @@ const QStringList& CConnectDlg::dtrControlTexts()
     return texts;
 }
 
+CConnectDlg::CConnectDlg()
+{
+    buildChoices(QStringList());
+}
+
 void CConnectDlg::buildChoices(CModbusLibrary& library)
 {
-    m_choices.clear();
-    m_choices << QStringLiteral("Remote modbusTCP Server") << QStringLiteral("Remote TELNET Server");
+    QStringList lines;
     const int count = std::max(0, library.numberOfLineDevices());
-    m_lineDevices = 0;
     for (int i = 0; i < count && i < 256; ++i) {
         std::array<char, 64> name{};
         if (library.lineDeviceName(i, name.data(), int(name.size())) < 0)
             name[0] = '\0';
         name.back() = '\0';
-        m_choices << QString::fromLocal8Bit(name.data());
-        ++m_lineDevices;
+        lines << QString::fromLocal8Bit(name.data());
     }
-    for (int port = 1; port <= 32; ++port)
-        m_choices << QStringLiteral("Direct Connection to COM%1").arg(port);
-    m_later.clear();
+    buildChoices(lines);
+}
+
+void CConnectDlg::buildChoices(const QStringList& lineDevices)
+{
+    m_choices.clear();
+    m_entries.clear();
     for (const LinkKindTraits& t : LinkKinds::all()) {
-        if (t.mark != 0) {
+        switch (t.offered) {
+        case LinkOffer::One:
             m_choices << QLatin1String(t.label);
-            m_later.append(t.kind);
+            m_entries.append({t.kind, 0});
+            break;
+        case LinkOffer::PerLineDevice:
+            for (int line = 1; line <= lineDevices.size(); ++line) {
+                m_choices << lineDevices[line - 1];
+                m_entries.append({t.kind, line});
+            }
+            break;
+        case LinkOffer::PerComPort:
+            for (int port = 1; port <= CPortMap::kPorts; ++port) {
+                m_choices << QString::fromLatin1(t.label).arg(port);
+                m_entries.append({t.kind, port});
+            }
+            break;
         }
     }
 }
 
-int CConnectDlg::laterIndex(LinkKind kind) const
+int CConnectDlg::indexOf(LinkKind kind, int number) const
 {
-    const qsizetype at = m_later.indexOf(kind);
-    return at < 0 ? -1 : int(m_choices.size() - m_later.size() + at);
+    for (int i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].kind == kind && (number == 0 || m_entries[i].number == number))
+            return i;
+    }
+    return -1;
+}
+
+int CConnectDlg::lineDeviceCount() const
+{
+    return int(std::count_if(m_entries.begin(), m_entries.end(),
+                             [](const Entry& e) { return e.kind == LinkKind::Modem; }));
+}
+
+CConnectDlg::Entry CConnectDlg::entry() const
+{
+    // A selection beyond the list is taken as its last entry.
+    if (m_entries.isEmpty())
+        return {LinkKind::ModbusTcp, 0};
+    return m_entries[std::clamp(selection, 0, int(m_entries.size()) - 1)];
 }
 
 void CConnectDlg::select(int index)
 {
-    const bool wasTls = choice() == Choice::Tls;
+    // A line has no port of its own: the field keeps modbus/TCP's.
+    const auto defaultPort = [](LinkKind kind) {
+        const int port = LinkKinds::traits(kind).defaultPort;
+        return port > 0 ? port : kModbusTcpPort;
+    };
+    const int before = defaultPort(linkKind());
     selection = index;
-    const bool isTls = choice() == Choice::Tls;
-    if (isTls && !wasTls && servicePort == kModbusTcpPort)
-        servicePort = kTlsPort;
-    else if (!isTls && wasTls && servicePort == kTlsPort)
-        servicePort = kModbusTcpPort;
+    const int after = defaultPort(linkKind());
+    if (before != after && servicePort == before)
+        servicePort = after;
 }
 
 void CConnectDlg::prefill(const CConnectionSettings& last, bool force)
@@ -110,88 +150,41 @@ void CConnectDlg::prefill(const CConnectionSettings& last, bool force)
     tlsKeyFile = last.tlsKeyFile;
     pollDelayMs = last.pollDelayMs;
     reconnectMs = last.reconnectMs;
-    if (last.linkKind() != CConnectionSettings::LinkKind::Plain) {
-        selection = laterIndex(LinkKinds::of(last));
-        timeoutMs = int(last.link.timeoutMs);
-        protocol = last.link.protocol;
-    } else if (last.isTcp || last.isTelnet) {
-        selection = last.isTcp ? 0 : 1;
-        timeoutMs = int(last.link.timeoutMs);
-        protocol = last.link.protocol;
-    } else if (last.isModem) {
-        selection = 2;
-        timeoutMs = last.timeoutMs;
-        protocol = last.protocol;
-    } else {
-        selection = m_lineDevices + 1 + last.portNumber;
-        // A port beyond the list becomes its last COM entry, never one of the network links after it.
-        if (!m_choices.isEmpty())
-            selection = std::min(selection, int(m_choices.size() - m_later.size()) - 1);
-        timeoutMs = last.timeoutMs;
-        protocol = last.protocol;
-    }
-    if (selection >= m_choices.size())
-        selection = int(m_choices.size()) - 1;
-    if (selection < 0)
-        selection = 0;
-}
-
-CConnectDlg::Choice CConnectDlg::choice() const
-{
-    const qsizetype later = selection - (m_choices.size() - m_later.size());
-    if (!m_choices.isEmpty() && later >= 0 && later < m_later.size()) {
-        switch (m_later[later]) {
-        case LinkKind::RawTcp:
-            return Choice::RawTcp;
-        case LinkKind::Tls:
-            return Choice::Tls;
-        default:
-            return Choice::Udp;
-        }
-    }
-    if (selection == 0)
-        return Choice::Tcp;
-    if (selection == 1)
-        return Choice::Telnet;
-    if (selection <= m_lineDevices + 1)
-        return Choice::Modem;
-    return Choice::Serial;
+    const LinkKindTraits& kind = last.traits();
+    // A network link keeps its time-out and framing in its link record, a line beside it.
+    timeoutMs = kind.network ? int(last.link.timeoutMs) : last.timeoutMs;
+    protocol = kind.network ? last.link.protocol : last.protocol;
+    // A serial line selects its COM entry (a port beyond the list the last one); a modem the first line
+    // device, since the number a modem record keeps is not offered by line.
+    int number = 0;
+    if (kind.offered == LinkOffer::PerComPort)
+        number = std::clamp(int(last.portNumber), 1, CPortMap::kPorts);
+    selection = std::max(0, indexOf(kind.kind, number));
 }
 
 int CConnectDlg::comPort() const
 {
-    return choice() == Choice::Serial ? selection - m_lineDevices - 1 : 0;
+    const Entry e = entry();
+    return e.kind == LinkKind::Serial ? e.number : 0;
 }
 
 int CConnectDlg::lineNumber() const
 {
-    return choice() == Choice::Modem ? selection - 1 : 0;
+    const Entry e = entry();
+    return e.kind == LinkKind::Modem ? e.number : 0;
 }
 
 LinkKind CConnectDlg::linkKind() const
 {
-    switch (choice()) {
-    case Choice::Tcp:
-        return LinkKind::ModbusTcp;
-    case Choice::Telnet:
-        return LinkKind::Telnet;
-    case Choice::RawTcp:
-        return LinkKind::RawTcp;
-    case Choice::Tls:
-        return LinkKind::Tls;
-    case Choice::Modem:
-        return LinkKind::Modem;
-    case Choice::Serial:
-        break;
-    }
-    return LinkKind::Serial;
+    return entry().kind;
 }
 
 bool CConnectDlg::reconnects() const
 {
-    if (linkKind() == LinkKind::Modem)
+    const LinkKindTraits& kind = LinkKinds::traits(linkKind());
+    if (!kind.mayReconnect)
         return false;
-    return reconnectMs < 0 ? LinkKinds::traits(linkKind()).reconnects : reconnectMs > 0;
+    return reconnectMs < 0 ? kind.reconnects : reconnectMs > 0;
 }
 
 void CConnectDlg::setReconnects(bool on)
@@ -204,32 +197,18 @@ void CConnectDlg::setReconnects(bool on)
 
 CConnectDlg::Visibility CConnectDlg::visibility() const
 {
+    const LinkKindTraits& kind = LinkKinds::traits(linkKind());
     Visibility v;
-    v.reconnect = choice() != Choice::Modem;
-    switch (choice()) {
-    case Choice::Serial:
-        v.serial = true;
-        v.devices = true;
-        v.rtsDelays = rtsControl == 65535;
-        v.addressLabel = QStringLiteral("IP Address:");
-        break;
-    case Choice::Modem:
-        v.address = true;
-        v.addressLabel = QStringLiteral("Phone Number:");
-        break;
-    case Choice::Tcp:
-    case Choice::Telnet:
-    case Choice::RawTcp:
-    case Choice::Tls:
-    case Choice::Udp:
-        v.address = true;
-        v.servicePort = true;
-        // The two later links are always connected by text (names, IPv4 and IPv6 alike).
-        v.ipVersion = choice() == Choice::Tcp || choice() == Choice::Telnet;
-        v.tlsFiles = choice() == Choice::Tls;
-        v.addressLabel = QStringLiteral("IP Address:");
-        break;
-    }
+    v.reconnect = kind.mayReconnect;
+    v.serial = v.devices = kind.kind == LinkKind::Serial;
+    v.rtsDelays = v.serial && rtsControl == 65535;
+    v.address = !v.serial;
+    v.addressLabel =
+        kind.kind == LinkKind::Modem ? QStringLiteral("Phone Number:") : QStringLiteral("IP Address:");
+    v.servicePort = kind.network;
+    // The kinds that are always connected by text take names, IPv4 and IPv6 alike.
+    v.ipVersion = kind.byAddress;
+    v.tlsFiles = kind.tlsFiles;
     return v;
 }
 
@@ -255,7 +234,8 @@ bool CConnectDlg::validate(QString& message, Field* field) const
             *field = f;
         return false;
     };
-    if (choice() == Choice::Tls) {
+    if (LinkKinds::traits(linkKind()).tlsFiles) {
+        // The server's certificate is checked against the name written here.
         if (address.trimmed().isEmpty())
             return refuse(Field::Address, QStringLiteral("Enter the server's host name or address."));
         const std::pair<const QString*, Field> files[] = {{&tlsCaFile, Field::TlsCaFile},
@@ -281,15 +261,13 @@ bool CConnectDlg::validate(QString& message, Field* field) const
 
 QString CConnectDlg::connectionName() const
 {
-    if (!alias.isEmpty())
-        return choice() == Choice::Modem ? QString() : alias;
-    switch (choice()) {
-    case Choice::Serial:
-        return QStringLiteral("COMM%1").arg(comPort());
-    case Choice::Modem:
+    switch (linkKind()) {
+    case LinkKind::Serial:
+        return alias.isEmpty() ? QStringLiteral("COMM%1").arg(comPort()) : alias;
+    case LinkKind::Modem:
         return QString();
     default:
-        return address;
+        return alias.isEmpty() ? address : alias;
     }
 }
 
@@ -327,7 +305,7 @@ bool CConnectDlg::chooseDevice(const QString& path, QString& message)
                       .arg(CPortMap::kPorts);
         return false;
     }
-    select(m_lineDevices + 1 + port);
+    select(indexOf(LinkKind::Serial, port));
     return true;
 }
 

@@ -14,16 +14,8 @@ class CModbusLibrary;
 class CConnectDlg
 {
 public:
-    enum class Choice
-    {
-        Tcp,
-        Telnet,
-        Modem,
-        Serial,
-        RawTcp, // serial framing over a plain TCP socket
-        Tls,    // modbus/TCP security
-        Udp     // modbus/TCP frames in UDP datagrams
-    };
+    // The choices as a library without line devices offers them, until buildChoices().
+    CConnectDlg();
 
     struct Visibility
     {
@@ -34,7 +26,7 @@ public:
         bool serial = false;
         bool rtsDelays = false;
         bool tlsFiles = false;
-        bool devices = false; // the serial devices present, and the selected COM number's device
+        bool devices = false;   // the serial devices present, and the selected COM number's device
         bool reconnect = false; // "Reconnect automatically": every kind but a modem
     };
 
@@ -42,23 +34,21 @@ public:
     static const QStringList& rtsControlTexts(); // "Disable", "Enable", "Handshake", "Toggle", "Manual"
     static const QStringList& dtrControlTexts();
 
-    // "Remote modbusTCP Server", "Remote TELNET Server", the line devices, "Direct Connection to COM1..32",
-    // then the later network links of the link kinds' table (raw TCP serial server, modbus/TCP security
-    // server, modbus/UDP server). They come last so that every older choice keeps its index.
+    // The entries of every link kind, in the order of the link kinds' table: "Remote modbusTCP Server",
+    // "Remote TELNET Server", the line devices, "Direct Connection to COM1..32", then the later network
+    // links (raw TCP serial server, modbus/TCP security server, modbus/UDP server), which come last so
+    // that every older choice keeps its index.
     void buildChoices(CModbusLibrary& library);
-    // The index of a later network link's choice; -1 for the other kinds.
-    int laterIndex(LinkKind kind) const;
-    int rawTcpIndex() const { return laterIndex(LinkKind::RawTcp); }
-    int tlsIndex() const { return laterIndex(LinkKind::Tls); }
-    int udpIndex() const { return laterIndex(LinkKind::Udp); }
-    // Changes the selection; the service port follows between the modbus/TCP and the TLS default.
+    // The index of the entry of that kind with that COM or line number (any: 0); -1 when none.
+    int indexOf(LinkKind kind, int number = 0) const;
+    // Changes the selection; a service port at the default of the kind chosen before follows to the
+    // default of the kind chosen now (502 to 802 for TLS, and back).
     void select(int index);
     const QStringList& choices() const { return m_choices; }
-    int lineDeviceCount() const { return m_lineDevices; }
+    int lineDeviceCount() const;
 
     void prefill(const CConnectionSettings& last, bool forceMultipleWrites);
 
-    Choice choice() const;
     // The link kind of the choice.
     LinkKind linkKind() const;
     // "Reconnect automatically" as shown: the connection's own choice, else the default of its kind.
@@ -142,7 +132,14 @@ public:
     CPortMap portMap;
 
 private:
+    void buildChoices(const QStringList& lineDevices);
+    struct Entry
+    {
+        LinkKind kind;
+        int number; // the COM number of a serial line, the line number (from 1) of a modem, else 0
+    };
+    Entry entry() const;
+
     QStringList m_choices;
-    int m_lineDevices = 0;
-    QList<LinkKind> m_later; // the later network links after the COM entries, in order
+    QList<Entry> m_entries; // beside m_choices
 };

@@ -39,7 +39,7 @@ CConnectionSettings CConnectionSettings::lastSettingsDefaults()
     s.link.message = MB_MSG_CONNECTION_EVENT;
     s.link.protocol = MB_PROTOCOL_RTU;
     s.link.timeoutMs = 2000;
-    s.isTcp = 1;
+    s.setKind(LinkKind::ModbusTcp);
     return s;
 }
 
@@ -147,26 +147,30 @@ void CConnectionSettings::load(CArchive& ar)
         *this = s;
 }
 
-CConnectionSettings::LinkKind CConnectionSettings::linkKind() const
+LinkKind CConnectionSettings::kind() const
 {
-    // A mark counts only beside the flag of the older kind that holds its record.
     for (const LinkKindTraits& t : LinkKinds::all()) {
-        if (t.mark != 0 && link.padding == t.mark &&
-            (t.storedWith == ::LinkKind::Telnet ? isTelnet != 0 : isTcp != 0))
-            return LinkKind(t.mark);
+        if (t.mark != 0 && link.padding == t.mark && t.flag && this->*t.flag != 0)
+            return t.kind;
     }
-    return LinkKind::Plain;
+    // The older kinds by their flag, the first one set in the table's order.
+    for (const LinkKindTraits& t : LinkKinds::all()) {
+        if (t.mark == 0 && t.flag && this->*t.flag != 0)
+            return t.kind;
+    }
+    return LinkKind::Serial;
 }
 
-void CConnectionSettings::setLinkKind(LinkKind kind)
+void CConnectionSettings::setKind(LinkKind kind)
 {
-    link.padding = quint16(kind);
     for (const LinkKindTraits& t : LinkKinds::all()) {
-        if (t.mark != 0 && t.mark == quint16(kind)) {
-            isTelnet = t.storedWith == ::LinkKind::Telnet ? 1 : 0;
-            isTcp = t.storedWith == ::LinkKind::ModbusTcp ? 1 : 0;
-        }
+        if (t.flag)
+            this->*t.flag = 0;
     }
+    const LinkKindTraits& t = LinkKinds::traits(kind);
+    if (t.flag)
+        this->*t.flag = 1;
+    link.padding = t.mark;
 }
 
 int CConnectionSettings::defaultPollDelay(int libraryDelay) const
@@ -182,7 +186,7 @@ void CConnectionSettings::storeExtras(CArchive& ar, const QList<const CConnectio
     for (int i = 0; i < records.size() && i < kMaxExtras; ++i) {
         if (records[i]->reconnectMs >= 0)
             reconnects.append(i);
-        if (records[i]->isTls())
+        if (records[i]->traits().tlsFiles)
             tls.append(i);
         if (records[i]->pollDelayMs >= 0)
             delays.append(i);
@@ -224,11 +228,11 @@ void CConnectionSettings::storeExtras(CArchive& ar, const QList<const CConnectio
 
 int CConnectionSettings::reconnectFirstMs() const
 {
-    const ::LinkKind kind = LinkKinds::of(*this);
-    if (kind == ::LinkKind::Modem)
+    const LinkKindTraits& t = traits();
+    if (!t.mayReconnect)
         return 0;
     if (reconnectMs < 0)
-        return LinkKinds::traits(kind).reconnects ? kReconnectDefaultMs : 0;
+        return t.reconnects ? kReconnectDefaultMs : 0;
     return std::min<int>(reconnectMs, kReconnectLimitMs);
 }
 
@@ -251,7 +255,7 @@ void CConnectionSettings::loadExtras(CArchive& ar, const QList<CConnectionSettin
             const QString ca = ar.readString();
             const QString cert = ar.readString();
             const QString key = ar.readString();
-            if (ar.ok() && i < records.size() && records[i]->isTls()) {
+            if (ar.ok() && i < records.size() && records[i]->traits().tlsFiles) {
                 records[i]->tlsCaFile = ca;
                 records[i]->tlsCertFile = cert;
                 records[i]->tlsKeyFile = key;

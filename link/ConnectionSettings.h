@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/LinkKinds.h"
 #include "mbmaster/mbmaster.h"
 
 #include <QList>
@@ -31,29 +32,14 @@ public:
 
     static bool isValidBaudRate(quint32 baud);
 
-    // Network links beyond modbus/TCP and Telnet. Such a record is kept in the fields of the kind an
-    // older reader knows best (raw TCP as Telnet, TLS as modbus/TCP) and marked in the link record's
-    // spare half-word, which the connections of the other kinds keep at 0. The marks are values that
-    // uninitialised padding of an older writer is unlikely to hold. The TLS files follow at the end of
-    // the file that holds the record (storeExtras/loadExtras), where an older reader stops reading.
-    enum class LinkKind : quint16
-    {
-        Plain = 0,       // modbus/TCP, Telnet, serial, modem
-        RawTcp = 0x5251, // serial framing over a plain TCP socket (isTelnet set)
-        Tls = 0x5451,    // modbus/TCP security (isTcp set)
-        Udp = 0x5551,    // modbus/TCP frames in UDP datagrams (isTcp set)
-    };
-    LinkKind linkKind() const;
-    void setLinkKind(LinkKind kind);
-    bool isRawTcp() const { return linkKind() == LinkKind::RawTcp; }
-    bool isTls() const { return linkKind() == LinkKind::Tls; }
-    bool isUdp() const { return linkKind() == LinkKind::Udp; }
-    // A record of the older kinds keeps no mark that another kind's record left in its link record.
-    void clearStaleLinkMark()
-    {
-        if (linkKind() == LinkKind::Plain)
-            link.padding = 0;
-    }
+    // The kind of link the record describes, told by its flags and mark as the link kinds' table
+    // stores them (a mark counts only beside the flag of the kind whose fields hold it); a record with
+    // no flag is a serial line's. Everything that acts on a connection asks this, never the flags.
+    LinkKind kind() const;
+    const LinkKindTraits& traits() const { return LinkKinds::traits(kind()); }
+    // Writes the kind into the flags and the mark: the one flag of its row set, the others cleared,
+    // and its mark (0 for the older kinds, so that no mark another kind's record left stays).
+    void setKind(LinkKind kind);
 
     // The trailer of a file with connection records: the TLS files of the records that have them, then
     // the poll delays of the records that have one of their own, then the reconnect choices of the
@@ -65,9 +51,9 @@ public:
 
     // The poll delay a link of this record's kind waits when it has none of its own: the library's
     // (`libraryDelay`) on links to slow serial devices (serial, modem, Telnet, serial framing over
-    // TCP), none on modbus/TCP and TLS links.
+    // TCP), none on links that carry modbus/TCP frames.
     int defaultPollDelay(int libraryDelay) const;
-    bool waitsLibraryPollDelay() const { return isTcp == 0; }
+    bool waitsLibraryPollDelay() const { return !traits().mbap; }
     int effectivePollDelay(int libraryDelay) const
     {
         return pollDelayMs >= 0 ? pollDelayMs : defaultPollDelay(libraryDelay);
@@ -77,6 +63,7 @@ public:
     QString hostAddress;
     MbLinkRecord link{};
     MbSerialSettings serial{};
+    // The flags of the kind as files hold them: read and written by the files only (see kind()).
     qint32 isModem = 0;
     qint32 isTcp = 0;
     qint32 isTelnet = 0;

@@ -31,7 +31,7 @@ bool parseInt(const QString& text, int low, int high, int& out)
     return true;
 }
 
-bool applyOptions(const QString& query, bool serial, bool telnet, bool tls, CConnectionUri& uri,
+bool applyOptions(const QString& query, bool serial, bool framing, bool tlsFiles, CConnectionUri& uri,
                   QString& error)
 {
     if (query.isEmpty())
@@ -93,8 +93,8 @@ bool applyOptions(const QString& query, bool serial, bool telnet, bool tls, CCon
                 return false;
             }
             uri.settings.serial.stopBits = n == 2 ? 2 : 0;
-        } else if (tls && (key == QLatin1String("ca") || key == QLatin1String("cert") ||
-                           key == QLatin1String("key"))) {
+        } else if (tlsFiles && (key == QLatin1String("ca") || key == QLatin1String("cert") ||
+                                key == QLatin1String("key"))) {
             const QString file = QUrl::fromPercentEncoding(value.toUtf8());
             if (file.isEmpty() || file.size() > 4096) {
                 error = QStringLiteral("%1 needs a file name").arg(key);
@@ -103,7 +103,7 @@ bool applyOptions(const QString& query, bool serial, bool telnet, bool tls, CCon
             (key == QLatin1String("ca")     ? uri.settings.tlsCaFile
              : key == QLatin1String("cert") ? uri.settings.tlsCertFile
                                             : uri.settings.tlsKeyFile) = file;
-        } else if (telnet && key == QLatin1String("framing")) {
+        } else if (framing && key == QLatin1String("framing")) {
             if (value == QLatin1String("rtu"))
                 uri.settings.protocol = MB_PROTOCOL_RTU;
             else if (value == QLatin1String("ascii"))
@@ -151,9 +151,6 @@ bool CConnectionUri::parse(const QString& text, CConnectionUri& out, QString& er
         const LinkKindTraits& kind = LinkKinds::traits(scheme->kind);
         hostPort = body.mid(qsizetype(qstrlen(scheme->prefix)));
         port = kind.defaultPort;
-        const bool tcp = scheme->kind == LinkKind::ModbusTcp;
-        const bool telnet = scheme->kind == LinkKind::Telnet;
-        const bool tls = scheme->kind == LinkKind::Tls;
         QString host;
         QString portText;
         if (hostPort.startsWith(QLatin1Char('['))) {
@@ -195,22 +192,16 @@ bool CConnectionUri::parse(const QString& text, CConnectionUri& out, QString& er
         }
         s.name = host;
         s.hostAddress = host;
-        s.isTcp = tcp ? 1 : 0;
-        s.isTelnet = telnet ? 1 : 0;
+        s.setKind(scheme->kind);
         s.servicePort = port;
-        // Anything but a dotted IPv4 address (an IPv6 address or a host name) is connected by text.
-        s.ipv6 = isIpv4(host) ? 0 : 1;
-        s.protocol = MB_PROTOCOL_RTU;
-        s.link.protocol = MB_PROTOCOL_RTU;
+        // Anything but a dotted IPv4 address (an IPv6 address or a host name) is connected by text, and
+        // so is every link of a kind that is never connected by address.
+        s.ipv6 = kind.byAddress && isIpv4(host) ? 0 : 1;
+        // Links of modbus/TCP frames store RTU's protocol number; the others the scheme's framing.
+        s.protocol = kind.mbap ? MB_PROTOCOL_RTU : scheme->protocol;
+        s.link.protocol = static_cast<quint16>(s.protocol);
         s.link.timeoutMs = static_cast<quint32>(s.timeoutMs);
-        if (kind.mark != 0) {
-            // The later links are stored with their mark and connected by text.
-            s.setLinkKind(CConnectionSettings::LinkKind(kind.mark));
-            s.protocol = kind.mbap ? MB_PROTOCOL_RTU : scheme->protocol;
-            s.link.protocol = static_cast<quint16>(s.protocol);
-            s.ipv6 = 1;
-        }
-        if (!applyOptions(query, false, telnet, tls, uri, error))
+        if (!applyOptions(query, false, scheme->kind == LinkKind::Telnet, kind.tlsFiles, uri, error))
             return false;
         if (!s.tlsKeyFile.isEmpty() && s.tlsCertFile.isEmpty()) {
             error = QStringLiteral("key= needs cert= as well");
@@ -227,6 +218,7 @@ bool CConnectionUri::parse(const QString& text, CConnectionUri& out, QString& er
             return false;
         }
         s.name = uri.devicePath;
+        s.setKind(scheme->kind);
         s.protocol = scheme->protocol;
         s.link.protocol = static_cast<quint16>(scheme->protocol);
         s.link.timeoutMs = static_cast<quint32>(s.timeoutMs);

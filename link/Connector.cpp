@@ -63,48 +63,47 @@ CConnector::Failure CConnector::resolveHost(const QString& text, quint32& addres
 
 MbHandle CConnector::startConnect(const CConnectionSettings& s, Failure& failure)
 {
-    CModbusLibrary& library = m_list.library();
+    const LinkKindTraits& kind = s.traits();
     failure = Failure::None;
-    if (s.linkKind() != CConnectionSettings::LinkKind::Plain) {
-        // The later links are connected by text: the library resolves names to IPv4 and IPv6 alike, and
-        // TLS checks the server's certificate against the name as written.
-        const QByteArray host = (s.hostAddress.isEmpty() ? s.name : s.hostAddress).left(200).toUtf8();
-        const QByteArray port = QByteArray::number(s.servicePort);
-        if (s.isRawTcp())
-            return library.connectRawTcp(host.constData(), port.constData(), s.link);
-        if (s.isUdp())
-            return library.connectUdp(host.constData(), port.constData(), s.link);
-        const QByteArray ca = s.tlsCaFile.toLocal8Bit();
-        const QByteArray cert = s.tlsCertFile.toLocal8Bit();
-        const QByteArray key = s.tlsKeyFile.toLocal8Bit();
-        const MbTlsFiles files{ca.constData(), cert.constData(), key.constData()};
-        return library.connectTls(host.constData(), port.constData(), s.link, files);
-    }
-    if (s.isTcp || s.isTelnet) {
-        if (s.ipv6) {
-            const QByteArray host = s.hostAddress.left(200).toLatin1();
-            const QByteArray port = QByteArray::number(s.servicePort);
-            return s.isTcp ? library.connectIp6(host.constData(), port.constData(), s.link)
-                           : library.connectTelnetIp6(host.constData(), port.constData(), s.link);
+    LinkTarget target;
+    target.kind = kind.kind;
+    if (kind.network) {
+        target.link = s.link;
+        const QString host = s.hostAddress.isEmpty() ? s.name : s.hostAddress;
+        if (kind.byAddress && !s.ipv6) {
+            failure = m_resolver(host, target.ipv4);
+            if (failure != Failure::None)
+                return -1;
+            target.byAddress = true;
+            target.servicePort = static_cast<quint16>(s.servicePort);
+        } else {
+            // Connected by text: the library resolves names to IPv4 and IPv6 alike, and TLS checks the
+            // server's certificate against the name as written.
+            target.host = host.left(200).toUtf8();
+            target.port = QByteArray::number(s.servicePort);
         }
-        quint32 address = 0;
-        failure = m_resolver(s.hostAddress.isEmpty() ? s.name : s.hostAddress, address);
-        if (failure != Failure::None)
+        if (kind.tlsFiles) {
+            target.caFile = s.tlsCaFile.toLocal8Bit();
+            target.certFile = s.tlsCertFile.toLocal8Bit();
+            target.keyFile = s.tlsKeyFile.toLocal8Bit();
+        }
+    } else {
+        if (!Protocol::isValid(s.protocol))
             return -1;
-        const auto port = static_cast<quint16>(s.servicePort);
-        return s.isTcp ? library.connectTcp(address, port, s.link)
-                       : library.connectTelnet(address, port, s.link);
+        target.protocol = s.protocol;
+        target.comPort = s.portNumber;
+        target.timeoutMs = s.timeoutMs;
+        target.serial = s.serial;
     }
-    if (!Protocol::isValid(s.protocol))
-        return -1;
-    return library.connectSerial(s.protocol, s.portNumber, s.timeoutMs, s.serial);
+    return m_list.library().connect(target);
 }
 
 CConnect* CConnector::open(CConnectionSettings settings, Failure* failure)
 {
     settings.link.window = m_window;
     settings.link.message = MB_MSG_CONNECTION_EVENT;
-    settings.clearStaleLinkMark();
+    // The record says its kind one way only: one flag, and no mark that another kind's record left.
+    settings.setKind(settings.kind());
     if (m_list.find(settings.name)) {
         if (failure)
             *failure = Failure::NameInUse;
@@ -113,9 +112,10 @@ CConnect* CConnector::open(CConnectionSettings settings, Failure* failure)
     Failure why = Failure::None;
     m_openError.clear();
     const MbHandle handle = startConnect(settings, why);
+    const LinkKindTraits& kind = settings.traits();
     if (handle == -1) {
         // Only after a serial connect call that was made: the library's answer belongs to it.
-        if (!settings.isTcp && !settings.isTelnet && Protocol::isValid(settings.protocol))
+        if (!kind.network && Protocol::isValid(settings.protocol))
             m_openError = QString::fromLocal8Bit(m_list.library().openError());
         if (failure)
             *failure = why == Failure::None ? Failure::Refused : why;
@@ -124,7 +124,7 @@ CConnect* CConnector::open(CConnectionSettings settings, Failure* failure)
     if (failure)
         *failure = Failure::None;
     CConnect* connection = m_list.add(settings, handle);
-    if (settings.isTcp || settings.isTelnet) {
+    if (!kind.usableAtOnce) {
         // Usable when the library reports the link established; a window restored with this
         // connection's name may ask before that.
         connection->holdUntilUsable();
@@ -155,7 +155,7 @@ int CConnector::freeComPort() const
         bool used = false;
         for (const auto& c : m_list.connections()) {
             const CConnectionSettings& s = c->settings();
-            if (!s.isTcp && !s.isTelnet && !s.isModem && s.portNumber == port)
+            if (s.kind() == LinkKind::Serial && s.portNumber == port)
                 used = true;
         }
         if (!used)
@@ -316,8 +316,7 @@ void CConnector::handleEvent(qint64 event, qint64 handle)
     case MB_EVENT_CALL_CONNECTED: {
         CConnectionSettings s = m_pendingCall;
         s.name = kModemName;
-        s.isModem = 1;
-        s.clearStaleLinkMark();
+        s.setKind(LinkKind::Modem);
         CConnect* connection = m_list.add(s, handle);
         connection->enableCompletions();
         Q_EMIT callConnected(s.name);

@@ -6,25 +6,84 @@
 
 namespace {
 
-using Mark = CConnectionSettings::LinkKind;
+using S = CConnectionSettings;
 
-// The network kinds after the COM entries of Connection Details stand in this order (so every older
-// choice keeps its index). Reconnecting is on for the network kinds, off for serial lines and for modems,
-// where a call costs money.
+constexpr const char* kTcpFailed = "modbus/TCP Connection Failed";
+constexpr const char* kTelnetFailed = "TelNet Connection Failed";
+
+// In the order of Connection Details: a kind added later goes at the end, so that every older choice
+// keeps its index. Reconnecting is on for the network kinds, off for serial lines (a device that comes
+// back may be another one) and never for modems, where a call costs money. A field left out is 0,
+// false or none.
 constexpr std::array<LinkKindTraits, 7> kTraits = {{
-    {LinkKind::ModbusTcp, "Remote modbusTCP Server", 502, true, false, "isTcp", 0, LinkKind::ModbusTcp,
-     nullptr, true, true},
-    {LinkKind::Telnet, "Remote TELNET Server", 502, true, false, "isTelnet", 0, LinkKind::Telnet, nullptr,
-     false, true},
-    {LinkKind::RawTcp, "Remote TCP Serial Server (raw)", 502, true, false, "isTelnet + raw TCP mark",
-     quint16(Mark::RawTcp), LinkKind::Telnet, "raw-tcp", false, true},
-    {LinkKind::Tls, "Remote modbusTCP Security Server (TLS)", 802, true, false, "isTcp + TLS mark",
-     quint16(Mark::Tls), LinkKind::ModbusTcp, "tls", true, true},
-    {LinkKind::Udp, "Remote modbus/UDP Server", 502, true, false, "isTcp + UDP mark", quint16(Mark::Udp),
-     LinkKind::ModbusTcp, "udp", true, true},
-    {LinkKind::Serial, "Direct Connection to COM%1", 0, false, true, "port number", 0, LinkKind::Serial,
-     nullptr, false, false},
-    {LinkKind::Modem, "", 0, false, false, "isModem", 0, LinkKind::Modem, nullptr, false, false},
+    {.kind = LinkKind::ModbusTcp,
+     .label = "Remote modbusTCP Server",
+     .offered = LinkOffer::One,
+     .defaultPort = 502,
+     .network = true,
+     .byAddress = true,
+     .mbap = true,
+     .reconnects = true,
+     .mayReconnect = true,
+     .connectFailed = kTcpFailed,
+     .flag = &S::isTcp},
+    {.kind = LinkKind::Telnet,
+     .label = "Remote TELNET Server",
+     .offered = LinkOffer::One,
+     .defaultPort = 502,
+     .network = true,
+     .byAddress = true,
+     .reconnects = true,
+     .mayReconnect = true,
+     .connectFailed = kTelnetFailed,
+     .flag = &S::isTelnet},
+    {.kind = LinkKind::Modem,
+     .label = "",
+     .offered = LinkOffer::PerLineDevice,
+     .connectFailed = "Connection Failed -- ",
+     .flag = &S::isModem},
+    {.kind = LinkKind::Serial,
+     .label = "Direct Connection to COM%1",
+     .offered = LinkOffer::PerComPort,
+     .usableAtOnce = true,
+     .mayReconnect = true,
+     .connectFailed = "Connection Failed!"},
+    {.kind = LinkKind::RawTcp,
+     .label = "Remote TCP Serial Server (raw)",
+     .offered = LinkOffer::One,
+     .defaultPort = 502,
+     .network = true,
+     .reconnects = true,
+     .mayReconnect = true,
+     .connectFailed = kTelnetFailed,
+     .flag = &S::isTelnet,
+     .mark = 0x5251,
+     .jsonName = "raw-tcp"},
+    {.kind = LinkKind::Tls,
+     .label = "Remote modbusTCP Security Server (TLS)",
+     .offered = LinkOffer::One,
+     .defaultPort = 802,
+     .network = true,
+     .mbap = true,
+     .tlsFiles = true,
+     .reconnects = true,
+     .mayReconnect = true,
+     .connectFailed = kTcpFailed,
+     .flag = &S::isTcp,
+     .mark = 0x5451,
+     .jsonName = "tls"},
+    {.kind = LinkKind::Udp,
+     .label = "Remote modbus/UDP Server",
+     .offered = LinkOffer::One,
+     .defaultPort = 502,
+     .network = true,
+     .mbap = true,
+     .reconnects = true,
+     .mayReconnect = true,
+     .connectFailed = kTcpFailed,
+     .flag = &S::isTcp,
+     .mark = 0x5551,
+     .jsonName = "udp"},
 }};
 
 constexpr std::array<LinkScheme, 10> kSchemes = {{
@@ -70,22 +129,6 @@ std::span<const LinkKindTraits> all()
 std::span<const LinkScheme> schemes()
 {
     return kSchemes;
-}
-
-LinkKind of(const CConnectionSettings& s)
-{
-    const quint16 mark = quint16(s.linkKind());
-    for (const LinkKindTraits& t : kTraits) {
-        if (t.mark != 0 && t.mark == mark)
-            return t.kind;
-    }
-    if (s.isTcp)
-        return LinkKind::ModbusTcp;
-    if (s.isTelnet)
-        return LinkKind::Telnet;
-    if (s.isModem)
-        return LinkKind::Modem;
-    return LinkKind::Serial;
 }
 
 QString connectionHelp()

@@ -57,13 +57,13 @@ void CLinkProbe::restoreTimeout()
 int CLinkProbe::protocol() const
 {
     const CConnect* c = m_list.find(m_connection);
-    return c && !c->settings().isTcp ? c->settings().protocol : int(Protocol::None);
+    return c && !c->settings().traits().mbap ? c->settings().protocol : int(Protocol::None);
 }
 
-bool CLinkProbe::isTcp() const
+bool CLinkProbe::carriesMbap() const
 {
     const CConnect* c = m_list.find(m_connection);
-    return c && c->settings().isTcp;
+    return c && c->settings().traits().mbap;
 }
 
 bool CLinkProbe::read(quint8 slave, quint8 pointType, quint16 storedAddress, quint16 quantity)
@@ -80,7 +80,7 @@ bool CLinkProbe::read(quint8 slave, quint8 pointType, quint16 storedAddress, qui
 
 bool CLinkProbe::sendPdu(quint8 slave, const QByteArray& pdu)
 {
-    const QByteArray wire = frame(slave, pdu, protocol(), isTcp());
+    const QByteArray wire = frame(slave, pdu, protocol(), carriesMbap());
     if (wire.size() > CModbusMsg::RawAreaSize)
         return false;
     m_asked = slave;
@@ -135,7 +135,7 @@ void CLinkProbe::requestCompleted(std::unique_ptr<CModbusMsg> record)
         quint8 slave = 0;
         QByteArray pdu;
         if (reply.code == Completion::Success) {
-            if (!unframe(answer, protocol(), isTcp(), slave, pdu))
+            if (!unframe(answer, protocol(), carriesMbap(), slave, pdu))
                 reply.code = Completion::ChecksumError;
             else if (slave != m_asked)
                 reply.code = Completion::InvalidResponse;

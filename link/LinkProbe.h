@@ -35,9 +35,9 @@ public:
     // The connection's framing: its protocol number (Protocol::None on modbus/TCP) and whether it carries
     // modbus/TCP frames.
     int protocol() const;
-    bool isTcp() const;
+    bool carriesMbap() const;
     // Slave 0 on this connection is the broadcast of serial framing, not an ordinary unit.
-    bool hasBroadcast() const { return Broadcast::isBroadcast(0, isTcp()); }
+    bool hasBroadcast() const { return Broadcast::isBroadcast(0, carriesMbap()); }
 
     // Sends a read of the point type's function. False when nothing went out (no such connection, or
     // a request still out); `replied` follows otherwise.
@@ -74,6 +74,6 @@ private:
     qint32 m_ownerId;
     bool m_busy = false;
     bool m_ownTimeout = false;
-    quint8 m_asked = 0;  // the slave of the request out
+    quint8 m_asked = 0;                    // the slave of the request out
     const CModbusMsg* m_awaited = nullptr; // the request out; compared, never followed
 };

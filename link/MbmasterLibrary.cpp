@@ -1,57 +1,81 @@
 #include "link/MbmasterLibrary.h"
 
 #include <algorithm>
+#include <array>
 
 void CMbmasterLibrary::setComPortPath(int port, const char* path)
 {
     MbSetComPortPath(port, path);
 }
 
-MbHandle CMbmasterLibrary::connectSerial(int protocol, int comPort, int timeoutMs, const MbSerialSettings& s)
+namespace {
+
+MbHandle connectSerial(const LinkTarget& t)
 {
-    switch (protocol) {
+    switch (t.protocol) {
     case MB_PROTOCOL_ASCII:
-        return ConnectASCII(comPort, timeoutMs, &s);
+        return ConnectASCII(t.comPort, t.timeoutMs, &t.serial);
     case MB_PROTOCOL_RTU:
-        return ConnectRTU(comPort, timeoutMs, &s);
+        return ConnectRTU(t.comPort, t.timeoutMs, &t.serial);
     case MB_PROTOCOL_DANIELS_ASCII:
-        return ConnectDanielsASCII(comPort, timeoutMs, &s);
+        return ConnectDanielsASCII(t.comPort, t.timeoutMs, &t.serial);
     case MB_PROTOCOL_DANIELS_RTU:
-        return ConnectDanielsRTU(comPort, timeoutMs, &s);
+        return ConnectDanielsRTU(t.comPort, t.timeoutMs, &t.serial);
     default:
         return -1;
     }
 }
 
-MbHandle CMbmasterLibrary::connectTcp(quint32 ip, quint16 port, const MbLinkRecord& link)
+// The library's connect call of each kind of link.
+struct ConnectCall
 {
-    return ConnectTCP2(ip, port, &link);
+    LinkKind kind;
+    MbHandle (*call)(const LinkTarget& target);
+};
+
+constexpr std::array<ConnectCall, 6> kConnectCalls = {{
+    {LinkKind::ModbusTcp,
+     [](const LinkTarget& t) {
+         return t.byAddress ? ConnectTCP2(t.ipv4, t.servicePort, &t.link)
+                            : ConnectIP6(t.host.constData(), t.port.constData(), &t.link);
+     }},
+    {LinkKind::Telnet,
+     [](const LinkTarget& t) {
+         return t.byAddress ? ConnectTelNet(t.ipv4, t.servicePort, &t.link)
+                            : ConnectTelNetIP6(t.host.constData(), t.port.constData(), &t.link);
+     }},
+    {LinkKind::Serial, &connectSerial},
+    {LinkKind::RawTcp,
+     [](const LinkTarget& t) { return ConnectRawTCP(t.host.constData(), t.port.constData(), &t.link); }},
+    {LinkKind::Tls,
+     [](const LinkTarget& t) {
+         const MbTlsFiles files{t.caFile.constData(), t.certFile.constData(), t.keyFile.constData()};
+         return ConnectTLS(t.host.constData(), t.port.constData(), &t.link, &files);
+     }},
+    {LinkKind::Udp,
+     [](const LinkTarget& t) { return ConnectUDP(t.host.constData(), t.port.constData(), &t.link); }},
+}};
+
+const ConnectCall* connectCallOf(LinkKind kind)
+{
+    for (const ConnectCall& c : kConnectCalls) {
+        if (c.kind == kind)
+            return &c;
+    }
+    return nullptr;
 }
 
-MbHandle CMbmasterLibrary::connectTelnet(quint32 ip, quint16 port, const MbLinkRecord& link)
+} // namespace
+
+MbHandle CMbmasterLibrary::connect(const LinkTarget& target)
 {
-    return ConnectTelNet(ip, port, &link);
+    const ConnectCall* c = connectCallOf(target.kind);
+    return c ? c->call(target) : -1;
 }
 
-MbHandle CMbmasterLibrary::connectIp6(const char* host, const char* port, const MbLinkRecord& link)
+bool CMbmasterLibrary::connects(LinkKind kind)
 {
-    return ConnectIP6(host, port, &link);
-}
-
-MbHandle CMbmasterLibrary::connectRawTcp(const char* host, const char* port, const MbLinkRecord& link)
-{
-    return ConnectRawTCP(host, port, &link);
-}
-
-MbHandle CMbmasterLibrary::connectUdp(const char* host, const char* port, const MbLinkRecord& link)
-{
-    return ConnectUDP(host, port, &link);
-}
-
-MbHandle CMbmasterLibrary::connectTls(const char* host, const char* port, const MbLinkRecord& link,
-                                      const MbTlsFiles& files)
-{
-    return ConnectTLS(host, port, &link, &files);
+    return connectCallOf(kind) != nullptr;
 }
 
 int CMbmasterLibrary::readOnCaller(MbHandle handle)
@@ -70,11 +94,6 @@ QByteArray CMbmasterLibrary::linkError(MbHandle handle)
     const int n = GetLinkError(handle, text.data(), int(text.size()));
     text.resize(n > 0 ? n : 0);
     return text;
-}
-
-MbHandle CMbmasterLibrary::connectTelnetIp6(const char* host, const char* port, const MbLinkRecord& link)
-{
-    return ConnectTelNetIP6(host, port, &link);
 }
 
 int CMbmasterLibrary::numberOfLineDevices()

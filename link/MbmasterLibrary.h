@@ -7,16 +7,9 @@ class CMbmasterLibrary final : public CModbusLibrary
 {
 public:
     void setComPortPath(int port, const char* path) override;
-    MbHandle connectSerial(int protocol, int comPort, int timeoutMs,
-                           const MbSerialSettings& settings) override;
-    MbHandle connectTcp(quint32 ipv4NetworkOrder, quint16 port, const MbLinkRecord& link) override;
-    MbHandle connectTelnet(quint32 ipv4NetworkOrder, quint16 port, const MbLinkRecord& link) override;
-    MbHandle connectIp6(const char* host, const char* port, const MbLinkRecord& link) override;
-    MbHandle connectTelnetIp6(const char* host, const char* port, const MbLinkRecord& link) override;
-    MbHandle connectRawTcp(const char* host, const char* port, const MbLinkRecord& link) override;
-    MbHandle connectUdp(const char* host, const char* port, const MbLinkRecord& link) override;
-    MbHandle connectTls(const char* host, const char* port, const MbLinkRecord& link,
-                        const MbTlsFiles& files) override;
+    MbHandle connect(const LinkTarget& target) override;
+    // Whether the library has a connect call for the kind (a modem has none: it is dialled).
+    static bool connects(LinkKind kind);
     QByteArray linkError(MbHandle handle) override;
     QByteArray openError() override;
     int serialDriverHasRs485(const char* path) override;

@@ -1,9 +1,36 @@
 #pragma once
 
+#include "link/LinkKinds.h"
 #include "mbmaster/mbmaster.h"
 
 #include <QByteArray>
 #include <QtGlobal>
+
+// What a connect call of the library needs, whatever the kind of link: the connector fills it from a
+// connection's settings, and the library's side picks the call of the kind.
+struct LinkTarget
+{
+    LinkKind kind = LinkKind::Serial;
+    // Network links: the link record, and the host as text (a name, an IPv4 or an IPv6 address) with
+    // the port as text, or, where the kind is connected by address, the IPv4 address in network order
+    // with the port.
+    MbLinkRecord link{};
+    bool byAddress = false;
+    QByteArray host;
+    QByteArray port;
+    quint32 ipv4 = 0;
+    quint16 servicePort = 0;
+    // TLS: PEM files; empty for the system's CA store, no client certificate, the key in the
+    // certificate file.
+    QByteArray caFile;
+    QByteArray certFile;
+    QByteArray keyFile;
+    // Serial lines: the framing (MB_PROTOCOL_*), the COM number, the response time-out and the line.
+    int protocol = MB_PROTOCOL_RTU;
+    int comPort = 0;
+    int timeoutMs = 0;
+    MbSerialSettings serial{};
+};
 
 // The boundary to the Modbus master library: the connection code calls the library only through this
 // interface, so that queue tests can run against a scripted fake.
@@ -14,19 +41,9 @@ public:
 
     // Device path of COM port n (1-32).
     virtual void setComPortPath(int port, const char* path) = 0;
-    virtual MbHandle connectSerial(int protocol, int comPort, int timeoutMs,
-                                   const MbSerialSettings& settings) = 0;
-    virtual MbHandle connectTcp(quint32 ipv4NetworkOrder, quint16 port, const MbLinkRecord& link) = 0;
-    virtual MbHandle connectTelnet(quint32 ipv4NetworkOrder, quint16 port, const MbLinkRecord& link) = 0;
-    virtual MbHandle connectIp6(const char* host, const char* port, const MbLinkRecord& link) = 0;
-    virtual MbHandle connectTelnetIp6(const char* host, const char* port, const MbLinkRecord& link) = 0;
-    // The link record's serial framing over a plain TCP socket.
-    virtual MbHandle connectRawTcp(const char* host, const char* port, const MbLinkRecord& link) = 0;
-    // modbus/TCP frames in UDP datagrams.
-    virtual MbHandle connectUdp(const char* host, const char* port, const MbLinkRecord& link) = 0;
-    // modbus/TCP inside TLS.
-    virtual MbHandle connectTls(const char* host, const char* port, const MbLinkRecord& link,
-                                const MbTlsFiles& files) = 0;
+    // Starts the connect call of the target's kind (a modem is dialled instead: dialCall); -1 when the
+    // library refuses it, or has no connect call for the kind.
+    virtual MbHandle connect(const LinkTarget& target) = 0;
     // Why the link of a connection that is not closed yet ended; empty while it has not.
     virtual QByteArray linkError(MbHandle handle) = 0;
     // Why the last serial connect call or dial of this thread could not open its line (a sentence for

@@ -47,7 +47,7 @@ bool CDocumentScriptLink::rtuFraming() const
 bool CDocumentScriptLink::tcp() const
 {
     const CConnect* connection = m_doc.connection();
-    return connection && connection->settings().isTcp;
+    return connection && connection->settings().traits().mbap;
 }
 
 int CDocumentScriptLink::stepTimeoutFor(const QString& connectionName) const

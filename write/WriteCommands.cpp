@@ -64,7 +64,8 @@ void CWriteCommands::writeCompleted(qint32 code)
 bool CWriteCommands::submitWrite(const CWriteRequest& request, const QString& failureText, bool wait)
 {
     const CConnect* connection = m_doc.connection();
-    m_broadcastOut = connection && Broadcast::isBroadcast(request.slave, connection->settings().isTcp != 0);
+    m_broadcastOut =
+        connection && Broadcast::isBroadcast(request.slave, connection->settings().traits().mbap);
     if (m_writer.write(request, m_doc.connectionName(), wait))
         return true;
     m_broadcastOut = false;
@@ -168,8 +169,9 @@ void CWriteCommands::userMessage()
     const QString connection = chooseConnection();
     const CConnect* scanConnection = m_doc.connection();
     CUserCmdDlg dlg;
-    dlg.open(connection, m_doc.connectionProtocol(), scanConnection && scanConnection->settings().isTcp,
-             m_doc.display().displayFormat, m_doc.definition().slave);
+    dlg.open(connection, m_doc.connectionProtocol(),
+             scanConnection && scanConnection->settings().traits().mbap, m_doc.display().displayFormat,
+             m_doc.definition().slave);
     m_openCommand = &dlg;
     m_dialogs.userCommand(dlg);
     m_openCommand = nullptr;

@@ -33,7 +33,7 @@ int main(int argc, char* argv[])
     CConnectionSettings s;
     s.name = name;
     s.hostAddress = QStringLiteral("127.0.0.1");
-    s.isTcp = 1;
+    s.setKind(LinkKind::ModbusTcp);
     s.servicePort = port;
     s.timeoutMs = 1000;
     s.link.timeoutMs = 1000;

@@ -177,12 +177,12 @@ CConfigFile laterLinks()
     CConfigFile f;
     CConnectionSettings raw = tcpConnection();
     raw.name = QStringLiteral("GW");
-    raw.setLinkKind(CConnectionSettings::LinkKind::RawTcp);
+    raw.setKind(LinkKind::RawTcp);
     raw.protocol = 0;
     raw.link.protocol = 0;
     CConnectionSettings tls = tcpConnection();
     tls.name = QStringLiteral("SECURE");
-    tls.setLinkKind(CConnectionSettings::LinkKind::Tls);
+    tls.setKind(LinkKind::Tls);
     tls.servicePort = 802;
     tls.tlsCaFile = QStringLiteral("/etc/q/ca.pem");
     tls.tlsCertFile = QStringLiteral("/etc/q/me.pem");
@@ -200,10 +200,10 @@ TEST(ConfigFile, RawTcpAndTlsReadBackAndLookLikeOlderKindsToAnOlderReader)
     CArchive in(bytes);
     ASSERT_EQ(back.load(in), CConfigFile::Outcome::Loaded) << in.error().toStdString();
     ASSERT_EQ(back.connections.size(), 3);
-    EXPECT_FALSE(back.connections[0].isRawTcp() || back.connections[0].isTls());
-    EXPECT_TRUE(back.connections[1].isRawTcp());
+    EXPECT_EQ(back.connections[0].kind(), LinkKind::ModbusTcp);
+    EXPECT_EQ(back.connections[1].kind(), LinkKind::RawTcp);
     EXPECT_EQ(back.connections[1].protocol, 0);
-    EXPECT_TRUE(back.connections[2].isTls());
+    EXPECT_EQ(back.connections[2].kind(), LinkKind::Tls);
     EXPECT_EQ(back.connections[2].tlsCaFile, QStringLiteral("/etc/q/ca.pem"));
     EXPECT_EQ(back.connections[2].tlsCertFile, QStringLiteral("/etc/q/me.pem"));
     EXPECT_EQ(back.connections[2].tlsKeyFile, QStringLiteral("/etc/q/me.key"));
@@ -237,7 +237,7 @@ TEST(ConfigFile, DamagedTlsTrailerCostsTheFilesOnly)
         CArchive in(bytes.left(bytes.size() - cut));
         ASSERT_EQ(back.load(in), CConfigFile::Outcome::Loaded) << cut;
         ASSERT_EQ(back.connections.size(), 3) << cut;
-        EXPECT_TRUE(back.connections[2].isTls()) << cut;
+        EXPECT_EQ(back.connections[2].kind(), LinkKind::Tls) << cut;
     }
     // A count that does not fit the trailer reads no files.
     const qsizetype countAt = bytes.indexOf("TLS files") + 9;

@@ -80,8 +80,8 @@ TEST_F(Commands, ChoicesCountLineDevicesBeforeTheComPorts)
 TEST_F(Commands, UdpConnectsByTextIsMarkedAndPrefillsAgain)
 {
     CConnectDlg dlg = dialog();
-    dlg.select(dlg.udpIndex());
-    EXPECT_EQ(dlg.choice(), CConnectDlg::Choice::Udp);
+    dlg.select(dlg.indexOf(LinkKind::Udp));
+    EXPECT_EQ(dlg.linkKind(), LinkKind::Udp);
     EXPECT_EQ(dlg.servicePort, 502);
     EXPECT_TRUE(dlg.visibility().address);
     EXPECT_TRUE(dlg.visibility().servicePort);
@@ -95,12 +95,12 @@ TEST_F(Commands, UdpConnectsByTextIsMarkedAndPrefillsAgain)
     EXPECT_EQ(lib.connects.back().port, 1502);
     EXPECT_EQ(lib.connects.back().link.protocol, 1);
     const CConnectionSettings udp = list.connections()[0]->settings();
-    EXPECT_TRUE(udp.isUdp());
+    EXPECT_EQ(udp.kind(), LinkKind::Udp);
     EXPECT_EQ(udp.isTcp, 1) << "older readers see a modbus/TCP link";
-    EXPECT_EQ(udp.link.padding, quint16(CConnectionSettings::LinkKind::Udp));
+    EXPECT_EQ(udp.link.padding, 0x5551) << "the mark files hold";
 
     dlg = dialog();
-    EXPECT_EQ(dlg.choice(), CConnectDlg::Choice::Udp) << "the last settings bring the UDP link back";
+    EXPECT_EQ(dlg.linkKind(), LinkKind::Udp) << "the last settings bring the UDP link back";
     EXPECT_EQ(dlg.servicePort, 1502);
 }
 
@@ -111,8 +111,8 @@ TEST_F(Commands, RawTcpAndTlsConnectByTextAndPrefillAgain)
     QFile(ca).open(QIODevice::WriteOnly);
 
     CConnectDlg dlg = dialog();
-    dlg.select(dlg.rawTcpIndex());
-    EXPECT_EQ(dlg.choice(), CConnectDlg::Choice::RawTcp);
+    dlg.select(dlg.indexOf(LinkKind::RawTcp));
+    EXPECT_EQ(dlg.linkKind(), LinkKind::RawTcp);
     EXPECT_EQ(dlg.servicePort, 502);
     EXPECT_FALSE(dlg.visibility().ipVersion);
     EXPECT_FALSE(dlg.visibility().tlsFiles);
@@ -126,18 +126,18 @@ TEST_F(Commands, RawTcpAndTlsConnectByTextAndPrefillAgain)
     EXPECT_EQ(lib.connects.back().link.protocol, 0);
     EXPECT_TRUE(resolved.isEmpty()) << "the library resolves these names";
     const CConnectionSettings raw = list.connections()[0]->settings();
-    EXPECT_TRUE(raw.isRawTcp());
+    EXPECT_EQ(raw.kind(), LinkKind::RawTcp);
     EXPECT_EQ(raw.isTelnet, 1);
-    EXPECT_EQ(raw.link.padding, quint16(CConnectionSettings::LinkKind::RawTcp));
+    EXPECT_EQ(raw.link.padding, 0x5251) << "the mark files hold";
 
     dlg = dialog();
-    EXPECT_EQ(dlg.choice(), CConnectDlg::Choice::RawTcp) << "the last settings bring the raw link back";
+    EXPECT_EQ(dlg.linkKind(), LinkKind::RawTcp) << "the last settings bring the raw link back";
     EXPECT_EQ(dlg.servicePort, 4001);
-    dlg.select(dlg.tlsIndex());
+    dlg.select(dlg.indexOf(LinkKind::Tls));
     EXPECT_EQ(dlg.servicePort, 4001) << "a port the user chose stays";
     dlg.select(0);
     dlg.servicePort = 502;
-    dlg.select(dlg.tlsIndex());
+    dlg.select(dlg.indexOf(LinkKind::Tls));
     EXPECT_EQ(dlg.servicePort, 802) << "TLS has its own default port";
     EXPECT_TRUE(dlg.visibility().tlsFiles);
     dlg.address = QStringLiteral("127.0.0.1");
@@ -146,17 +146,17 @@ TEST_F(Commands, RawTcpAndTlsConnectByTextAndPrefillAgain)
     EXPECT_EQ(lib.connects.back().kind, "tls");
     EXPECT_EQ(lib.connects.back().port, 802);
     EXPECT_EQ(lib.tlsFiles.back(), (std::vector<std::string>{ca.toStdString(), "", ""}));
-    EXPECT_TRUE(list.connections()[1]->settings().isTls());
+    EXPECT_EQ(list.connections()[1]->settings().kind(), LinkKind::Tls);
 
     dlg = dialog();
-    EXPECT_EQ(dlg.choice(), CConnectDlg::Choice::Tls);
+    EXPECT_EQ(dlg.linkKind(), LinkKind::Tls);
     EXPECT_EQ(dlg.tlsCaFile, ca);
     dlg.select(0);
     EXPECT_EQ(dlg.servicePort, 502) << "back to the modbus/TCP port";
 
     // A serial connection made next carries no mark of the TLS link in its link record.
     dlg.select(dlg.lineDeviceCount() + 2);
-    ASSERT_EQ(dlg.choice(), CConnectDlg::Choice::Serial);
+    ASSERT_EQ(dlg.linkKind(), LinkKind::Serial);
     ASSERT_TRUE(commands.connectWith(dlg));
     EXPECT_EQ(list.connections()[2]->settings().link.padding, 0);
     EXPECT_EQ(commands.lastSettings().link.padding, 0);
@@ -184,7 +184,7 @@ TEST_F(Commands, TlsFieldsAreCheckedOnOk)
     };
     for (const Case& c : cases) {
         CConnectDlg dlg = dialog();
-        dlg.select(dlg.tlsIndex());
+        dlg.select(dlg.indexOf(LinkKind::Tls));
         dlg.address = c.address;
         dlg.tlsCaFile = c.ca;
         dlg.tlsCertFile = c.cert;
@@ -198,7 +198,7 @@ TEST_F(Commands, TlsFieldsAreCheckedOnOk)
 TEST_F(Commands, TlsLinkThatEndsSaysWhy)
 {
     CConnectDlg dlg = dialog();
-    dlg.select(dlg.tlsIndex());
+    dlg.select(dlg.indexOf(LinkKind::Tls));
     dlg.address = QStringLiteral("plc.example");
     dlg.setReconnects(false); // a link that is made again says it in the log, not in a box
     ASSERT_TRUE(commands.connectWith(dlg));

@@ -379,7 +379,7 @@ TEST_F(Frame, ConnectionDetailsShowTheTlsFilesOnlyForTls)
     }();
     ASSERT_NE(tlsGroup, nullptr);
     EXPECT_FALSE(tlsGroup->isVisible());
-    choice->setCurrentIndex(model.tlsIndex());
+    choice->setCurrentIndex(model.indexOf(LinkKind::Tls));
     EXPECT_TRUE(tlsGroup->isVisible());
     QLineEdit* port = nullptr;
     for (QLineEdit* e : dialog.findChildren<QLineEdit*>())
@@ -387,7 +387,7 @@ TEST_F(Frame, ConnectionDetailsShowTheTlsFilesOnlyForTls)
             port = e;
     EXPECT_NE(port, nullptr) << "the service port follows to 802";
     saveShot(dialog, "connection-details-tls");
-    choice->setCurrentIndex(model.rawTcpIndex());
+    choice->setCurrentIndex(model.indexOf(LinkKind::RawTcp));
     EXPECT_FALSE(tlsGroup->isVisible());
     saveShot(dialog, "connection-details-raw");
 }

@@ -70,44 +70,19 @@ TEST(Reconnect, WaitsDoubleFromTheFirstUpToThirtySeconds)
 // connection's own does; a modem is never dialled again.
 TEST(Reconnect, FirstWaitByKindAndChoice)
 {
-    const auto settingsOf = [](LinkKind kind) {
-        CConnectionSettings s;
-        switch (kind) {
-        case LinkKind::ModbusTcp:
-            s.isTcp = 1;
-            break;
-        case LinkKind::Telnet:
-            s.isTelnet = 1;
-            break;
-        case LinkKind::RawTcp:
-            s.setLinkKind(CConnectionSettings::LinkKind::RawTcp);
-            break;
-        case LinkKind::Tls:
-            s.setLinkKind(CConnectionSettings::LinkKind::Tls);
-            break;
-        case LinkKind::Udp:
-            s.setLinkKind(CConnectionSettings::LinkKind::Udp);
-            break;
-        case LinkKind::Modem:
-            s.isModem = 1;
-            break;
-        default:
-            break;
-        }
-        return s;
-    };
     for (const LinkKindTraits& t : LinkKinds::all()) {
-        CConnectionSettings s = settingsOf(t.kind);
-        ASSERT_EQ(LinkKinds::of(s), t.kind);
-        const bool modem = t.kind == LinkKind::Modem;
+        CConnectionSettings s;
+        s.setKind(t.kind);
+        ASSERT_EQ(s.kind(), t.kind);
         EXPECT_EQ(s.reconnectFirstMs(), t.reconnects ? 1000 : 0) << t.label;
         s.reconnectMs = 0;
         EXPECT_EQ(s.reconnectFirstMs(), 0) << t.label;
         s.reconnectMs = 700;
-        EXPECT_EQ(s.reconnectFirstMs(), modem ? 0 : 700) << t.label;
+        EXPECT_EQ(s.reconnectFirstMs(), t.mayReconnect ? 700 : 0) << t.label;
     }
     EXPECT_FALSE(LinkKinds::traits(LinkKind::Serial).reconnects)
         << "a device that comes back may be another one";
+    EXPECT_FALSE(LinkKinds::traits(LinkKind::Modem).mayReconnect) << "a call costs money";
 }
 
 class Reconnecting : public ::testing::Test
@@ -247,8 +222,12 @@ TEST_F(Reconnecting, DialogBoxFollowsTheKindUntilChanged)
     lib.lineDevices = {"Modem A"};
     CConnectDlg dlg;
     commands.prepareConnectDialog(dlg);
-    const std::vector<std::pair<int, bool>> choices = {
-        {0, true}, {1, true}, {dlg.rawTcpIndex(), true}, {dlg.tlsIndex(), true}, {3, false}};
+    const std::vector<std::pair<int, bool>> choices = {{0, true},
+                                                       {1, true},
+                                                       {dlg.indexOf(LinkKind::RawTcp), true},
+                                                       {dlg.indexOf(LinkKind::Tls), true},
+                                                       {dlg.indexOf(LinkKind::Udp), true},
+                                                       {3, false}};
     for (const auto& [index, on] : choices) {
         dlg.select(index);
         EXPECT_EQ(dlg.reconnects(), on) << index;

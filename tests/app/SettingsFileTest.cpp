@@ -196,7 +196,7 @@ TEST(SettingsFile, SaveCreatesTheFolderAndReadsBack)
 TEST(SettingsFile, TlsLastSettingsKeepTheirFilesBehindTheDocumentedLayout)
 {
     CSettingsFile plain;
-    plain.lastSettings.setLinkKind(CConnectionSettings::LinkKind::Tls);
+    plain.lastSettings.setKind(LinkKind::Tls);
     CArchive plainOut;
     plain.store(plainOut);
 
@@ -212,7 +212,7 @@ TEST(SettingsFile, TlsLastSettingsKeepTheirFilesBehindTheDocumentedLayout)
     CSettingsFile back;
     CArchive in(out.data());
     ASSERT_EQ(back.load(in), CSettingsFile::Outcome::Loaded);
-    EXPECT_TRUE(back.lastSettings.isTls());
+    EXPECT_EQ(back.lastSettings.kind(), LinkKind::Tls);
     EXPECT_EQ(back.lastSettings.tlsCaFile, QStringLiteral("/etc/q/ca.pem"));
     EXPECT_EQ(back.lastSettings.tlsKeyFile, QStringLiteral("/etc/q/me.key"));
     EXPECT_TRUE(back.lastSettings.tlsCertFile.isEmpty());
@@ -225,7 +225,7 @@ TEST(SettingsFile, LaterDisplayDefaultsFollowTheConnectionTrailer)
     for (const bool tls : {false, true}) {
         CSettingsFile plain;
         if (tls) {
-            plain.lastSettings.setLinkKind(CConnectionSettings::LinkKind::Tls);
+            plain.lastSettings.setKind(LinkKind::Tls);
             plain.lastSettings.tlsCaFile = QStringLiteral("/etc/q/ca.pem");
         }
         plain.displayFormat = DisplayFormat::DoubleLsrf;

@@ -197,28 +197,30 @@ TEST(ConnectionSettings, Defaults)
 // mark beside them; a mark without its kind's flag is no mark.
 TEST(ConnectionSettings, LaterLinksAreMarkedBesideTheFieldsOfAnOlderKind)
 {
-    using Kind = CConnectionSettings::LinkKind;
     struct Case
     {
-        Kind kind;
+        LinkKind kind;
         int isTcp;
         int isTelnet;
+        quint16 mark;
     };
-    for (const Case& c : {Case{Kind::RawTcp, 0, 1}, Case{Kind::Tls, 1, 0}, Case{Kind::Udp, 1, 0}}) {
+    for (const Case& c : {Case{LinkKind::RawTcp, 0, 1, 0x5251}, Case{LinkKind::Tls, 1, 0, 0x5451},
+                          Case{LinkKind::Udp, 1, 0, 0x5551}}) {
         CConnectionSettings s;
-        s.setLinkKind(c.kind);
+        s.setKind(c.kind);
         EXPECT_EQ(s.isTcp, c.isTcp);
         EXPECT_EQ(s.isTelnet, c.isTelnet);
-        EXPECT_EQ(s.linkKind(), c.kind);
+        EXPECT_EQ(s.link.padding, c.mark);
+        EXPECT_EQ(s.kind(), c.kind);
         CArchive out;
         s.store(out);
         CConnectionSettings back;
         CArchive in(out.data());
         back.load(in);
-        EXPECT_EQ(back.linkKind(), c.kind);
+        EXPECT_EQ(back.kind(), c.kind);
         // The same mark beside the other older kind's flag counts for nothing.
         back.isTcp = c.isTelnet;
         back.isTelnet = c.isTcp;
-        EXPECT_EQ(back.linkKind(), Kind::Plain);
+        EXPECT_EQ(back.kind(), c.isTcp ? LinkKind::Telnet : LinkKind::ModbusTcp);
     }
 }

@@ -140,14 +140,14 @@ TEST(ConnectionUri, RawTcpAndTlsLinks)
     struct Case
     {
         const char* text;
-        CConnectionSettings::LinkKind kind;
+        LinkKind kind;
         int port;
         int protocol;
         const char* ca;
         const char* cert;
         const char* key;
     };
-    using Kind = CConnectionSettings::LinkKind;
+    using Kind = LinkKind;
     const Case cases[] = {
         {"rtu+tcp://10.0.0.9:4001", Kind::RawTcp, 4001, 1, "", "", ""},
         {"ascii+tcp://gw.local", Kind::RawTcp, 502, 0, "", "", ""},
@@ -164,7 +164,7 @@ TEST(ConnectionUri, RawTcpAndTlsLinks)
         ASSERT_TRUE(CConnectionUri::parse(QString::fromLatin1(c.text), uri, error))
             << c.text << ": " << error.toStdString();
         const CConnectionSettings& s = uri.settings;
-        EXPECT_EQ(s.linkKind(), c.kind) << c.text;
+        EXPECT_EQ(s.kind(), c.kind) << c.text;
         EXPECT_FALSE(uri.isSerial()) << c.text;
         EXPECT_EQ(s.servicePort, c.port) << c.text;
         EXPECT_EQ(s.protocol, c.protocol) << c.text;

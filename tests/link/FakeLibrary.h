@@ -35,13 +35,14 @@ public:
 
     struct Connect
     {
-        std::string kind; // serial, tcp, telnet, ip6, telnet6
+        std::string kind; // the library call: serial, tcp, telnet, ip6, telnet6, raw, udp, tls
         quint32 ip;
         int port;
         MbLinkRecord link;
         std::string host; // host text, or the protocol of a serial call
         int timeout;
         MbSerialSettings serial;
+        LinkKind linkKind;
     };
     struct Dial
     {
@@ -74,47 +75,40 @@ public:
     MbCompletionCallback callback = nullptr;
 
     void setComPortPath(int port, const char* path) override { comPaths[port] = path; }
-    MbHandle connectSerial(int protocol, int port, int timeout, const MbSerialSettings& settings) override
+    // Recorded under the name of the library call the real side makes for the kind: serial, tcp,
+    // telnet (by address), ip6, telnet6 (by text), raw, udp, tls; a kind without a row here by its
+    // JSON name.
+    MbHandle connect(const LinkTarget& t) override
     {
-        connects.push_back({"serial", 0, port, {}, std::to_string(protocol), timeout, settings});
-        return connectResult();
-    }
-    MbHandle connectTcp(quint32 ip, quint16 port, const MbLinkRecord& link) override
-    {
-        connects.push_back({"tcp", ip, port, link, {}, 0, {}});
-        return connectResult();
-    }
-    MbHandle connectTelnet(quint32 ip, quint16 port, const MbLinkRecord& link) override
-    {
-        connects.push_back({"telnet", ip, port, link, {}, 0, {}});
-        return connectResult();
-    }
-    MbHandle connectIp6(const char* host, const char* port, const MbLinkRecord& link) override
-    {
-        connects.push_back({"ip6", 0, std::atoi(port), link, host, 0, {}});
-        return connectResult();
-    }
-    MbHandle connectTelnetIp6(const char* host, const char* port, const MbLinkRecord& link) override
-    {
-        connects.push_back({"telnet6", 0, std::atoi(port), link, host, 0, {}});
-        return connectResult();
-    }
-    MbHandle connectRawTcp(const char* host, const char* port, const MbLinkRecord& link) override
-    {
-        connects.push_back({"raw", 0, std::atoi(port), link, host, 0, {}});
-        return connectResult();
-    }
-    MbHandle connectUdp(const char* host, const char* port, const MbLinkRecord& link) override
-    {
-        connects.push_back({"udp", 0, std::atoi(port), link, host, 0, {}});
-        return connectResult();
-    }
-    MbHandle connectTls(const char* host, const char* port, const MbLinkRecord& link,
-                        const MbTlsFiles& files) override
-    {
-        connects.push_back({"tls", 0, std::atoi(port), link, host, 0, {}});
-        tlsFiles.push_back({files.caFile ? files.caFile : "", files.certFile ? files.certFile : "",
-                            files.keyFile ? files.keyFile : ""});
+        struct Name
+        {
+            LinkKind kind;
+            const char* byAddress;
+            const char* byText;
+        };
+        static constexpr Name names[] = {
+            {LinkKind::ModbusTcp, "tcp", "ip6"}, {LinkKind::Telnet, "telnet", "telnet6"},
+            {LinkKind::RawTcp, "raw", "raw"},    {LinkKind::Tls, "tls", "tls"},
+            {LinkKind::Udp, "udp", "udp"},       {LinkKind::Modem, "modem", "modem"},
+        };
+        if (t.kind == LinkKind::Serial) {
+            connects.push_back(
+                {"serial", 0, t.comPort, {}, std::to_string(t.protocol), t.timeoutMs, t.serial, t.kind});
+            return connectResult();
+        }
+        const char* jsonName = LinkKinds::traits(t.kind).jsonName;
+        std::string name = jsonName ? jsonName : "?";
+        for (const Name& n : names) {
+            if (n.kind == t.kind)
+                name = t.byAddress ? n.byAddress : n.byText;
+        }
+        if (t.byAddress)
+            connects.push_back({name, t.ipv4, t.servicePort, t.link, {}, 0, {}, t.kind});
+        else
+            connects.push_back(
+                {name, 0, std::atoi(t.port.constData()), t.link, t.host.toStdString(), 0, {}, t.kind});
+        if (LinkKinds::traits(t.kind).tlsFiles)
+            tlsFiles.push_back({t.caFile.toStdString(), t.certFile.toStdString(), t.keyFile.toStdString()});
         return connectResult();
     }
     QByteArray linkError(MbHandle) override { return QByteArray::fromStdString(linkErrorText); }

@@ -280,7 +280,7 @@ TEST(ConnectDlgDevices, ChoosingADeviceSelectsItsComNumber)
 
     QString message;
     ASSERT_TRUE(dlg.chooseDevice(dlg.devices[0].path, message)) << message.toStdString();
-    EXPECT_EQ(dlg.choice(), CConnectDlg::Choice::Serial);
+    EXPECT_EQ(dlg.linkKind(), LinkKind::Serial);
     EXPECT_EQ(dlg.comPort(), 2);
     EXPECT_EQ(dlg.selection, 2 + 1 + 2);
     EXPECT_TRUE(dlg.visibility().devices);
