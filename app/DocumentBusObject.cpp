@@ -86,7 +86,7 @@ void CDocumentBusObject::serve(const QDBusMessage& message, const QDBusConnectio
     const QString outOfRange =
         QStringLiteral("%1: the value is not a finite number within the range of a single-precision float");
 
-    CAutomationEngine& engine = doc->automation();
+    CAutomationEngine& engine = doc->workers().get<CAutomationEngine>();
     if (method.startsWith(QLatin1String("Write"))) {
         // The write methods answer at once; a write dropped later (no open connection at the next
         // tick) is told to the clients as a signal of the document.

@@ -174,7 +174,7 @@ int runFindCommand(int argc, char* argv[])
                           static_cast<quint8>(options.pointType),
                           static_cast<quint16>(options.address), // 65536 is held as 0
                           static_cast<quint16>(options.length), 1000);
-        CScanCycle cycle(doc);
+        CScanCycle& cycle = doc.workers().get<CScanCycle>();
         bool completed = false;
         // Queued: a poll that the link refuses at once completes inside start(), before the event loop
         // runs, and an exit() then would be lost.

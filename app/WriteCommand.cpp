@@ -133,7 +133,7 @@ int runWriteCommand(int argc, char* argv[])
         CQuorvel64Doc doc(session.host());
         doc.onNewDocument(QStringLiteral("write"));
         doc.setConnectionName(connection->name());
-        CScanWriter writer(doc);
+        CScanWriter& writer = doc.workers().get<CScanWriter>();
 
         QObject::connect(
             &writer, &CScanWriter::writeDone, &app,

@@ -21,7 +21,7 @@
 #include <optional>
 
 CQuorvel64View::CQuorvel64View(CQuorvel64Doc& doc, QWidget* parent)
-    : QAbstractScrollArea(parent), m_doc(doc), m_cycle(doc)
+    : QAbstractScrollArea(parent), m_doc(doc), m_cycle(doc.workers().get<CScanCycle>())
 {
     // Shown only while there is somewhere to scroll to.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -48,6 +48,9 @@ CQuorvel64View::CQuorvel64View(CQuorvel64Doc& doc, QWidget* parent)
 
 CQuorvel64View::~CQuorvel64View()
 {
+    // The cycle stays with the document: it polls no more, and asks this view nothing.
+    m_cycle.stop();
+    m_cycle.setVisibilityProbe({});
     m_doc.removeView(this);
 }
 

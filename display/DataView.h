@@ -5,7 +5,6 @@
 #include "display/TrafficLayout.h"
 #include "scan/DocumentView.h"
 #include "scan/ScanCycle.h"
-#include "script/ScriptLoopSettings.h"
 
 #include <QAbstractScrollArea>
 #include <QFont>
@@ -18,7 +17,7 @@ class CQuorvel64Doc;
 // The data view of a scan window: a status line with the text of the last completion code, then the
 // polled points as "label value" lines in columns from top to bottom and left to right, scrolling
 // sideways by whole columns. Only the lines whose text changed are repainted. With show-traffic set it
-// shows the document's traffic instead. It drives the window's scan cycle while it is visible.
+// shows the document's traffic instead. It drives the document's scan cycle while it is visible.
 class CQuorvel64View : public QAbstractScrollArea, public CDocumentView
 {
     Q_OBJECT
@@ -34,6 +33,7 @@ public:
     int linesRepainted() const { return m_linesRepainted; }
     // Layout passes (resizes of the viewport) since the view was made (for tests that the layout settles).
     int layoutPasses() const { return m_layoutPasses; }
+    // The document's scan cycle, which the view starts when it is made and stops when it goes.
     CScanCycle& cycle() { return m_cycle; }
     CQuorvel64Doc& document() const { return m_doc; }
     // The points selected with the mouse (click, Ctrl-click, Shift-click) or the keys (Shift with a
@@ -52,8 +52,6 @@ public:
     // viewport (empty when it is not in the window).
     std::pair<int, int> visiblePoints() const;
     QRect pointRect(int index) const;
-    // Loop count, delay and log path of the window's script runs, kept from one run to the next.
-    CScriptLoopSettings& scriptSettings() { return m_scriptSettings; }
 
 Q_SIGNALS:
     // A double-click on point i, or Enter or F2 on the current point (the write dialogs start here).
@@ -96,8 +94,7 @@ private:
     CTrafficLayout m_traffic;
     QFont m_font;
     std::array<int, 128> m_advances{}; // the font's advance of each ASCII character
-    CScanCycle m_cycle;
-    CScriptLoopSettings m_scriptSettings;
+    CScanCycle& m_cycle;
     CDataCursor m_cursor;
     QString m_announcedValue; // the current point's value text as screen readers last heard it
     bool m_shown = false;

@@ -11,14 +11,12 @@ CFormPoller::CFormPoller(CQuorvel64Doc& doc, QObject* parent) : QObject(parent),
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
     m_doc.addView(this);
-    m_doc.setIssuer(CModbusMsg::FormItemPoll, this);
-    m_doc.setIssuer(CModbusMsg::TrendPoll, this);
 }
 
+// Polls still out find nobody when they come back, and are let go.
 CFormPoller::~CFormPoller()
 {
-    m_doc.setIssuer(CModbusMsg::FormItemPoll, nullptr);
-    m_doc.setIssuer(CModbusMsg::TrendPoll, nullptr);
+    revokeIssuerHandle();
     m_doc.removeView(this);
 }
 
@@ -51,8 +49,8 @@ int CFormPoller::tick()
         if (CModbusMsg* request = item->pollRequest()) {
             // The item's own record carries the marks its answer is matched by.
             request->ownerId = owner;
-            request->kind = CModbusMsg::FormItemPoll;
-            taken += m_doc.submitCopy(*request, CModbusMsg::FormItemPoll) ? 1 : 0;
+            request->kind = RequestKind::FormItemPoll;
+            taken += m_doc.submitCopy(*request, RequestKind::FormItemPoll, this) ? 1 : 0;
             continue;
         }
         auto* trend = dynamic_cast<CMMI_TrendItem*>(item);
@@ -62,8 +60,8 @@ int CFormPoller::tick()
             if (!pen.enabled)
                 continue;
             pen.request.ownerId = owner;
-            pen.request.kind = CModbusMsg::TrendPoll;
-            taken += m_doc.submitCopy(pen.request, CModbusMsg::TrendPoll) ? 1 : 0;
+            pen.request.kind = RequestKind::TrendPoll;
+            taken += m_doc.submitCopy(pen.request, RequestKind::TrendPoll, this) ? 1 : 0;
         }
     }
     return taken;
@@ -85,11 +83,11 @@ void CFormPoller::requestReturned(std::unique_ptr<CModbusMsg> record)
 {
     if (!record)
         return;
-    if (record->kind == CModbusMsg::FormItemPoll) {
+    if (record->kind == RequestKind::FormItemPoll) {
         takeItemAnswer(*record);
         return;
     }
-    if (record->kind != CModbusMsg::TrendPoll)
+    if (record->kind != RequestKind::TrendPoll)
         return;
     const CFormItemList& items = m_doc.formItems();
     for (const auto& item : items.items()) {

@@ -14,8 +14,8 @@ class CQuorvel64Doc;
 
 // The heartbeat of a custom form: the refresh timer with the document's scan rate, the polls of the
 // form's value items at every tick and of the trend charts' pens on their own schedule, and the answers
-// that come back to the items. Registered with the document as the issuer of form item polls and trend
-// polls while it lives; every front end that runs a form (the form window, a test) drives one.
+// that come back to the items. One of the document's workers, the issuer of its form item polls and
+// trend polls; every front end that runs a form (the form window, a test) drives the document's one.
 //
 // Form polls have no outstanding mark: every value item is polled at every tick, and a copy identical
 // to one still queued is refused by its connection and dropped.
@@ -50,9 +50,9 @@ public:
     // enabled pens submitted for the document. Returns how many copies were taken.
     int tick();
 
-    // The document hands back completed form item polls and trend polls here. A form item poll goes to
-    // every value item whose request is the same request on the same connection; a trend poll to every
-    // trend chart, whose pens take it by their own rule. Both mark the items for redrawing.
+    // The document hands back this poller's completed form item polls and trend polls. A form item poll
+    // goes to every value item whose request is the same request on the same connection; a trend poll to
+    // every trend chart, whose pens take it by their own rule. Both mark the items for redrawing.
     void requestReturned(std::unique_ptr<CModbusMsg> record) override;
 
     void onUpdate(int hint) override;

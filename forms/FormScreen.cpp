@@ -1,6 +1,5 @@
 #include "forms/FormScreen.h"
 
-#include "link/Prompter.h"
 #include "display/Colour.h"
 #include "forms/BarPropDlg.h"
 #include "forms/BitRegPropDlg.h"
@@ -29,6 +28,7 @@
 #include "link/Connect.h"
 #include "link/ConnectionList.h"
 #include "link/ModbusMsg.h"
+#include "link/Prompter.h"
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
 
@@ -49,7 +49,8 @@ constexpr int kCompareVersion = 10;
 
 CFormScreen::CFormScreen(CQuorvel64Doc& doc, CPrompter& prompter, CFormPrompter& formPrompter,
                          QObject* parent)
-    : QObject(parent), m_doc(doc), m_prompter(prompter), m_formPrompter(formPrompter), m_poller(doc)
+    : QObject(parent), m_doc(doc), m_prompter(prompter), m_formPrompter(formPrompter),
+      m_poller(doc.workers().get<CFormPoller>())
 {
     m_doc.addView(this);
     reloadResources();
@@ -57,6 +58,9 @@ CFormScreen::CFormScreen(CQuorvel64Doc& doc, CPrompter& prompter, CFormPrompter&
 
 CFormScreen::~CFormScreen()
 {
+    // The poller stays with the document: it polls no more, and asks the window nothing.
+    m_poller.stop();
+    m_poller.setVisibilityProbe({});
     m_doc.removeView(this);
 }
 
@@ -531,10 +535,10 @@ void CFormScreen::submitWrite(std::unique_ptr<CModbusMsg> write)
 {
     if (!write)
         return;
-    // A form's writes complete as writes: nothing on the form waits for them, and the new value shows
-    // with the next poll. A write that is not taken is dropped without a word.
-    write->kind = CModbusMsg::ScanWrite;
-    m_doc.submit(write);
+    // Nothing on the form waits for its writes: no issuer takes them back, and the new value shows with
+    // the next poll. A write that is not taken is dropped without a word.
+    write->kind = RequestKind::FormWrite;
+    m_doc.submit(write, nullptr);
 }
 
 void CFormScreen::lock()

@@ -22,8 +22,8 @@ class QPainter;
 
 // A custom form without its window, running and edited: the picture of the form, what a click, a drag,
 // a right-click and a double-click do, Lock and UnLock, printing, and the editor's own commands (the
-// current item, delete, properties, nudging, undo). It owns the form's poller. The form window shows
-// the picture and forwards the mouse and keys; tests drive it directly.
+// current item, delete, properties, nudging, undo). It drives the document's form poller. The form
+// window shows the picture and forwards the mouse and keys; tests drive it directly.
 //
 // The picture is kept between paints, as a window's pixels are: new data mark their items for
 // redrawing and only those items draw again, each over its whole box; structural changes (a press, a
@@ -141,7 +141,7 @@ private:
     CQuorvel64Doc& m_doc;
     CPrompter& m_prompter;
     CFormPrompter& m_formPrompter;
-    CFormPoller m_poller;
+    CFormPoller& m_poller; // the document's
     QSize m_client;
     QImage m_picture;
     bool m_erase = true;

@@ -70,7 +70,7 @@ bool CLinkProbe::read(quint8 slave, quint8 pointType, quint16 storedAddress, qui
 {
     m_asked = slave;
     auto record = std::make_unique<CModbusMsg>();
-    record->kind = CModbusMsg::ScanPoll;
+    record->kind = RequestKind::ScanPoll;
     record->slave = slave;
     record->functionCode = pointType;
     record->address = storedAddress;
@@ -85,7 +85,7 @@ bool CLinkProbe::sendPdu(quint8 slave, const QByteArray& pdu)
         return false;
     m_asked = slave;
     auto record = std::make_unique<CModbusMsg>();
-    record->kind = CModbusMsg::UserCommand;
+    record->kind = RequestKind::UserCommand;
     record->createRawBlock();
     std::memcpy(record->rawRequest(), wire.constData(), size_t(wire.size()));
     record->requestLength = qint32(wire.size());

@@ -8,7 +8,7 @@
 CModbusMsg::CModbusMsg() = default;
 
 CModbusMsg::CModbusMsg(const CModbusMsg& other)
-    : connectionName(other.connectionName), ownerId(other.ownerId), kind(other.kind),
+    : connectionName(other.connectionName), ownerId(other.ownerId), kind(other.kind), issuer(other.issuer),
       automationHandle(other.automationHandle), completionCode(other.completionCode), slave(other.slave),
       functionCode(other.functionCode), address(other.address), quantity(other.quantity), data(other.data),
       transparent(other.transparent), responseLength(other.responseLength),
@@ -25,6 +25,7 @@ CModbusMsg& CModbusMsg::operator=(const CModbusMsg& other)
         connectionName = std::move(copy.connectionName);
         ownerId = copy.ownerId;
         kind = copy.kind;
+        issuer = std::move(copy.issuer);
         automationHandle = copy.automationHandle;
         completionCode = copy.completionCode;
         slave = copy.slave;
@@ -49,6 +50,7 @@ void CModbusMsg::copyFrom(const CModbusMsg& other)
         return;
     ownerId = other.ownerId;
     kind = other.kind;
+    issuer = other.issuer;
     connectionName = other.connectionName;
     automationHandle = other.automationHandle;
     completionCode = other.completionCode;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "link/ModbusTypes.h"
+#include "link/RequestIssuer.h"
+#include "link/RequestKinds.h"
 
 #include <QString>
 
@@ -15,19 +17,6 @@ class CArchive;
 class CModbusMsg
 {
 public:
-    // Who issued a record and what its completion means. Whoever submits a record hands it over with
-    // its ownership; the connection hands it back to the issuing document when it completes.
-    enum Kind : quint16
-    {
-        ScanPoll = 1,
-        ScanWrite = 2,
-        UserCommand = 3,
-        ScriptCommand = 4,
-        AutomationRequest = 5,
-        FormItemPoll = 6,
-        TrendPoll = 7,
-    };
-
     static constexpr int DataWords = 4000;
     static constexpr int ResponseWords = 2000; // all that one response can fill
     static constexpr int RawAreaSize = 540;
@@ -72,7 +61,10 @@ public:
 
     QString connectionName;
     qint32 ownerId = 0;
-    quint16 kind = ScanPoll;
+    // What the record is for. Whoever submits a record hands it over with its ownership; the connection
+    // hands it back to the document of `ownerId` when it completes, and the document to `issuer`.
+    RequestKind kind = RequestKind::ScanPoll;
+    CRequestIssuer::Handle issuer;
     quint16 automationHandle = 0;
     qint32 completionCode = Completion::Uninitialized;
     quint8 slave = 1;

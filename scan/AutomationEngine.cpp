@@ -42,12 +42,9 @@ constexpr int kMaxSlave = 247;
 
 } // namespace
 
-CAutomationEngine::CAutomationEngine(CQuorvel64Doc& doc) : m_doc(doc)
-{
-    m_doc.setIssuer(CModbusMsg::AutomationRequest, this);
-}
+CAutomationEngine::CAutomationEngine(CQuorvel64Doc& doc) : m_doc(doc) {}
 
-// The document owns its engine and goes with it: nothing to unregister.
+// Requests still out find no issuer when they return and are let go.
 CAutomationEngine::~CAutomationEngine() = default;
 
 CModbusMsg* CAutomationEngine::findPoll(qint16 handle) const
@@ -90,7 +87,7 @@ std::unique_ptr<CModbusMsg> CAutomationEngine::newRecord()
     if (handle == 0)
         return nullptr;
     auto record = std::make_unique<CModbusMsg>();
-    record->kind = CModbusMsg::AutomationRequest;
+    record->kind = RequestKind::AutomationRequest;
     record->ownerId = m_doc.ownerId();
     record->automationHandle = handle;
     record->completionCode = Completion::Uninitialized;
@@ -386,7 +383,7 @@ void CAutomationEngine::run(std::unique_ptr<CModbusMsg> completed)
         m_busy = true;
         m_outstandingHandle = next->automationHandle;
         m_submitting = true;
-        const bool taken = m_doc.submit(next);
+        const bool taken = m_doc.submit(next, this);
         m_submitting = false;
         if (!taken) {
             // Not taken: the copy (or the write taken from the queue) is dropped and the engine rests

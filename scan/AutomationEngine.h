@@ -16,7 +16,7 @@ class CQuorvel64Doc;
 // previous one is answered, and a first-in first-out queue of writes sent before each cycle. Clients
 // name their requests by 16-bit handles; every method returns at once with a completion code and never
 // waits for the slave. The automation timer runs the start step of every document; completed
-// automation requests come back here from the document.
+// automation requests come back here from the document. One of the document's workers.
 class CAutomationEngine : public CRequestIssuer
 {
 public:
@@ -25,10 +25,11 @@ public:
     {
         Done = Completion::Success,
         NoSuchRequest = Completion::NoSuchRequest, // no poll request has the handle (or a float read of bits)
-        OutOfRange = Completion::InvalidAddress, // index or reference out of range
+        OutOfRange = Completion::InvalidAddress,   // index or reference out of range
         InvalidSlave = Completion::InvalidSlave,
         InvalidLength = Completion::InvalidLength,
-        NotWritable = Completion::WriteFailure, // the request cannot be written to, or the write queue is full
+        NotWritable =
+            Completion::WriteFailure, // the request cannot be written to, or the write queue is full
     };
 
     static constexpr int MaxLength = 2000;       // points of one poll request
@@ -39,7 +40,7 @@ public:
     // bounded time however many it holds.
     static constexpr int MaxAtOncePerStep = 256;
 
-    // Registers with the document as the issuer of automation requests. The document owns its engine.
+    // The document's workers own the engine; it issues its requests for the document.
     explicit CAutomationEngine(CQuorvel64Doc& doc);
     ~CAutomationEngine() override;
     CAutomationEngine(const CAutomationEngine&) = delete;

@@ -28,7 +28,10 @@ void CAutomationTimer::tick()
     const std::vector<CQuorvel64Doc*> docs = m_host.documents();
     for (CQuorvel64Doc* doc : docs) {
         const auto& now = m_host.documents();
-        if (std::find(now.begin(), now.end(), doc) != now.end())
-            doc->automation().startStep();
+        if (std::find(now.begin(), now.end(), doc) == now.end())
+            continue;
+        // A document that no client has asked anything of has no engine.
+        if (CAutomationEngine* engine = doc->workers().find<CAutomationEngine>())
+            engine->startStep();
     }
 }

@@ -13,12 +13,16 @@
 #include <algorithm>
 
 CHeadlessPoller::CHeadlessPoller(CQuorvel64Doc& doc, QIODevice& out, qint64 count, QObject* parent)
-    : QObject(parent), m_doc(doc), m_cycle(doc), m_out(out), m_count(count)
+    : QObject(parent), m_doc(doc), m_cycle(doc.workers().get<CScanCycle>()), m_out(out), m_count(count)
 {
     connect(&m_cycle, &CScanCycle::scanCompleted, this, &CHeadlessPoller::scanCompleted);
 }
 
-CHeadlessPoller::~CHeadlessPoller() = default;
+// The cycle is the document's: it stops polling with the poller that drove it.
+CHeadlessPoller::~CHeadlessPoller()
+{
+    m_cycle.stop();
+}
 
 void CHeadlessPoller::start(int firstDelayMs)
 {

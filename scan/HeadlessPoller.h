@@ -14,10 +14,11 @@ class CQuorvel64Doc;
 class QDateTime;
 class QIODevice;
 
-// A scan document polled for a terminal or a program: it drives the document's scan cycle and, at every
-// completed scan poll, writes one piece of output in one write. As text: what the data view would show,
-// the status text (with the exception code) when the poll failed, then one line per point, address label
-// followed by value text. As JSON Lines: one object per poll. As CSV: a header, then one row per poll.
+// A scan document polled for a terminal or a program: while it lives it drives the document's scan
+// cycle (one of the document's workers) and, at every completed scan poll, writes one piece of output in
+// one write. As text: what the data view would show, the status text (with the exception code) when the
+// poll failed, then one line per point, address label followed by value text. As JSON Lines: one object
+// per poll. As CSV: a header, then one row per poll.
 class CHeadlessPoller : public QObject
 {
     Q_OBJECT
@@ -70,7 +71,7 @@ private:
     const QByteArray& currentScreen();
 
     CQuorvel64Doc& m_doc;
-    CScanCycle m_cycle;
+    CScanCycle& m_cycle;
     QIODevice& m_out;
     qint64 m_count;
     qint64 m_completed = 0;

@@ -2,7 +2,7 @@
 
 #include "link/Connect.h"
 #include "link/ConnectionList.h"
-#include "link/RequestIssuer.h"
+#include "link/RequestKinds.h"
 #include "scan/AutomationEngine.h"
 #include "scan/Clock.h"
 #include "scan/DocumentHost.h"
@@ -15,8 +15,7 @@ CQuorvel64Doc::CQuorvel64Doc(CDocumentHost& host, Kind kind, QObject* parent)
       m_display(host.displayDefaults())
 {
     m_definition.ownerId = m_ownerId;
-    m_definition.kind = CModbusMsg::ScanPoll;
-    m_automation = std::make_unique<CAutomationEngine>(*this);
+    m_definition.kind = RequestKind::ScanPoll;
     rebuildTitle();
     host.addDocument(this);
     if (CConnectionList* list = host.connections())
@@ -25,6 +24,8 @@ CQuorvel64Doc::CQuorvel64Doc(CDocumentHost& host, Kind kind, QObject* parent)
 
 CQuorvel64Doc::~CQuorvel64Doc()
 {
+    // The workers refer to the document: they go while it is whole.
+    m_workers.clear();
     if (CConnectionList* list = m_host.connections())
         list->removeOwner(this);
     m_host.removeDocument(this);
@@ -115,7 +116,8 @@ void CQuorvel64Doc::loseConnection(const QString& name)
 void CQuorvel64Doc::markNotConnected()
 {
     m_definition.completionCode = Completion::NotConnected;
-    m_automation->connectionLost();
+    if (CAutomationEngine* engine = m_workers.find<CAutomationEngine>())
+        engine->connectionLost();
     notifyViews(UpdateHint::NewData);
 }
 
@@ -230,7 +232,7 @@ void CQuorvel64Doc::setScanRate(qint32 ms)
     notifyViews(UpdateHint::ScanRate);
 }
 
-bool CQuorvel64Doc::submit(std::unique_ptr<CModbusMsg>& record)
+bool CQuorvel64Doc::submit(std::unique_ptr<CModbusMsg>& record, CRequestIssuer* issuer)
 {
     CConnectionList* list = m_host.connections();
     if (!record)
@@ -240,6 +242,7 @@ bool CQuorvel64Doc::submit(std::unique_ptr<CModbusMsg>& record)
         return false;
     }
     record->ownerId = m_ownerId;
+    record->issuer = issuer ? issuer->issuerHandle() : CRequestIssuer::Handle();
     // Read before submitting: a record completed at once is gone when the call returns.
     const bool transparent = record->transparent != 0;
     switch (list->submitRequest(record)) {
@@ -255,12 +258,12 @@ bool CQuorvel64Doc::submit(std::unique_ptr<CModbusMsg>& record)
     return false;
 }
 
-bool CQuorvel64Doc::submitCopy(const CModbusMsg& source, quint16 kind)
+bool CQuorvel64Doc::submitCopy(const CModbusMsg& source, RequestKind kind, CRequestIssuer* issuer)
 {
     auto copy = std::make_unique<CModbusMsg>(source);
     copy->ownerId = m_ownerId;
     copy->kind = kind;
-    return submit(copy);
+    return submit(copy, issuer);
 }
 
 CQuorvel64Doc::PollOutcome CQuorvel64Doc::issueScanPoll()
@@ -272,8 +275,9 @@ CQuorvel64Doc::PollOutcome CQuorvel64Doc::issueScanPoll()
     }
     auto poll = std::make_unique<CModbusMsg>();
     poll->copyFrom(m_definition);
-    poll->kind = CModbusMsg::ScanPoll;
+    poll->kind = RequestKind::ScanPoll;
     poll->ownerId = m_ownerId;
+    poll->issuer = issuerHandle();
     poll->connectionName = m_connectionName;
     switch (list->submitRequest(poll)) {
     case CConnectionList::Outcome::Pending:
@@ -287,51 +291,23 @@ CQuorvel64Doc::PollOutcome CQuorvel64Doc::issueScanPoll()
     return PollOutcome::NotTaken;
 }
 
-void CQuorvel64Doc::setIssuer(quint16 kind, CRequestIssuer* issuer)
-{
-    if (issuer)
-        m_issuers[kind] = issuer;
-    else
-        m_issuers.erase(kind);
-}
-
 void CQuorvel64Doc::requestCompleted(std::unique_ptr<CModbusMsg> record)
 {
     if (!record->transparent && record->completionCode == Completion::Success)
         ++m_responseCount;
+    // Read first: the issuer keeps the record, sends it again or lets it go.
+    const int hint = RequestKinds::traits(record->kind).completedHint;
+    CRequestIssuer::handBack(std::move(record));
+    if (hint != 0)
+        notifyViews(hint);
+}
 
-    const quint16 kind = record->kind;
-    if (kind == CModbusMsg::ScanPoll) {
-        if (record->answers(m_definition))
-            m_definition.copyFrom(*record);
-        else
-            m_definition.completionCode = Completion::InvalidResponse;
-        record.reset();
-        notifyViews(UpdateHint::NewData);
-        return;
-    }
-
-    if (const auto issuer = m_issuers.find(kind); issuer != m_issuers.end())
-        issuer->second->requestReturned(std::move(record));
-    record.reset();
-
-    switch (kind) {
-    case CModbusMsg::ScanWrite:
-        notifyViews(UpdateHint::WriteDone);
-        break;
-    case CModbusMsg::UserCommand:
-        notifyViews(UpdateHint::UserCommandDone);
-        break;
-    case CModbusMsg::ScriptCommand:
-        notifyViews(UpdateHint::ScriptCommandDone);
-        break;
-    case CModbusMsg::FormItemPoll:
-    case CModbusMsg::TrendPoll:
-        notifyViews(UpdateHint::NewData);
-        break;
-    default: // the automation engine tells its clients itself
-        break;
-    }
+void CQuorvel64Doc::requestReturned(std::unique_ptr<CModbusMsg> record)
+{
+    if (record->answers(m_definition))
+        m_definition.copyFrom(*record);
+    else
+        m_definition.completionCode = Completion::InvalidResponse;
 }
 
 void CQuorvel64Doc::trafficReceived(const quint16* entries, int count)

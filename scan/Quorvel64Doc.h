@@ -4,30 +4,30 @@
 #include "display/TrafficRing.h"
 #include "forms/FormItemList.h"
 #include "link/ModbusMsg.h"
+#include "link/RequestIssuer.h"
 #include "link/RequestOwner.h"
 #include "scan/CaptureSettings.h"
 #include "scan/DisplayOptions.h"
+#include "scan/DocumentWorkers.h"
 #include "scan/WindowPlacement.h"
 
 #include <QObject>
 #include <QString>
 
-#include <map>
 #include <memory>
 #include <vector>
 
-class CAutomationEngine;
 class CConnect;
 class CDocumentHost;
 class CDocumentView;
-class CRequestIssuer;
 
 // A scan document: one poll definition with its last answer, counters, display options, capture
 // settings and traffic ring; for a document made in form mode also the items of a custom form. Every
 // request record carries the owner id of one document, and completed records come back to it through
-// requestCompleted(). Its state changes only through its own operations, which tell the views
-// (data view, form view, scan cycle, tests) with update hints.
-class CQuorvel64Doc : public QObject, public CRequestOwner
+// requestCompleted(), which hands each to the issuer the record carries. Its state changes only through
+// its own operations, which tell the views (data view, form view, scan cycle, tests) with update hints.
+// Its workers (scan cycle, writer, poller, automation engine) live in workers().
+class CQuorvel64Doc : public QObject, public CRequestOwner, public CRequestIssuer
 {
     Q_OBJECT
 
@@ -126,25 +126,23 @@ public:
     // --- requests
     // The submit operation for form item polls, automation requests, writes and script commands. When
     // the connection is not open, the record gets the not-connected code and stays with the caller.
-    // Otherwise the owner id is set and the record is handed to the connection list; a pending
-    // non-transparent record counts as a poll. Returns whether it was taken (pending or completed at
-    // once); a record that was not taken is left in `record`.
-    bool submit(std::unique_ptr<CModbusMsg>& record);
-    // Submits a copy of `source` with this document's owner id and the given kind; a copy that is not
-    // taken is discarded. Used by the form item and trend ticks.
-    bool submitCopy(const CModbusMsg& source, quint16 kind);
-    // A scan poll of the definition as it stands. Without an open connection the definition's code
-    // becomes "not connected" and nothing is sent.
+    // Otherwise the owner id and the issuer are set and the record is handed to the connection list; a
+    // pending non-transparent record counts as a poll. The completed record goes back to `issuer` (none:
+    // nobody waits for it, it is let go). Returns whether it was taken (pending or completed at once); a
+    // record that was not taken is left in `record`.
+    bool submit(std::unique_ptr<CModbusMsg>& record, CRequestIssuer* issuer);
+    // Submits a copy of `source` with this document's owner id, the given kind and issuer; a copy that
+    // is not taken is discarded. Used by the form item and trend ticks.
+    bool submitCopy(const CModbusMsg& source, RequestKind kind, CRequestIssuer* issuer);
+    // A scan poll of the definition as it stands, issued by the document itself. Without an open
+    // connection the definition's code becomes "not connected" and nothing is sent.
     PollOutcome issueScanPoll();
 
-    // Who takes completed records of a kind other than the scan poll; null unregisters. Records of a
-    // kind without issuer are let go.
-    void setIssuer(quint16 kind, CRequestIssuer* issuer);
+    // --- the document's workers, whichever front end drives them
+    CDocumentWorkers& workers() { return m_workers; }
 
-    // The requests of automation clients and the engine that polls them.
-    CAutomationEngine& automation() const { return *m_automation; }
-
-    // CRequestOwner
+    // CRequestOwner: every completed record of the document. The views hear of it by the hint of its
+    // kind once its issuer has had it.
     qint32 ownerId() const override { return m_ownerId; }
     void requestCompleted(std::unique_ptr<CModbusMsg> record) override;
     void trafficReceived(const quint16* entries, int count) override;
@@ -216,6 +214,10 @@ Q_SIGNALS:
     void trafficAppended(int shift);
 
 private:
+    // CRequestIssuer: the document's own scan polls. An answer to the definition as it stands becomes
+    // its answer; an answer to an older definition makes it "invalid response".
+    void requestReturned(std::unique_ptr<CModbusMsg> record) override;
+
     void rebuildTitle();
     void dropAnswer();
     void definitionEdited(int hint);
@@ -229,7 +231,6 @@ private:
     QString m_boundName;
     bool m_modified = false;
     std::vector<CDocumentView*> m_views;
-    std::map<quint16, CRequestIssuer*> m_issuers;
 
     CModbusMsg m_definition;
     qint32 m_scanRate = 1000; // ms
@@ -249,6 +250,6 @@ private:
     QString m_extraText1;
     QString m_extraText2;
 
-    // Last: it goes first, while the issuers it is registered with still exist.
-    std::unique_ptr<CAutomationEngine> m_automation;
+    // Emptied first thing when the document goes, while the rest is whole.
+    CDocumentWorkers m_workers{*this};
 };

@@ -8,14 +8,14 @@
 
 CDocumentScriptLink::CDocumentScriptLink(CQuorvel64Doc& doc) : m_doc(doc)
 {
-    m_doc.setIssuer(CModbusMsg::ScriptCommand, this);
     m_doc.addView(this);
 }
 
+// A step still out when the link goes finds nobody when it comes back, and is let go.
 CDocumentScriptLink::~CDocumentScriptLink()
 {
+    revokeIssuerHandle();
     m_doc.removeView(this);
-    m_doc.setIssuer(CModbusMsg::ScriptCommand, nullptr);
 }
 
 void CDocumentScriptLink::onUpdate(int hint)
@@ -29,7 +29,7 @@ void CDocumentScriptLink::onUpdate(int hint)
 
 bool CDocumentScriptLink::submitScriptRequest(std::unique_ptr<CModbusMsg>& record)
 {
-    return m_doc.submit(record);
+    return m_doc.submit(record, this);
 }
 
 void CDocumentScriptLink::requestReturned(std::unique_ptr<CModbusMsg> record)

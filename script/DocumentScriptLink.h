@@ -9,11 +9,11 @@
 class CQuorvel64Doc;
 class CScriptRunner;
 
-// Connects a script runner to a scan document: requests go through the document's submission, and the
-// document hands completed script commands back here, which passes them to the runner. Registered with
-// the document as the issuer of script commands while it lives, and as a view of it: when the document
-// loses its connection, the step that waits for an answer fails with the link's reason at once, and the
-// next step goes to the link that is made again, if any.
+// Connects a script runner to a scan document: requests go through the document's submission with this
+// link as their issuer, and the document hands completed script commands back here, which passes them to
+// the runner. A view of the document while it lives: when the document loses its connection, the step
+// that waits for an answer fails with the link's reason at once, and the next step goes to the link that
+// is made again, if any.
 class CDocumentScriptLink : public CScriptRequestSink, public CRequestIssuer, public CDocumentView
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "display/DataView.h"
 #include "link/DisconnectDialog.h"
+#include "scan/Quorvel64Doc.h"
 #include "script/LoopControlDialog.h"
 #include "script/ScriptSession.h"
 
@@ -132,7 +133,8 @@ void CScriptDialog::runScript(CQuorvel64View& view, CPrompter& prompter, QWidget
         CScriptDialog dialog(session, prompter, parent);
         dialog.exec();
     };
-    CScriptSession::run(view.cycle().document(), view.cycle(), view.scriptSettings(), prompter, windows);
+    CQuorvel64Doc& doc = view.document();
+    CScriptSession::run(doc, view.cycle(), doc.workers().get<CScriptLoopSettings>(), prompter, windows);
 }
 
 void CScriptDialog::loopClicked()

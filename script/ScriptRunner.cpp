@@ -162,7 +162,7 @@ void CScriptRunner::sendStep()
     record->requestLength = static_cast<qint32>(m_frames.request.size());
     record->responseLength = 0;
     record->responseCapacity = CModbusMsg::RawAreaSize;
-    record->kind = CModbusMsg::ScriptCommand;
+    record->kind = RequestKind::ScriptCommand;
     record->transparent = 1;
     record->connectionName = m_connectionName;
     record->completionCode = Completion::Uninitialized; // until the connection completes it

@@ -10,18 +10,15 @@ CScanWriter::CScanWriter(CQuorvel64Doc& doc, QObject* parent)
     : QObject(parent), m_doc(doc), m_write(std::make_unique<CModbusMsg>()),
       m_command(std::make_unique<CModbusMsg>())
 {
-    m_write->kind = CModbusMsg::ScanWrite;
-    m_command->kind = CModbusMsg::UserCommand;
+    m_write->kind = RequestKind::ScanWrite;
+    m_command->kind = RequestKind::UserCommand;
     m_command->createRawBlock();
-    m_doc.setIssuer(CModbusMsg::ScanWrite, this);
-    m_doc.setIssuer(CModbusMsg::UserCommand, this);
 }
 
 CScanWriter::~CScanWriter()
 {
-    // Records still queued come back to the document, which lets them go.
-    m_doc.setIssuer(CModbusMsg::ScanWrite, nullptr);
-    m_doc.setIssuer(CModbusMsg::UserCommand, nullptr);
+    // Records still queued find nobody when they come back, and are let go.
+    revokeIssuerHandle();
     if (isWaiting())
         Q_EMIT waitingChanged(false);
 }
@@ -40,7 +37,7 @@ bool CScanWriter::write(const CWriteRequest& request, const QString& connectionN
         return false;
     // Only the fields of a write change; the record is otherwise left as the last write left it.
     CModbusMsg& r = *m_write;
-    r.kind = CModbusMsg::ScanWrite;
+    r.kind = RequestKind::ScanWrite;
     r.connectionName = connectionName;
     r.slave = request.slave;
     r.functionCode = request.functionCode;
@@ -59,7 +56,7 @@ bool CScanWriter::write(const CWriteRequest& request, const QString& connectionN
     if (wait)
         setWaiting(m_waitingForWrite, true);
     std::unique_ptr<CModbusMsg> record = std::move(m_write);
-    if (m_doc.submit(record))
+    if (m_doc.submit(record, this))
         return true;
     m_lastWriteCode = record->completionCode;
     m_write = std::move(record);
@@ -72,7 +69,7 @@ bool CScanWriter::sendCommand(const QByteArray& frame, const QString& connection
     if (!m_command || frame.size() > CModbusMsg::RawAreaSize)
         return false;
     CModbusMsg& r = *m_command;
-    r.kind = CModbusMsg::UserCommand;
+    r.kind = RequestKind::UserCommand;
     r.connectionName = connectionName;
     r.createRawBlock();
     std::memset(r.rawRequest(), 0, CModbusMsg::RawAreaSize);
@@ -86,7 +83,7 @@ bool CScanWriter::sendCommand(const QByteArray& frame, const QString& connection
 
     setWaiting(m_waitingForCommand, true);
     std::unique_ptr<CModbusMsg> record = std::move(m_command);
-    if (m_doc.submit(record))
+    if (m_doc.submit(record, this))
         return true;
     m_lastCommandCode = record->completionCode;
     m_command = std::move(record);
@@ -98,7 +95,7 @@ void CScanWriter::requestReturned(std::unique_ptr<CModbusMsg> record)
 {
     if (!record)
         return;
-    if (record->kind == CModbusMsg::UserCommand && !m_command) {
+    if (record->kind == RequestKind::UserCommand && !m_command) {
         const int length = std::clamp(int(record->responseLength), 0, int(CModbusMsg::RawAreaSize));
         m_response = record->hasRawBlock()
                          ? QByteArray(reinterpret_cast<const char*>(record->rawResponse()), length)
@@ -107,7 +104,7 @@ void CScanWriter::requestReturned(std::unique_ptr<CModbusMsg> record)
         m_command = std::move(record);
         setWaiting(m_waitingForCommand, false);
         Q_EMIT commandDone(m_lastCommandCode);
-    } else if (record->kind == CModbusMsg::ScanWrite && !m_write) {
+    } else if (record->kind == RequestKind::ScanWrite && !m_write) {
         m_lastWriteCode = record->completionCode;
         m_write = std::move(record);
         setWaiting(m_waitingForWrite, false);

@@ -12,11 +12,12 @@
 class CModbusMsg;
 class CQuorvel64Doc;
 
-// The writes and hand-built commands of one scan window. It owns the window's write record (every
-// single, multiple and mask write) and its raw-frame record (the user command); each goes through the
-// document's submission, belongs to the connection's queue while it is out and comes back here when it
-// completes. One write and one command can be out at a time. A write that the caller waits for, and
-// every command, puts the window into its waiting state until the record is back.
+// The writes and hand-built commands of one scan document, one of its workers. It owns the document's
+// write record (every single, multiple and mask write) and its raw-frame record (the user command);
+// each goes through the document's submission with this writer as its issuer, belongs to the
+// connection's queue while it is out and comes back here when it completes. One write and one command
+// can be out at a time. A write that the caller waits for, and every command, puts the window into its
+// waiting state until the record is back.
 class CScanWriter : public QObject, public CRequestIssuer
 {
     Q_OBJECT

@@ -31,7 +31,7 @@ private:
 } // namespace
 
 CWriteCommands::CWriteCommands(CQuorvel64Doc& doc, CPrompter& prompter, QObject* parent)
-    : QObject(parent), m_doc(doc), m_prompter(prompter), m_writer(doc)
+    : QObject(parent), m_doc(doc), m_prompter(prompter), m_writer(doc.workers().get<CScanWriter>())
 {
     // The completion arrives inside the connection's dispatch: the message box waits for the event loop,
     // so that the queue goes on while it is shown.

@@ -18,7 +18,7 @@ class CWritePointDlg;
 
 // The write commands of one scan window, without its widgets: a double-click on a value, "Force Coils",
 // "Preset Regs", "Mask Write" and "User Msg". Each runs its dialogs (through the runners the window
-// installs; tests install scripted ones), submits through the window's writer and reports what the user
+// installs; tests install scripted ones), submits through the document's writer and reports what the user
 // must hear through the prompter: a write that was not taken at once, and a write that completed with a
 // non-zero code (its status text).
 class CWriteCommands : public QObject
@@ -83,7 +83,7 @@ private:
 
     CQuorvel64Doc& m_doc;
     CPrompter& m_prompter;
-    CScanWriter m_writer;
+    CScanWriter& m_writer; // the document's
     Dialogs m_dialogs;
     CUserCmdDlg* m_openCommand = nullptr;
     int m_dialogsRunning = 0; // commands on the stack that run dialogs

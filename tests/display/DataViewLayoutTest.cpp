@@ -80,3 +80,23 @@ TEST_F(DataViewLayout, SettlesAtEveryWindowSize)
         EXPECT_EQ(view.horizontalScrollBar()->maximum() > 0, needed);
     }
 }
+
+// The view drives the document's scan cycle; when the view goes, the cycle stays with the document,
+// stopped, and no longer asks the view whether it is visible.
+TEST_F(DataViewLayout, TheScanCycleStaysWithTheDocumentWhenTheViewGoes)
+{
+    CScanCycle* cycle = nullptr;
+    {
+        CQuorvel64View view(doc);
+        cycle = &view.cycle();
+        EXPECT_EQ(cycle, doc.workers().find<CScanCycle>());
+        EXPECT_TRUE(cycle->isRunning());
+        EXPECT_FALSE(cycle->tick()) << "a view never shown polls nothing";
+        EXPECT_EQ(doc.definition().completionCode, Completion::Uninitialized);
+    }
+    ASSERT_EQ(doc.workers().find<CScanCycle>(), cycle);
+    EXPECT_FALSE(cycle->isRunning());
+    // Asked directly, it polls the document (which has no connection) without a view to ask.
+    EXPECT_FALSE(cycle->tick());
+    EXPECT_EQ(doc.definition().completionCode, Completion::NotConnected);
+}

@@ -178,7 +178,7 @@ TEST(FormDraw, TrendKeepsAtMostItsPointsAndDrawsThem)
     CMMI_TrendItem::Pen& pen = trend.pens[0];
     pen.enabled = 1;
     pen.request.ownerId = 3;
-    pen.request.kind = CModbusMsg::TrendPoll;
+    pen.request.kind = RequestKind::TrendPoll;
     pen.penColor = kFill;
 
     CModbusMsg reply = pen.request;

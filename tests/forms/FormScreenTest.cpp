@@ -14,6 +14,7 @@
 #include "link/ConnectionList.h"
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
+#include "write/ScanWriter.h"
 
 #include "link/FakeLibrary.h"
 #include "support/Screenshot.h"
@@ -104,7 +105,7 @@ TEST_F(FormScreenTest, TwoItemsOnOnePointShareOnePoll)
     EXPECT_EQ(screen.poller().tick(), 3);
     EXPECT_EQ(doc.pollCount(), 3);
     EXPECT_EQ(first->request.ownerId, doc.ownerId());
-    EXPECT_EQ(first->request.kind, CModbusMsg::FormItemPoll);
+    EXPECT_EQ(first->request.kind, RequestKind::FormItemPoll);
 
     answerHead(plc, {1234});
     for (auto* item : {first, second}) {
@@ -175,7 +176,7 @@ TEST_F(FormScreenTest, TrendPensPollOnTheirSchedule)
     for (int tick = 1; tick <= 5; ++tick)
         EXPECT_EQ(screen.poller().tick(), 0) << tick;
     EXPECT_EQ(screen.poller().tick(), 2);
-    EXPECT_EQ(chart->pens[0].request.kind, CModbusMsg::TrendPoll);
+    EXPECT_EQ(chart->pens[0].request.kind, RequestKind::TrendPoll);
     answerHead(plc, {40});
     answerHead(plc, {60});
     EXPECT_EQ(chart->pens[0].samples, QList<float>{40.0f});
@@ -305,6 +306,38 @@ TEST_F(FormScreenTest, LockedFormTakesOnlyHotTextPressesAndWrites)
     EXPECT_EQ(library.sent.back().header.address, 10);
     EXPECT_EQ(library.sent.back().words, std::vector<quint16>{321});
     EXPECT_EQ(doc.pollCount(), 2);
+}
+
+TEST_F(FormScreenTest, AFormsWriteIsNoWriterRecord)
+{
+    // The document's writer has its own write out when a form's write, queued before it, completes:
+    // the form's record goes to nobody (nothing on the form waits for it), and the writer keeps waiting
+    // for its own.
+    CScanWriter& writer = doc.workers().get<CScanWriter>();
+    std::vector<qint32> writesDone;
+    QObject::connect(&writer, &CScanWriter::writeDone, [&](qint32 code) { writesDone.push_back(code); });
+    auto* reg = add<CMMI_RegisterItem>(10);
+    reg->bounds = QRect(10, 10, 60, 20);
+    reg->writeEnabled = 1;
+    formPrompter.values = {QStringLiteral("321")};
+    screen.doubleClick(QPoint(12, 15));
+    CWriteRequest request;
+    request.functionCode = FunctionCode::WriteSingleRegister;
+    request.address = 30;
+    request.quantity = 1;
+    request.words = {5};
+    ASSERT_TRUE(writer.write(request, QStringLiteral("PLC")));
+    ASSERT_EQ(library.sent.size(), 1u) << "one request at a time on the link; the writer's is queued";
+
+    answerHead(plc, {}, 2);
+    EXPECT_TRUE(writer.isWriteOut());
+    EXPECT_TRUE(writer.isWaiting());
+    EXPECT_TRUE(writesDone.empty());
+
+    answerHead(plc, {});
+    EXPECT_FALSE(writer.isWriteOut());
+    EXPECT_FALSE(writer.isWaiting());
+    EXPECT_EQ(writesDone, std::vector<qint32>{Completion::Success});
 }
 
 TEST_F(FormScreenTest, EditModeClickOnAHotTextAlsoSendsItsWrite)

@@ -1,11 +1,14 @@
 #include "link/ModbusMsg.h"
 
 #include "link/Archive.h"
+#include "link/RequestKinds.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -22,7 +25,8 @@ TEST(ModbusMsg, ConstructedRecordHasTheDefaults)
     EXPECT_EQ(m.address, 1);
     EXPECT_EQ(m.quantity, 100);
     EXPECT_EQ(m.completionCode, 270);
-    EXPECT_EQ(m.kind, 1);
+    EXPECT_EQ(m.kind, RequestKind::ScanPoll);
+    EXPECT_TRUE(m.issuer.expired()); // no issuer until it is submitted
     EXPECT_EQ(m.ownerId, 0);
     EXPECT_EQ(m.automationHandle, 0);
     EXPECT_TRUE(m.connectionName.isEmpty());
@@ -274,3 +278,17 @@ TEST(ModbusMsg, PointValueNeverReadsPastTheDataArea)
 }
 
 } // namespace
+
+TEST(RequestKinds, EveryKindHasItsRow)
+{
+    std::set<std::string> names;
+    for (quint16 k = 1; k <= 8; ++k) {
+        const RequestKind kind = RequestKind(k);
+        const RequestKindTraits& t = RequestKinds::traits(kind);
+        EXPECT_EQ(t.kind, kind) << k;
+        names.insert(t.name);
+    }
+    EXPECT_EQ(names.size(), RequestKinds::all().size()) << "one name per kind";
+    EXPECT_EQ(RequestKinds::traits(RequestKind(0)).completedHint, 0)
+        << "a value naming no kind tells no view";
+}

@@ -21,7 +21,7 @@ using Outcome = CConnectionList::Outcome;
 struct Seen
 {
     qint32 code;
-    quint16 kind;
+    RequestKind kind;
     quint8 function;
     quint16 address;
     quint16 quantity;
@@ -70,7 +70,7 @@ CModbusMsg* poll(quint16 address, quint16 quantity = 10, qint32 owner = 1, const
     auto* m = new CModbusMsg;
     m->connectionName = QString::fromLatin1(connection);
     m->ownerId = owner;
-    m->kind = CModbusMsg::ScanPoll;
+    m->kind = RequestKind::ScanPoll;
     m->functionCode = 3;
     m->address = address;
     m->quantity = quantity;
@@ -135,7 +135,7 @@ TEST_F(Queue, SubmitOutcomes)
     std::unique_ptr<CModbusMsg> otherOwner(poll(1, 10, 2));
     EXPECT_EQ(submit(list, otherOwner.release()), Outcome::Pending);
     CModbusMsg* otherKind = poll(1);
-    otherKind->kind = CModbusMsg::FormItemPoll;
+    otherKind->kind = RequestKind::FormItemPoll;
     EXPECT_EQ(submit(list, otherKind), Outcome::Pending);
 
     // Duplicate of a queued (not outstanding) record.
@@ -150,7 +150,7 @@ TEST_F(Queue, TransparentRecordsAreNeverDuplicates)
 {
     auto raw = std::make_unique<CModbusMsg>();
     raw->connectionName = QStringLiteral("PLC");
-    raw->kind = CModbusMsg::ScriptCommand;
+    raw->kind = RequestKind::ScriptCommand;
     raw->createRawBlock();
     raw->transparent = 1;
     raw->requestLength = 3;
@@ -319,7 +319,7 @@ TEST_F(Queue, ForcingOptionSendsSingleWritesAsMultiple)
     auto* write = new CModbusMsg;
     write->connectionName = QStringLiteral("PLC");
     write->ownerId = 1;
-    write->kind = CModbusMsg::ScanWrite;
+    write->kind = RequestKind::ScanWrite;
     write->functionCode = 6;
     write->address = 7;
     write->quantity = 1;
@@ -441,7 +441,7 @@ TEST_F(Queue, DispatchByOwnerIdAndDisposalWithoutOwner)
     auto* write = new CModbusMsg;
     write->connectionName = QStringLiteral("PLC");
     write->ownerId = 77; // nobody
-    write->kind = CModbusMsg::ScanWrite;
+    write->kind = RequestKind::ScanWrite;
     write->functionCode = 6;
     write->quantity = 1;
 
@@ -493,7 +493,7 @@ TEST_F(Queue, TransparentAnswerLandsInTheRawArea)
     auto* raw = new CModbusMsg;
     raw->connectionName = QStringLiteral("PLC");
     raw->ownerId = 1;
-    raw->kind = CModbusMsg::UserCommand;
+    raw->kind = RequestKind::UserCommand;
     raw->createRawBlock();
     raw->transparent = 1;
     raw->requestLength = 8;
@@ -525,7 +525,7 @@ TEST_F(Queue, ClosingDropsTheQueueWithoutCompletions)
     auto* write = new CModbusMsg;
     write->connectionName = QStringLiteral("PLC");
     write->ownerId = 1;
-    write->kind = CModbusMsg::ScanWrite;
+    write->kind = RequestKind::ScanWrite;
     write->functionCode = 16;
     submit(list, poll(1));
     submit(list, poll(2));

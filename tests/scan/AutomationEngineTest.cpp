@@ -34,7 +34,7 @@ protected:
         return c;
     }
 
-    CAutomationEngine& engine() { return doc->automation(); }
+    CAutomationEngine& engine() { return doc->workers().get<CAutomationEngine>(); }
 
     // The slave answers the request the library was given last, with these words.
     void answerLast(int result = 0, std::vector<quint16> words = {})
@@ -136,7 +136,7 @@ TEST_F(AutomationEngineTest, ModiconReferences)
         EXPECT_EQ(poll->address, c.address) << c.reference;
         EXPECT_EQ(poll->slave, 3);
         EXPECT_EQ(poll->quantity, 2);
-        EXPECT_EQ(poll->kind, CModbusMsg::AutomationRequest);
+        EXPECT_EQ(poll->kind, RequestKind::AutomationRequest);
         EXPECT_EQ(poll->ownerId, doc->ownerId());
     }
 }
@@ -245,7 +245,7 @@ TEST_F(AutomationEngineTest, WritesQueueTheRightFrames)
         if (w.quantity == 2) {
             EXPECT_EQ(w.data[1], expected[i].word1) << i;
         }
-        EXPECT_EQ(w.kind, CModbusMsg::AutomationRequest) << i;
+        EXPECT_EQ(w.kind, RequestKind::AutomationRequest) << i;
         EXPECT_NE(w.automationHandle, 0) << i;
     }
     // Each write has a handle of its own, after the two poll requests'.
@@ -502,12 +502,12 @@ TEST(AutomationTimer, ScanRateBoundsAndTicksEveryDocument)
         EXPECT_EQ(timer.period(), c.result) << c.ms;
     }
 
-    first.automation().createPollRequest(1, 40001, 1);
-    second.automation().createPollRequest(2, 40001, 1);
+    first.workers().get<CAutomationEngine>().createPollRequest(1, 40001, 1);
+    second.workers().get<CAutomationEngine>().createPollRequest(2, 40001, 1);
     timer.tick();
     ASSERT_EQ(library.sent.size(), 1u) << "both documents share one connection; its queue holds the second";
-    EXPECT_TRUE(first.automation().isBusy());
-    EXPECT_TRUE(second.automation().isBusy());
+    EXPECT_TRUE(first.workers().get<CAutomationEngine>().isBusy());
+    EXPECT_TRUE(second.workers().get<CAutomationEngine>().isBusy());
     EXPECT_EQ(list.find(QStringLiteral("line"))->queueSize(), 2);
 }
 

@@ -1,6 +1,7 @@
 #include "scan/Quorvel64Doc.h"
 
 #include "link/RequestIssuer.h"
+#include "link/RequestKinds.h"
 #include "scan/ScanCycle.h"
 #include "support/DocumentSetup.h"
 
@@ -96,7 +97,7 @@ TEST_F(DocumentTest, ConstructionTakesCounterDefaultsAndKind)
     EXPECT_EQ(d.address, 1);
     EXPECT_EQ(d.quantity, 100);
     EXPECT_EQ(d.completionCode, 270);
-    EXPECT_EQ(d.kind, 1);
+    EXPECT_EQ(d.kind, RequestKind::ScanPoll);
     EXPECT_EQ(first.scanRate(), 1000);
     EXPECT_EQ(first.display().displayFormat, 2);
     EXPECT_EQ(first.display().backgroundColour, 0xC0C0C0u);
@@ -491,21 +492,22 @@ TEST_F(PollCycleTest, IssuerHeldKindsSendTheirHints)
 {
     struct Case
     {
-        quint16 kind;
+        RequestKind kind;
         qint32 transparent;
         int hint;
         int responses;
     };
     const std::vector<Case> cases = {
-        {CModbusMsg::ScanWrite, 0, 109, 1},
-        {CModbusMsg::UserCommand, 1, 110, 0},
-        {CModbusMsg::ScriptCommand, 1, 111, 0},
+        {RequestKind::ScanWrite, 0, 109, 1},
+        {RequestKind::UserCommand, 1, 110, 0},
+        {RequestKind::ScriptCommand, 1, 111, 0},
+        {RequestKind::FormWrite, 0, 109, 1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(RequestKinds::name(c.kind));
         doc->resetCounters();
         view->hints.clear();
         ReturnedRecords issuer;
-        doc->setIssuer(c.kind, &issuer);
         auto record = std::make_unique<CModbusMsg>();
         record->kind = c.kind;
         record->connectionName = QStringLiteral("line");
@@ -519,19 +521,18 @@ TEST_F(PollCycleTest, IssuerHeldKindsSendTheirHints)
         }
         const CModbusMsg* sent = record.get();
         const MbRequestHeader header = headerOf(*record);
-        ASSERT_TRUE(doc->submit(record));
+        ASSERT_TRUE(doc->submit(record, &issuer));
         EXPECT_FALSE(record) << "taken";
-        EXPECT_EQ(doc->pollCount(), c.transparent ? 0 : 1) << c.kind;
+        EXPECT_EQ(doc->pollCount(), c.transparent ? 0 : 1);
         library.answers.push_back({0, header, {}, {0x01, 0x06}});
         line->requestDone(0, 0);
-        ASSERT_EQ(issuer.records.size(), 1u) << c.kind;
+        ASSERT_EQ(issuer.records.size(), 1u);
         EXPECT_EQ(issuer.records[0].get(), sent) << "the issuer gets its own record back";
         EXPECT_EQ(issuer.records[0]->ownerId, doc->ownerId());
         EXPECT_EQ(issuer.records[0]->completionCode, 0);
-        EXPECT_EQ(view->hints, std::vector<int>{c.hint}) << c.kind;
-        EXPECT_EQ(doc->responseCount(), c.responses) << c.kind;
-        EXPECT_EQ(doc->definition().completionCode, 270) << c.kind;
-        doc->setIssuer(c.kind, nullptr);
+        EXPECT_EQ(view->hints, std::vector<int>{c.hint});
+        EXPECT_EQ(doc->responseCount(), c.responses);
+        EXPECT_EQ(doc->definition().completionCode, 270);
     }
 }
 
@@ -540,22 +541,19 @@ TEST_F(PollCycleTest, QueueKindsGoToTheirReceivers)
     ReturnedRecords automation;
     ReturnedRecords form;
     ReturnedRecords trend;
-    doc->setIssuer(CModbusMsg::AutomationRequest, &automation);
-    doc->setIssuer(CModbusMsg::FormItemPoll, &form);
-    doc->setIssuer(CModbusMsg::TrendPoll, &trend);
 
     CModbusMsg item;
     item.connectionName = QStringLiteral("line");
     item.functionCode = 4;
     item.address = 100;
     item.quantity = 1;
-    ASSERT_TRUE(doc->submitCopy(item, CModbusMsg::AutomationRequest));
+    ASSERT_TRUE(doc->submitCopy(item, RequestKind::AutomationRequest, &automation));
     answer(line, 0, headerOf(item), {9});
-    ASSERT_TRUE(doc->submitCopy(item, CModbusMsg::FormItemPoll));
+    ASSERT_TRUE(doc->submitCopy(item, RequestKind::FormItemPoll, &form));
     // The same item again while the first copy is queued: refused and discarded.
-    EXPECT_FALSE(doc->submitCopy(item, CModbusMsg::FormItemPoll));
+    EXPECT_FALSE(doc->submitCopy(item, RequestKind::FormItemPoll, &form));
     answer(line, 2, headerOf(item));
-    ASSERT_TRUE(doc->submitCopy(item, CModbusMsg::TrendPoll));
+    ASSERT_TRUE(doc->submitCopy(item, RequestKind::TrendPoll, &trend));
     answer(line, 0, headerOf(item), {3});
 
     ASSERT_EQ(automation.records.size(), 1u);
@@ -570,19 +568,129 @@ TEST_F(PollCycleTest, QueueKindsGoToTheirReceivers)
     EXPECT_EQ(doc->definition().completionCode, 270);
 }
 
+TEST_F(PollCycleTest, EachRecordGoesBackToTheIssuerItCarries)
+{
+    // Two issuers of one kind (two writers of one document, say): each gets its own records, in the
+    // order the queue completes them, and nothing of the other's.
+    ReturnedRecords first;
+    ReturnedRecords second;
+    std::vector<const CModbusMsg*> sent;
+    for (int i = 0; i < 4; ++i) {
+        auto record = std::make_unique<CModbusMsg>();
+        record->kind = RequestKind::ScanWrite;
+        record->connectionName = QStringLiteral("line");
+        record->functionCode = 6;
+        record->address = static_cast<quint16>(20 + i);
+        record->quantity = 1;
+        sent.push_back(record.get());
+        ASSERT_TRUE(doc->submit(record, i % 2 == 0 ? &first : &second));
+    }
+    for (const CModbusMsg* r : sent)
+        answer(line, 0, headerOf(*r));
+    ASSERT_EQ(first.records.size(), 2u);
+    ASSERT_EQ(second.records.size(), 2u);
+    EXPECT_EQ(first.records[0].get(), sent[0]);
+    EXPECT_EQ(first.records[1].get(), sent[2]);
+    EXPECT_EQ(second.records[0].get(), sent[1]);
+    EXPECT_EQ(second.records[1].get(), sent[3]);
+}
+
+TEST_F(PollCycleTest, ARecordWhoseIssuerWentIsLetGo)
+{
+    // The issuer goes while its request is queued: nobody is called when the request completes (the
+    // address sanitizer would see a call into the issuer that went), LeakSanitizer sees the record let
+    // go, and the views still hear of the completion.
+    struct CountingIssuer : CRequestIssuer
+    {
+        explicit CountingIssuer(int& calls) : calls(calls) {}
+        void requestReturned(std::unique_ptr<CModbusMsg>) override { ++calls; }
+        int& calls;
+    };
+    struct Case
+    {
+        RequestKind kind;
+        int hint;
+    };
+    const std::vector<Case> cases = {
+        {RequestKind::ScanWrite, 109}, {RequestKind::FormItemPoll, 1}, {RequestKind::AutomationRequest, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(RequestKinds::name(c.kind));
+        view->hints.clear();
+        int calls = 0;
+        auto issuer = std::make_unique<CountingIssuer>(calls);
+        auto record = std::make_unique<CModbusMsg>();
+        record->kind = c.kind;
+        record->connectionName = QStringLiteral("line");
+        record->functionCode = 6;
+        record->quantity = 1;
+        const MbRequestHeader header = headerOf(*record);
+        ASSERT_TRUE(doc->submit(record, issuer.get()));
+        issuer.reset();
+        answer(line, 0, header);
+        EXPECT_EQ(calls, 0);
+        EXPECT_EQ(line->queueSize(), 0);
+        EXPECT_EQ(view->hints, c.hint ? std::vector<int>{c.hint} : std::vector<int>{});
+    }
+}
+
+TEST_F(PollCycleTest, AnIssuerThatGoesInsideItsOwnReturnIsSafe)
+{
+    // A script link may end its run, and go, while it takes its last answer.
+    struct SelfEnding : CRequestIssuer
+    {
+        explicit SelfEnding(std::unique_ptr<SelfEnding>& holder) : holder(holder) {}
+        void requestReturned(std::unique_ptr<CModbusMsg> record) override
+        {
+            kept = std::move(record);
+            holder.reset(); // `this` is gone from here on
+        }
+        std::unique_ptr<SelfEnding>& holder;
+        std::unique_ptr<CModbusMsg> kept;
+    };
+    std::unique_ptr<SelfEnding> issuer;
+    issuer = std::make_unique<SelfEnding>(issuer);
+    auto record = std::make_unique<CModbusMsg>();
+    record->kind = RequestKind::ScriptCommand;
+    record->connectionName = QStringLiteral("line");
+    record->functionCode = 6;
+    record->quantity = 1;
+    const MbRequestHeader header = headerOf(*record);
+    ASSERT_TRUE(doc->submit(record, issuer.get()));
+    answer(line, 0, header);
+    EXPECT_FALSE(issuer);
+    EXPECT_EQ(view->hints, std::vector<int>{111});
+}
+
+TEST_F(PollCycleTest, ARecordWithoutIssuerIsLetGo)
+{
+    // A form's writes: nobody waits for them, the views hear of them as of writes.
+    auto record = std::make_unique<CModbusMsg>();
+    record->kind = RequestKind::FormWrite;
+    record->connectionName = QStringLiteral("line");
+    record->functionCode = 6;
+    record->quantity = 1;
+    const MbRequestHeader header = headerOf(*record);
+    ASSERT_TRUE(doc->submit(record, nullptr));
+    answer(line, 0, header);
+    EXPECT_EQ(view->hints, std::vector<int>{109});
+    EXPECT_EQ(doc->definition().completionCode, 270) << "a write's answer is not the definition's";
+}
+
 TEST_F(PollCycleTest, SubmitWithoutOpenConnectionSets266)
 {
     doc->setConnectionName(QString());
+    ReturnedRecords issuer;
     auto record = std::make_unique<CModbusMsg>();
-    record->kind = CModbusMsg::ScanWrite;
+    record->kind = RequestKind::ScanWrite;
     record->connectionName =
         QStringLiteral("line"); // the item's own connection is open, the document's is not
-    EXPECT_FALSE(doc->submit(record));
+    EXPECT_FALSE(doc->submit(record, &issuer));
     ASSERT_TRUE(record) << "not taken: still the caller's";
     EXPECT_EQ(record->completionCode, 266);
-    EXPECT_FALSE(doc->submitCopy(*record, CModbusMsg::FormItemPoll));
+    EXPECT_FALSE(doc->submitCopy(*record, RequestKind::FormItemPoll, &issuer));
     EXPECT_TRUE(library.sent.empty());
     EXPECT_EQ(doc->pollCount(), 0);
+    EXPECT_TRUE(issuer.records.empty());
 }
 
 TEST_F(PollCycleTest, ViewsMayLeaveWhileHandlingAHint)

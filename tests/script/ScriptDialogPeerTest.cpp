@@ -11,6 +11,7 @@
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
 #include "script/LoopControlDialog.h"
+#include "script/ScriptLoopSettings.h"
 
 #include "peers/PymodbusSlave.h"
 #include "support/ScriptedPrompter.h"
@@ -142,8 +143,8 @@ TEST(ScriptDialogPeer, StepsAndACountedLoopAgainstAPymodbusSlave)
 
         const int after = doc.responseCount();
         EXPECT_TRUE(waitFor([&] { return doc.responseCount() > after + 1; }, 5000)) << "polling is back";
-        EXPECT_EQ(child->dataView()->scriptSettings().loopCount, 1);
-        EXPECT_EQ(child->dataView()->scriptSettings().logPath, log);
+        EXPECT_EQ(child->document().workers().get<CScriptLoopSettings>().loopCount, 1);
+        EXPECT_EQ(child->document().workers().get<CScriptLoopSettings>().logPath, log);
     }
     list.closeAll();
     MbSetPoster(nullptr);

@@ -140,7 +140,7 @@ TEST_F(ScriptRunnerTest, BeginSendsTheFirstEntryAndNextTheFollowing)
     EXPECT_EQ(runner.stepButtonText(), QStringLiteral("Next"));
     ASSERT_TRUE(runner.isWaiting());
     const CModbusMsg& record = *m_sink.records.back();
-    EXPECT_EQ(record.kind, CModbusMsg::ScriptCommand);
+    EXPECT_EQ(record.kind, RequestKind::ScriptCommand);
     EXPECT_TRUE(record.transparent);
     EXPECT_EQ(record.connectionName, QStringLiteral("link"));
     EXPECT_EQ(record.responseCapacity, 540);

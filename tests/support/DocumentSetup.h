@@ -21,8 +21,9 @@ inline void define(CQuorvel64Doc& doc, const std::function<void(CModbusMsg&)>& e
 inline void answer(CQuorvel64Doc& doc, qint32 code, const std::function<void(CModbusMsg&)>& edit = {})
 {
     auto record = std::make_unique<CModbusMsg>(doc.definition());
-    record->kind = CModbusMsg::ScanPoll;
+    record->kind = RequestKind::ScanPoll;
     record->ownerId = doc.ownerId();
+    record->issuer = doc.issuerHandle();
     record->completionCode = code;
     if (edit)
         edit(*record);
@@ -37,7 +38,7 @@ inline bool submitPolls(CQuorvel64Doc& doc, int count)
         CModbusMsg r;
         r.connectionName = doc.connectionName();
         r.address = static_cast<quint16>(1000 + i);
-        if (!doc.submitCopy(r, CModbusMsg::FormItemPoll))
+        if (!doc.submitCopy(r, RequestKind::FormItemPoll, nullptr))
             return false;
     }
     return true;
