@@ -1,8 +1,7 @@
 #include "script/ScriptDialog.h"
 
 #include "display/DataView.h"
-#include "link/DisconnectDialog.h"
-#include "script/LoopControlDialog.h"
+#include "link/Prompter.h"
 #include "script/ScriptSession.h"
 
 #include <QGridLayout>
@@ -38,11 +37,6 @@ QLabel* labelFor(const QString& text, QWidget* field)
 CScriptDialog::CScriptDialog(CScriptSession& session, CPrompter& prompter, QWidget* parent)
     : QDialog(parent), m_session(session), m_prompter(prompter)
 {
-    m_loopDialog = [this](CLoopControl& model) {
-        CLoopControlDialog dialog(model, m_prompter, this);
-        return dialog.exec() == QDialog::Accepted;
-    };
-
     auto* entry = new QGroupBox(QStringLiteral("From Script"));
     auto* grid = new QGridLayout(entry);
     m_description = box();
@@ -121,18 +115,9 @@ CScriptDialog::CScriptDialog(CScriptSession& session, CPrompter& prompter, QWidg
     refresh();
 }
 
-void CScriptDialog::runScript(CQuorvel64View& view, CPrompter& prompter, QWidget* parent)
+void CScriptDialog::runScript(CQuorvel64View& view, CPrompter& prompter)
 {
-    CScriptSession::Windows windows;
-    windows.selectConnection = [parent](CDisconnectDlg& choice) {
-        CDisconnectDialog dialog(choice, parent);
-        return dialog.exec() == QDialog::Accepted;
-    };
-    windows.testScript = [&prompter, parent](CScriptSession& session) {
-        CScriptDialog dialog(session, prompter, parent);
-        dialog.exec();
-    };
-    CScriptSession::run(view.cycle().document(), view.cycle(), view.scriptSettings(), prompter, windows);
+    CScriptSession::run(view.cycle().document(), view.cycle(), view.scriptSettings(), prompter);
 }
 
 void CScriptDialog::loopClicked()
@@ -143,7 +128,7 @@ void CScriptDialog::loopClicked()
         return;
     }
     CLoopControl model = m_session.loopControl();
-    if (m_loopDialog && m_loopDialog(model))
+    if (m_prompter.runDialog(model))
         m_session.startLoop(model);
     refresh();
 }
