@@ -399,8 +399,7 @@ TEST_F(WriteCommandsTest, ReturnSendsOnlyWhatPassesItsCheck)
             return false;
         });
         // The connection of a mask write or user command: the window's.
-        prompter.on<CDisconnectDlg>([](CDisconnectDlg&) {
-            return true; }));
+        prompter.on<CDisconnectDlg>([](CDisconnectDlg&) { return true; });
 
         if (which == QLatin1String("point"))
             commands.writePoint(0);
