@@ -1,12 +1,14 @@
 #pragma once
 
+#include "link/DialogModel.h"
+
 #include <QString>
 
 class CPrompter;
 
 // The AutoStart Enable dialog without its window: the path of the configuration file to restore at
 // start-up, taken as typed, and "Browse", which fills it from an open-file dialog.
-class CAutoStartDlg
+class CAutoStartDlg : public CDialogModel
 {
 public:
     // The file dialogs of configuration files start with this name and filter.

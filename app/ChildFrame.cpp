@@ -46,7 +46,7 @@ CChildFrame::CChildFrame(std::unique_ptr<CQuorvel64Doc> doc, CPrompter& prompter
     if (m_view) {
         // A scan window's writes; a custom form writes through its items.
         m_writes = std::make_unique<CWriteCommands>(*m_doc, m_prompter);
-        WriteDialogs::install(*m_writes, m_prompter, this);
+        WriteDialogs::showWaiting(*m_writes);
         connect(m_view, &CQuorvel64View::pointActivated, m_writes.get(), &CWriteCommands::writePoint);
         connect(m_view, &CQuorvel64View::chartRequested, this, &CChildFrame::chartRequested);
         // Capture has stopped by then; the box waits for the event loop, not inside the poll's completion.

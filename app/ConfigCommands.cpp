@@ -59,7 +59,7 @@ void CConfigCommands::enable()
 {
     CAutoStartDlg dlg;
     dlg.path = m_path;
-    if (!m_enableDialog || !m_enableDialog(dlg))
+    if (!m_prompter.runDialog(dlg))
         return;
     m_path = dlg.path;
     m_enabled = true;

@@ -2,9 +2,6 @@
 
 #include <QString>
 
-#include <functional>
-
-class CAutoStartDlg;
 class CConnectionCommands;
 class CConnectionList;
 class CDocumentHost;
@@ -17,12 +14,7 @@ class CPrompter;
 class CConfigCommands
 {
 public:
-    // Runs the AutoStart Enable dialog on the model; true on OK.
-    using EnableDialog = std::function<bool(CAutoStartDlg& model)>;
-
     CConfigCommands(CMainFrame& frame, CConnectionList& list, CDocumentHost& host, CPrompter& prompter);
-
-    void setEnableDialog(EnableDialog dialog) { m_enableDialog = std::move(dialog); }
 
     // The auto-start setting, kept in the settings file.
     bool autoStartEnabled() const { return m_enabled; }
@@ -52,7 +44,6 @@ private:
     CConnectionList& m_list;
     CDocumentHost& m_host;
     CPrompter& m_prompter;
-    EnableDialog m_enableDialog;
     bool m_enabled = false;
     QString m_path;
 };

@@ -1,39 +1,32 @@
 #include "app/MainFrame.h"
 
 #include "app/AppIcon.h"
-#include "app/AutoStartDialog.h"
-#include "app/AutoStartDlg.h"
 #include "app/ChildFrame.h"
 #include "app/ConfigCommands.h"
 #include "app/ConnectionCommands.h"
 #include "app/FramePlacement.h"
 #include "app/FrameViews.h"
 #include "app/HelpWindow.h"
-#include "display/ArrayDialog.h"
+#include "display/ArrayDlg.h"
 #include "display/ChartWindow.h"
 #include "display/DataView.h"
 #include "display/DisplayCommands.h"
 #include "display/FindValueDialog.h"
 #include "display/PointView.h"
-#include "display/SaveFreqDialog.h"
 #include "display/ScanPrinter.h"
 #include "forms/CustomView.h"
-#include "link/BusScanDialog.h"
 #include "link/BusScanDlg.h"
 #include "link/CommandLine.h"
 #include "link/ConnStatusDialog.h"
 #include "link/Connect.h"
-#include "link/ConnectDialog.h"
 #include "link/ConnectDlg.h"
 #include "link/ConnectionList.h"
 #include "link/ConnectionLogWindow.h"
-#include "link/DisconnectDialog.h"
 #include "link/DisconnectDlg.h"
 #include "link/ModbusTypes.h"
 #include "link/Prompter.h"
-#include "link/ProtoDialog.h"
 #include "link/ProtoDlg.h"
-#include "link/SerialPortsDialog.h"
+#include "link/SerialPortsDlg.h"
 #include "scan/AutomationTimer.h"
 #include "scan/DocumentFile.h"
 #include "scan/DocumentHost.h"
@@ -72,17 +65,9 @@ CMainFrame::CMainFrame(CConnectionList& list, CDocumentHost& host, CPrompter& pr
     : QMainWindow(parent), m_list(list), m_host(host), m_prompter(prompter),
       m_connections(std::make_unique<CConnectionCommands>(list, host, prompter)),
       m_displayCommands(std::make_unique<CDisplayCommands>(prompter)),
-      m_printer(std::make_unique<CScanPrinter>()),
+      m_printer(std::make_unique<CScanPrinter>(prompter)),
       m_config(std::make_unique<CConfigCommands>(*this, list, host, prompter))
 {
-    m_config->setEnableDialog([this](CAutoStartDlg& dlg) {
-        CAutoStartDialog dialog(dlg, m_prompter, this);
-        return dialog.exec() == QDialog::Accepted;
-    });
-    m_displayCommands->setFrequencyDialog([this](CSaveFreqDlg& dlg) {
-        CSaveFreqDialog dialog(dlg, this);
-        return dialog.exec() == QDialog::Accepted;
-    });
     setWindowTitle(QStringLiteral("Quorvel64"));
     setObjectName(QStringLiteral("MainFrame"));
     m_mdi = new QMdiArea(this);
@@ -242,7 +227,7 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
                 const int rows = s.dataView->layout().rowsPerColumn;
                 if (preview)
                     f.m_printer->preview(*s.doc, rows, &f);
-                else if (f.m_printer->print(*s.doc, rows, &f) == CScanPrinter::Outcome::Failed)
+                else if (f.m_printer->print(*s.doc, rows) == CScanPrinter::Outcome::Failed)
                     f.m_prompter.messageBox(CScanPrinter::failureText(f.m_printer->printer()),
                                             QStringLiteral("Print"), CPrompter::Warning, CPrompter::Ok);
             }
@@ -355,7 +340,7 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
              {QKeySequence::Print}},
             {PrintPreview, "Print Pre&view", nullptr, print(true),
              [](const F&, const Scope& s) { return s.doc && (s.form || !s.doc->display().showTraffic); }},
-            {PrintSetup, "P&rint Setup...", nullptr, [](F& f, const Scope&) { f.m_printer->setup(&f); }},
+            {PrintSetup, "P&rint Setup...", nullptr, [](F& f, const Scope&) { f.m_printer->setup(); }},
             {Exit, "E&xit", nullptr, [](F& f, const Scope&) { f.close(); }},
             {Connect, "&Connect", nullptr, [](F& f, const Scope&) { f.runConnect(); }},
             {Disconnect, "&Disconnect", nullptr, [](F& f, const Scope&) { f.runDisconnect(); }},
@@ -403,7 +388,7 @@ const std::vector<CMainFrame::CommandRow>& CMainFrame::commands()
             {RunScript, "Run &Script", nullptr,
              [](F& f, const Scope& s) {
                  if (s.dataView && s.scan)
-                     CScriptDialog::runScript(*s.dataView, f.m_prompter, &f);
+                     CScriptDialog::runScript(*s.dataView, f.m_prompter);
              },
              scanWindow},
             {Chart, "C&hart", "Chart the selected points", [](F& f, const Scope& s) { f.runChart(*s.frame); },
@@ -811,6 +796,14 @@ CChildFrame* CMainFrame::activeChildFrame() const
     return w ? qobject_cast<CChildFrame*>(w->widget()) : nullptr;
 }
 
+QWidget* CMainFrame::activeWindowWidget() const
+{
+    QMdiSubWindow* w = m_mdi->activeSubWindow();
+    if (!w && !m_mdi->subWindowList().isEmpty())
+        w = m_mdi->subWindowList().constLast();
+    return w ? w->widget() : nullptr;
+}
+
 QList<CChildFrame*> CMainFrame::childFrames() const
 {
     QList<CChildFrame*> frames;
@@ -939,16 +932,12 @@ void CMainFrame::runConnect()
 {
     CConnectDlg dlg;
     m_connections->prepareConnectDialog(dlg);
-    CConnectDialog dialog(
-        dlg,
-        [this](CConnectDlg& model) {
-            CProtoDlg proto = m_connections->protocolDialogFor(model);
-            CProtoDialog protoDialog(proto, m_prompter, this);
-            if (protoDialog.exec() == QDialog::Accepted)
-                m_connections->applyProtocolDialog(proto, model);
-        },
-        m_prompter, this);
-    if (dialog.exec() == QDialog::Accepted)
+    dlg.protocolSelections = [this](CConnectDlg& model) {
+        CProtoDlg proto = m_connections->protocolDialogFor(model);
+        if (m_prompter.runDialog(proto))
+            m_connections->applyProtocolDialog(proto, model);
+    };
+    if (m_prompter.runDialog(dlg))
         m_connections->connectWith(dlg);
 }
 
@@ -968,8 +957,7 @@ void CMainFrame::runDisconnect()
 {
     CDisconnectDlg dlg;
     m_connections->prepareDisconnect(dlg);
-    CDisconnectDialog dialog(dlg, this);
-    if (dialog.exec() == QDialog::Accepted && dlg.isSelectEnabled()) {
+    if (m_prompter.runDialog(dlg) && dlg.isSelectEnabled()) {
         const QString name = dlg.selectedName();
         m_connections->finishDisconnect(&name);
     } else {
@@ -981,8 +969,7 @@ void CMainFrame::runSerialPorts()
 {
     CSerialPortsDlg dlg;
     dlg.open(m_connections->ports(), m_connections->serialPorts());
-    CSerialPortsDialog dialog(dlg, m_prompter, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (m_prompter.runDialog(dlg))
         m_connections->commitPorts(dlg.map);
 }
 
@@ -991,25 +978,21 @@ void CMainFrame::runScanBus()
     CBusScanDlg dlg(m_list, m_prompter, [this] { return m_host.takeOwnerId(); });
     const CChildFrame* active = activeChildFrame();
     dlg.open(active ? active->document().connectionName() : QString());
-    CBusScanDialog dialog(
-        dlg,
-        [this](const CBusScanDlg::Block& b) {
-            auto doc = std::make_unique<CQuorvel64Doc>(m_host, CQuorvel64Doc::Kind::ScanWindow);
-            doc->onNewDocument(QStringLiteral("Quorvel64%1").arg(++m_untitled));
-            doc->setDefinition(b.connection, b.slave, b.pointType, b.storedAddress, b.length, 1000);
-            doc->setModified(false);
-            addChildFrame(std::move(doc));
-        },
-        this);
-    dialog.exec();
+    connect(&dlg, &CBusScanDlg::blockOpened, this, [this](const CBusScanDlg::Block& b) {
+        auto doc = std::make_unique<CQuorvel64Doc>(m_host, CQuorvel64Doc::Kind::ScanWindow);
+        doc->onNewDocument(QStringLiteral("Quorvel64%1").arg(++m_untitled));
+        doc->setDefinition(b.connection, b.slave, b.pointType, b.storedAddress, b.length, 1000);
+        doc->setModified(false);
+        addChildFrame(std::move(doc));
+    });
+    m_prompter.runDialog(dlg);
 }
 
 void CMainFrame::runViewDefinition(CChildFrame& frame)
 {
     CArrayDlg dlg;
     dlg.open(frame.document(), m_list);
-    CArrayDialog dialog(dlg, m_prompter, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (m_prompter.runDialog(dlg))
         dlg.apply(frame.document());
 }
 

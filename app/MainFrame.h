@@ -6,8 +6,8 @@
 #include <QPointer>
 
 #include <map>
-#include <vector>
 #include <memory>
+#include <vector>
 
 class CAutomationTimer;
 class CChildFrame;
@@ -136,6 +136,9 @@ public:
     // whatever the kind.
     CChildFrame* openDocument(const QString& path);
     CChildFrame* activeChildFrame() const;
+    // The widget of the active window (a scan, form or chart window, picked as activeChildFrame()
+    // picks it); null without one.
+    QWidget* activeWindowWidget() const;
     // Closes a window as Close does, asking to save changes, and at once; false when the user cancels.
     bool closeChildFrame(CChildFrame& frame);
     QList<CChildFrame*> childFrames() const;

@@ -176,6 +176,7 @@ bool CQuorvel64App::start(const QStringList& arguments, int& exitCode)
     m_frame = std::make_unique<CMainFrame>(m_list, m_host, m_prompter);
     applyProfileDevices();
     m_prompter.setParent(m_frame.get());
+    m_prompter.setActiveWindow([frame = m_frame.get()] { return frame->activeWindowWidget(); });
     applySettings();
     if (!startAutomation(automation, exitCode))
         return false;

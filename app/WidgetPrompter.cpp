@@ -1,8 +1,16 @@
 #include "app/WidgetPrompter.h"
 
+#include "app/AutoStartDialog.h"
+#include "app/AutoStartDlg.h"
 #include "display/Colour.h"
+#include "display/DisplayDialogs.h"
 #include "display/FontRecord.h"
+#include "forms/FormDialogs.h"
+#include "link/LinkDialogs.h"
+#include "script/ScriptDialogs.h"
+#include "write/WriteDialogs.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -32,6 +40,16 @@ QString toDialogFilter(const QString& filter)
 }
 
 } // namespace
+
+CWidgetPrompter::CWidgetPrompter(QWidget* parent) : m_parent(parent)
+{
+    LinkDialogs::registerIn(m_dialogs);
+    DisplayDialogs::registerIn(m_dialogs);
+    WriteDialogs::registerIn(m_dialogs);
+    ScriptDialogs::registerIn(m_dialogs);
+    FormDialogs::registerIn(m_dialogs);
+    m_dialogs.addDialog<CAutoStartDlg, CAutoStartDialog>();
+}
 
 int CWidgetPrompter::messageBox(const QString& text, const QString& caption, Icon icon, Buttons buttons)
 {
@@ -108,4 +126,14 @@ bool CWidgetPrompter::chooseFont(CFontRecord& font)
         return false;
     font = CFontRecord::fromQFont(chosen);
     return true;
+}
+
+bool CWidgetPrompter::runDialog(CDialogModel& model)
+{
+    // A dialog opened from an open dialog stands over it (and goes with it); a window's own dialog
+    // belongs to that window; the rest stand over the main window.
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent && m_activeWindow && m_dialogs.ownerOf(model) == CDialogRegistry::Owner::ActiveWindow)
+        parent = m_activeWindow();
+    return m_dialogs.run(model, *this, parent ? parent : m_parent);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/DialogModel.h"
+
 #include <QStringList>
 
 class CConnectionList;
@@ -7,7 +9,7 @@ class CQuorvel64Doc;
 
 // The Display Definition dialog without its window: connection, slave, point type, address, length and
 // scan rate, with the dialog's own (narrower) ranges.
-class CArrayDlg
+class CArrayDlg : public CDialogModel
 {
 public:
     // Fills the fields from the document and the connection names from the list.

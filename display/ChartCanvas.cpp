@@ -2,8 +2,8 @@
 
 #include "display/ChartModel.h"
 #include "display/ChartPaint.h"
-#include "display/ChartRangeDialog.h"
 #include "display/ChartRangeDlg.h"
+#include "link/Prompter.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -141,8 +141,7 @@ void CChartCanvas::penMenu(int pen, const QPoint& globalPos)
         CChartRangeDlg dlg;
         dlg.open(m_model, pen);
         dlg.autoRange = false;
-        CChartRangeDialog dialog(dlg, m_model, pen, m_prompter, this);
-        dialog.exec();
+        m_prompter.runDialog(dlg);
     } else if (chosen == remove) {
         m_model.removePen(pen);
         if (m_scalePen >= m_model.penCount())

@@ -6,8 +6,10 @@
 
 #include <cmath>
 
-void CChartRangeDlg::open(const CChartModel& model, int pen)
+void CChartRangeDlg::open(CChartModel& model, int pen)
 {
+    m_chart = &model;
+    m_pen = pen;
     const CChartModel::Pen& p = model.pen(pen);
     autoRange = p.autoRange;
     low = QString::number(p.low, 'g', 10);

@@ -16,9 +16,7 @@ const QString kFileOpenError = QStringLiteral("FILE OPEN ERROR");
 
 } // namespace
 
-CDisplayCommands::CDisplayCommands(CPrompter& prompter, FrequencyDialog frequencyDialog)
-    : m_prompter(prompter), m_frequencyDialog(std::move(frequencyDialog))
-{}
+CDisplayCommands::CDisplayCommands(CPrompter& prompter) : m_prompter(prompter) {}
 
 bool CDisplayCommands::exportTraffic(const CQuorvel64Doc& doc)
 {
@@ -102,7 +100,7 @@ bool CDisplayCommands::startCapture(CScanCycle& cycle)
     CSaveFreqDlg dlg;
     dlg.open(settings);
     // A cancelled frequency dialog keeps mode and period; capture starts all the same.
-    if (m_frequencyDialog && m_frequencyDialog(dlg))
+    if (m_prompter.runDialog(dlg))
         dlg.apply(settings);
     settings.on = 0;
     doc.setCaptureSettings(settings);

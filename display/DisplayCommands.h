@@ -1,24 +1,16 @@
 #pragma once
 
-#include <functional>
-
 class CPrompter;
 class CQuorvel64Doc;
-class CSaveFreqDlg;
 class CScanCycle;
 
 // The commands of a scan window that write its data to files: Export Traffic Data, Text Capture and
 // Capture Off. What waits for a person goes through the prompter, the Data Capture Frequency dialog
-// through a hook, so that the commands run the same under a test.
+// too, so that the commands run the same under a test.
 class CDisplayCommands
 {
 public:
-    // Shows the Data Capture Frequency dialog over the model; true when confirmed with OK.
-    using FrequencyDialog = std::function<bool(CSaveFreqDlg&)>;
-
-    explicit CDisplayCommands(CPrompter& prompter, FrequencyDialog frequencyDialog = {});
-
-    void setFrequencyDialog(FrequencyDialog dialog) { m_frequencyDialog = std::move(dialog); }
+    explicit CDisplayCommands(CPrompter& prompter);
 
     // Asks for a file and writes the traffic ring into it as the export text. False when cancelled or
     // when the file could not be written (which has been shown).
@@ -47,5 +39,4 @@ public:
 
 private:
     CPrompter& m_prompter;
-    FrequencyDialog m_frequencyDialog;
 };

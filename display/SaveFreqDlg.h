@@ -1,12 +1,13 @@
 #pragma once
 
+#include "link/DialogModel.h"
 #include "scan/CaptureSettings.h"
 
 #include <QStringList>
 
 // The Data Capture Frequency dialog without its window: which scans a text capture writes (each one,
 // one per period, or the average of each period) and the period, chosen from a fixed list.
-class CSaveFreqDlg
+class CSaveFreqDlg : public CDialogModel
 {
 public:
     // The combo box's entries and the seconds each stands for.

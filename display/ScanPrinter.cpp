@@ -1,38 +1,37 @@
 #include "display/ScanPrinter.h"
 
+#include "display/PrintDlg.h"
 #include "display/ScanPrintout.h"
+#include "link/Prompter.h"
 #include "scan/Clock.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <QFontDatabase>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
-CScanPrinter::CScanPrinter() : m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
+CScanPrinter::CScanPrinter(CPrompter& prompter)
+    : m_prompter(prompter), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{}
 
 CScanPrinter::~CScanPrinter() = default;
 
-bool CScanPrinter::runDialog(const QString& title, QWidget* parent)
+bool CScanPrinter::runDialog(const QString& title)
 {
-    if (m_dialog)
-        return m_dialog(*m_printer, parent);
-    QPrintDialog dialog(m_printer.get(), parent);
-    dialog.setWindowTitle(title);
     // One page only: no page range, selection or current page to choose.
-    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
-    return dialog.exec() == QDialog::Accepted;
+    CPrintDlg dlg(*m_printer, title, true);
+    return m_prompter.runDialog(dlg);
 }
 
-bool CScanPrinter::setup(QWidget* parent)
+bool CScanPrinter::setup()
 {
-    return runDialog(QStringLiteral("Print Setup"), parent);
+    return runDialog(QStringLiteral("Print Setup"));
 }
 
-CScanPrinter::Outcome CScanPrinter::print(const CQuorvel64Doc& doc, int rowsPerColumn, QWidget* parent)
+CScanPrinter::Outcome CScanPrinter::print(const CQuorvel64Doc& doc, int rowsPerColumn)
 {
-    if (!runDialog(QStringLiteral("Print"), parent))
+    if (!runDialog(QStringLiteral("Print")))
         return Outcome::Cancelled;
     return printPage(doc, rowsPerColumn, *m_printer, m_font) ? Outcome::Printed : Outcome::Failed;
 }

@@ -2,32 +2,29 @@
 
 #include <QFont>
 
-#include <functional>
 #include <memory>
 
+class CPrompter;
 class CQuorvel64Doc;
 class QPrinter;
 class QWidget;
 
 // Printing of scan windows: the application's printer, which Print Setup chooses and every print job
-// and preview uses, the print dialog before a job, and the page of CScanPrintout on the printer.
+// and preview uses, the print dialog before a job (through the prompter), and the page of CScanPrintout
+// on the printer.
 class CScanPrinter
 {
 public:
-    // Shows the print dialog for the printer; true to go on. Tests answer without a window.
-    using PrintDialog = std::function<bool(QPrinter& printer, QWidget* parent)>;
-
-    CScanPrinter();
+    explicit CScanPrinter(CPrompter& prompter);
     ~CScanPrinter();
     CScanPrinter(const CScanPrinter&) = delete;
     CScanPrinter& operator=(const CScanPrinter&) = delete;
 
     QPrinter& printer() const { return *m_printer; }
-    void setPrintDialog(PrintDialog dialog) { m_dialog = std::move(dialog); }
 
     // Print Setup: the print dialog chooses printer, paper and orientation for later jobs; nothing
     // is printed.
-    bool setup(QWidget* parent);
+    bool setup();
     enum class Outcome
     {
         Printed,
@@ -35,7 +32,7 @@ public:
         Failed,    // the printer or file could not be written: failureText() says so
     };
     // Print: the print dialog, then one page. `rowsPerColumn` is the data view's of its last drawing.
-    Outcome print(const CQuorvel64Doc& doc, int rowsPerColumn, QWidget* parent);
+    Outcome print(const CQuorvel64Doc& doc, int rowsPerColumn);
     // Print Preview: the page as it will print, with a button that prints it.
     void preview(const CQuorvel64Doc& doc, int rowsPerColumn, QWidget* parent);
 
@@ -51,9 +48,9 @@ public:
     void setPageFont(const QFont& font) { m_font = font; }
 
 private:
-    bool runDialog(const QString& title, QWidget* parent);
+    bool runDialog(const QString& title);
 
+    CPrompter& m_prompter;
     std::unique_ptr<QPrinter> m_printer;
-    PrintDialog m_dialog;
     QFont m_font = pageFont();
 };

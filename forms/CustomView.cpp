@@ -1,14 +1,15 @@
 #include "forms/CustomView.h"
 
+#include "display/PrintDlg.h"
 #include "display/ScanPrinter.h"
 #include "forms/ItemPaint.h"
 #include "forms/MMI_Item.h"
+#include "link/Prompter.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTimer>
@@ -16,7 +17,7 @@
 #include <algorithm>
 
 CCustomView::CCustomView(CQuorvel64Doc& doc, CPrompter& prompter, QWidget* parent)
-    : QWidget(parent), m_doc(doc), m_formPrompter(this, prompter), m_screen(doc, prompter, m_formPrompter)
+    : QWidget(parent), m_doc(doc), m_prompter(prompter), m_screen(doc, prompter)
 {
     setFocusPolicy(Qt::StrongFocus);
     // Every pixel comes from the form's picture.
@@ -163,8 +164,8 @@ bool CCustomView::printTo(QPrinter& printer)
 bool CCustomView::print(QString& failure)
 {
     QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted || printTo(printer))
+    CPrintDlg dialog(printer);
+    if (!m_prompter.runDialog(dialog) || printTo(printer))
         return true;
     failure = CScanPrinter::failureText(printer);
     return false;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "forms/FormScreen.h"
-#include "forms/FormWidgetPrompter.h"
 
 #include <QWidget>
 
@@ -56,7 +55,7 @@ protected:
 
 private:
     CQuorvel64Doc& m_doc;
-    CFormWidgetPrompter m_formPrompter;
+    CPrompter& m_prompter;
     CFormScreen m_screen;
     bool m_shown = false;
     bool m_settled = false; // shown and first laid out

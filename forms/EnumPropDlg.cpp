@@ -1,9 +1,9 @@
 #include "forms/EnumPropDlg.h"
 
 #include "forms/ETextDlg.h"
-#include "forms/FormPrompter.h"
 #include "forms/MMI_TextEnumItem.h"
 #include "link/ModbusTypes.h"
+#include "link/Prompter.h"
 
 #include <algorithm>
 
@@ -69,7 +69,7 @@ void CEnumPropDlg::clicked(int id)
     switch (id) {
     case AddId: {
         ETextDlg dlg(m_context);
-        if (m_context.forms.runDialog(dlg))
+        if (m_context.prompter.runDialog(dlg))
             put(dlg.value(), dlg.entryText());
         break;
     }
@@ -101,7 +101,7 @@ void CEnumPropDlg::doubleClicked(int id)
     const CTextEnumeration entry = m_entries[size_t(index)];
     ETextDlg dlg(m_context, quint32(entry.value), entry.text);
     // The edited entry gives way to what the dialog now holds, also when its value changed.
-    if (m_context.forms.runDialog(dlg))
+    if (m_context.prompter.runDialog(dlg))
         put(dlg.value(), dlg.entryText(), index);
 }
 

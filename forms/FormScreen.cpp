@@ -7,8 +7,8 @@
 #include "forms/CoilPropDlg.h"
 #include "forms/DialPropDlg.h"
 #include "forms/EnumPropDlg.h"
-#include "forms/FormPrompter.h"
 #include "forms/HotTxtPropDlg.h"
+#include "forms/InsertKindDlg.h"
 #include "forms/ItemPaint.h"
 #include "forms/MMI_BarItem.h"
 #include "forms/MMI_BmpItem.h"
@@ -20,6 +20,7 @@
 #include "forms/MMI_TextEnumItem.h"
 #include "forms/MMI_TrendItem.h"
 #include "forms/MMI_TxtItem.h"
+#include "forms/PasswordDlg.h"
 #include "forms/RectPropDlg.h"
 #include "forms/RegPropDlg.h"
 #include "forms/TrndPropDlg.h"
@@ -47,10 +48,8 @@ constexpr int kHandle = 7;
 constexpr int kCompareVersion = 10;
 } // namespace
 
-CFormScreen::CFormScreen(CQuorvel64Doc& doc, CPrompter& prompter, CFormPrompter& formPrompter,
-                         QObject* parent)
-    : QObject(parent), m_doc(doc), m_prompter(prompter), m_formPrompter(formPrompter),
-      m_poller(doc.workers().get<CFormPoller>())
+CFormScreen::CFormScreen(CQuorvel64Doc& doc, CPrompter& prompter, QObject* parent)
+    : QObject(parent), m_doc(doc), m_prompter(prompter), m_poller(doc.workers().get<CFormPoller>())
 {
     m_doc.addView(this);
     reloadResources();
@@ -213,7 +212,7 @@ void CFormScreen::release(const QPoint& /*point*/)
         insertFromBand();
     } else if (released && released->itemType == CMMI_Item::HotTextKind) {
         // A hot text sends its preset write when let go, locked or not.
-        submitWrite(released->CreateWriteRequest(m_formPrompter));
+        submitWrite(released->CreateWriteRequest(m_prompter));
     }
     invalidateErasing();
 }
@@ -287,10 +286,10 @@ void CFormScreen::insertFromBand()
     band.getCoords(&left, &top, &right, &bottom);
     if (right - left <= kSmallestBand && bottom - top <= kSmallestBand)
         return;
-    const QStringList kinds = insertKindTexts();
-    int choice = 0;
-    if (!m_formPrompter.chooseInsertKind(kinds, choice) || choice < 0 || choice >= kinds.size())
+    CInsertKindDlg kinds(insertKindTexts());
+    if (!m_prompter.runDialog(kinds) || kinds.index < 0 || kinds.index >= kinds.texts.size())
         return;
+    const int choice = kinds.index;
     std::unique_ptr<CMMI_Item> item = CMMI_Item::create(choice + 1, m_doc.host().displayDefaults().font);
     if (!item)
         return;
@@ -315,9 +314,9 @@ bool CFormScreen::runProperties(CMMI_Item& item, bool& drawFirst)
                 names << c->name();
         }
     }
-    const CPropertyContext context{m_prompter, m_formPrompter, names};
+    const CPropertyContext context{m_prompter, names};
     item.needsRedraw = 1;
-    const auto run = [this](CPropertyDlg& dlg) { return m_formPrompter.runDialog(dlg); };
+    const auto run = [this](CPropertyDlg& dlg) { return m_prompter.runDialog(dlg); };
     switch (item.itemType) {
     case CMMI_Item::TextKind: {
         CTxtPropDlg dlg(context, static_cast<CMMI_TxtItem&>(item));
@@ -528,7 +527,7 @@ void CFormScreen::doubleClick(const QPoint& point)
     const int index = itemAt(point);
     if (index < 0)
         return;
-    submitWrite(m_doc.formItems().at(index)->CreateWriteRequest(m_formPrompter));
+    submitWrite(m_doc.formItems().at(index)->CreateWriteRequest(m_prompter));
 }
 
 void CFormScreen::submitWrite(std::unique_ptr<CModbusMsg> write)
@@ -543,14 +542,15 @@ void CFormScreen::submitWrite(std::unique_ptr<CModbusMsg> write)
 
 void CFormScreen::lock()
 {
-    QString password;
-    if (!m_formPrompter.enterPassword(QStringLiteral("Enter Password"), password))
+    CPasswordDlg entry(QStringLiteral("Enter Password"));
+    if (!m_prompter.runDialog(entry))
         return;
+    const QString password = entry.password;
     if (!password.isEmpty()) {
-        QString again;
-        if (!m_formPrompter.enterPassword(QStringLiteral("ReEnter Password for Verification"), again))
+        CPasswordDlg again(QStringLiteral("ReEnter Password for Verification"));
+        if (!m_prompter.runDialog(again))
             return;
-        if (again != password) {
+        if (again.password != password) {
             m_prompter.messageBox(QStringLiteral("Password Entry Verification Failed"), QString(),
                                   CPrompter::Warning, CPrompter::Ok);
             return;
@@ -565,10 +565,10 @@ void CFormScreen::unlock()
         m_doc.setFormLock(false, QString());
         return;
     }
-    QString password;
-    if (!m_formPrompter.enterPassword(QStringLiteral("Enter Password"), password))
+    CPasswordDlg entry(QStringLiteral("Enter Password"));
+    if (!m_prompter.runDialog(entry))
         return;
-    if (password == m_doc.formPassword()) {
+    if (entry.password == m_doc.formPassword()) {
         m_doc.setFormLock(false, m_doc.formPassword());
         return;
     }

@@ -13,7 +13,6 @@
 #include <deque>
 #include <memory>
 
-class CFormPrompter;
 class CMMI_Item;
 class CModbusMsg;
 class CPrompter;
@@ -44,8 +43,7 @@ public:
     // Undo keeps this many earlier states of the item list.
     static constexpr int UndoDepth = 100;
 
-    CFormScreen(CQuorvel64Doc& doc, CPrompter& prompter, CFormPrompter& formPrompter,
-                QObject* parent = nullptr);
+    CFormScreen(CQuorvel64Doc& doc, CPrompter& prompter, QObject* parent = nullptr);
     ~CFormScreen() override;
     CFormScreen(const CFormScreen&) = delete;
     CFormScreen& operator=(const CFormScreen&) = delete;
@@ -140,7 +138,6 @@ private:
 
     CQuorvel64Doc& m_doc;
     CPrompter& m_prompter;
-    CFormPrompter& m_formPrompter;
     CFormPoller& m_poller; // the document's
     QSize m_client;
     QImage m_picture;

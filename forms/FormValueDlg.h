@@ -1,10 +1,12 @@
 #pragma once
 
+#include "link/DialogModel.h"
+
 #include <QString>
 
 // The "Write Modbus Variable" dialog of a form item without its window: the item's current value and
 // the range a new one must lie in.
-class CFormValueDlg
+class CFormValueDlg : public CDialogModel
 {
 public:
     CFormValueDlg(double current, double low, double high);

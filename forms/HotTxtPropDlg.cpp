@@ -1,8 +1,8 @@
 #include "forms/HotTxtPropDlg.h"
 
-#include "forms/FormPrompter.h"
 #include "forms/MMI_HotTxtItem.h"
 #include "link/ModbusTypes.h"
+#include "link/Prompter.h"
 #include "write/ValueListDlg.h"
 
 #include <algorithm>
@@ -88,9 +88,9 @@ void CHotTxtPropDlg::editWriteData()
                            address, m_item.request.quantity);
     else
         list.openCoils(preset, m_item.request.slave, address, m_item.request.quantity);
-    const QString title =
-        registers ? QStringLiteral("Write Register Values") : QStringLiteral("Write Coil Values");
-    if (!m_context.forms.editValues(list, title))
+    list.setCaption(registers ? QStringLiteral("Write Register Values")
+                              : QStringLiteral("Write Coil Values"));
+    if (!m_context.prompter.runDialog(list))
         return;
     for (int i = 0; i < m_item.request.quantity && i < list.entryCount(); ++i)
         m_item.request.data[size_t(i)] = list.word(i);

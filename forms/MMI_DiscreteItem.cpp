@@ -1,9 +1,9 @@
 #include "forms/MMI_DiscreteItem.h"
 
-#include "forms/FormPrompter.h"
 #include "forms/FormValueDlg.h"
 #include "forms/ItemArchive.h"
 #include "forms/ItemPaint.h"
+#include "link/Prompter.h"
 
 #include <QPainter>
 
@@ -142,12 +142,12 @@ bool CMMI_DiscreteItem::FillWriteRequest(CModbusMsg& write, int state) const
     return true;
 }
 
-std::unique_ptr<CModbusMsg> CMMI_DiscreteItem::CreateWriteRequest(CFormPrompter& prompter)
+std::unique_ptr<CModbusMsg> CMMI_DiscreteItem::CreateWriteRequest(CPrompter& prompter)
 {
     if (!writeEnabled)
         return nullptr;
     CFormValueDlg dlg(CurrentState(), 0.0, 1.0);
-    if (!prompter.enterValue(dlg))
+    if (!prompter.runDialog(dlg))
         return nullptr;
     auto write = std::make_unique<CModbusMsg>();
     if (!FillWriteRequest(*write, int(dlg.value())))

@@ -28,7 +28,7 @@ public:
     void FitToContent(const QPaintDevice* device = nullptr) override;
     CModbusMsg* pollRequest() override { return &request; }
     // Asks for the new state, 0 or 1.
-    std::unique_ptr<CModbusMsg> CreateWriteRequest(CFormPrompter& prompter) override;
+    std::unique_ptr<CModbusMsg> CreateWriteRequest(CPrompter& prompter) override;
 
     // 1 when the polled point is set.
     virtual int CurrentState() const;

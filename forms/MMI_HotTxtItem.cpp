@@ -85,7 +85,7 @@ void CMMI_HotTxtItem::FitToContent(const QPaintDevice* device)
     ItemPaint::fit(bounds, size + QSize(border, border));
 }
 
-std::unique_ptr<CModbusMsg> CMMI_HotTxtItem::CreateWriteRequest(CFormPrompter& /*prompter*/)
+std::unique_ptr<CModbusMsg> CMMI_HotTxtItem::CreateWriteRequest(CPrompter& /*prompter*/)
 {
     return std::make_unique<CModbusMsg>(request);
 }

@@ -23,7 +23,7 @@ public:
     // The text's size plus the border on every side.
     void FitToContent(const QPaintDevice* device = nullptr) override;
     // Always a fresh copy of the preset write; nothing is asked.
-    std::unique_ptr<CModbusMsg> CreateWriteRequest(CFormPrompter& prompter) override;
+    std::unique_ptr<CModbusMsg> CreateWriteRequest(CPrompter& prompter) override;
 
     QString text;
     qint32 useDefaultFont = 1;

@@ -122,7 +122,7 @@ void CMMI_Item::Draw(QPainter& painter, quint32 background)
     needsRedraw = selected;
 }
 
-std::unique_ptr<CModbusMsg> CMMI_Item::CreateWriteRequest(CFormPrompter& /*prompter*/)
+std::unique_ptr<CModbusMsg> CMMI_Item::CreateWriteRequest(CPrompter& /*prompter*/)
 {
     return nullptr;
 }

@@ -7,7 +7,7 @@
 
 class CArchive;
 class CFontRecord;
-class CFormPrompter;
+class CPrompter;
 class CModbusMsg;
 class QPaintDevice;
 class QPainter;
@@ -78,7 +78,7 @@ public:
     virtual CModbusMsg* pollRequest() { return nullptr; }
     // A write of the item's point, asking for the value through the prompter; none when the item cannot
     // write, is not write-enabled, or the person cancels.
-    virtual std::unique_ptr<CModbusMsg> CreateWriteRequest(CFormPrompter& prompter);
+    virtual std::unique_ptr<CModbusMsg> CreateWriteRequest(CPrompter& prompter);
 
     // The stored fields by their names, for the dump command.
     virtual QJsonObject toJson(int version) const;

@@ -1,9 +1,9 @@
 #include "forms/MMI_RegisterItem.h"
 
-#include "forms/FormPrompter.h"
 #include "forms/FormValueDlg.h"
 #include "forms/ItemArchive.h"
 #include "forms/ItemPaint.h"
+#include "link/Prompter.h"
 
 #include <QPainter>
 
@@ -128,7 +128,7 @@ std::unique_ptr<CModbusMsg> CMMI_RegisterItem::writeRequestFor(double x) const
     return write;
 }
 
-std::unique_ptr<CModbusMsg> CMMI_RegisterItem::CreateWriteRequest(CFormPrompter& prompter)
+std::unique_ptr<CModbusMsg> CMMI_RegisterItem::CreateWriteRequest(CPrompter& prompter)
 {
     if (!writeEnabled)
         return nullptr;
@@ -136,7 +136,7 @@ std::unique_ptr<CModbusMsg> CMMI_RegisterItem::CreateWriteRequest(CFormPrompter&
     if (!value().writeLimits(low, high))
         return nullptr;
     CFormValueDlg dlg(double(ScaledValue()), low, high);
-    if (!prompter.enterValue(dlg))
+    if (!prompter.runDialog(dlg))
         return nullptr;
     return writeRequestFor(dlg.value());
 }

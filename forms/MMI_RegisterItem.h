@@ -23,7 +23,7 @@ public:
     void FitToContent(const QPaintDevice* device = nullptr) override;
     CModbusMsg* pollRequest() override { return &request; }
     // Asks for a value within the format's limits, starting from the current one.
-    std::unique_ptr<CModbusMsg> CreateWriteRequest(CFormPrompter& prompter) override;
+    std::unique_ptr<CModbusMsg> CreateWriteRequest(CPrompter& prompter) override;
 
     // The conversion by the item's display format, decimal places and scaling.
     CFormValue value() const;

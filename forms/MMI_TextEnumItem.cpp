@@ -1,8 +1,9 @@
 #include "forms/MMI_TextEnumItem.h"
 
-#include "forms/FormPrompter.h"
+#include "forms/EnumChoiceDlg.h"
 #include "forms/ItemArchive.h"
 #include "forms/ItemPaint.h"
+#include "link/Prompter.h"
 
 #include <QJsonArray>
 
@@ -85,15 +86,18 @@ void CMMI_TextEnumItem::FitToContent(const QPaintDevice* device)
     ItemPaint::fit(bounds, largest);
 }
 
-std::unique_ptr<CModbusMsg> CMMI_TextEnumItem::CreateWriteRequest(CFormPrompter& prompter)
+std::unique_ptr<CModbusMsg> CMMI_TextEnumItem::CreateWriteRequest(CPrompter& prompter)
 {
     if (!writeEnabled || entries.empty())
         return nullptr;
     QStringList texts;
     for (const CTextEnumeration& e : entries)
         texts << e.text;
-    int index = 0;
-    if (!prompter.chooseEntry(texts, index) || index < 0 || index >= int(entries.size()))
+    CEnumChoiceDlg choice(texts);
+    if (!prompter.runDialog(choice))
+        return nullptr;
+    const int index = choice.index;
+    if (index < 0 || index >= int(entries.size()))
         return nullptr;
     auto write = newWrite();
     CFormValue asUnsigned;

@@ -23,7 +23,7 @@ public:
     // The widest and the tallest entry text; an empty list gives a box of zero size.
     void FitToContent(const QPaintDevice* device = nullptr) override;
     // Offers the entry texts; the chosen entry's value is written as one unsigned register.
-    std::unique_ptr<CModbusMsg> CreateWriteRequest(CFormPrompter& prompter) override;
+    std::unique_ptr<CModbusMsg> CreateWriteRequest(CPrompter& prompter) override;
 
     std::vector<CTextEnumeration> entries;
 };

@@ -1,13 +1,12 @@
 #include "forms/PropertyDlg.h"
 
-#include "link/Prompter.h"
 #include "display/FontRecord.h"
-#include "forms/FormPrompter.h"
 #include "forms/FormValue.h"
 #include "forms/RawScalingDlg.h"
 #include "forms/RawSignedDlg.h"
 #include "forms/ScalingDlg.h"
 #include "link/ModbusMsg.h"
+#include "link/Prompter.h"
 
 #include <QLocale>
 
@@ -390,17 +389,17 @@ bool CPropertyDlg::runRange(CFormValue& value)
     switch (current(FormatId)) {
     case FormFormat::UserUnsigned: {
         CRawScalingDlg dlg(m_context, copy);
-        confirmed = m_context.forms.runDialog(dlg);
+        confirmed = m_context.prompter.runDialog(dlg);
         break;
     }
     case FormFormat::UserSigned: {
         RawSignedDlg dlg(m_context, copy);
-        confirmed = m_context.forms.runDialog(dlg);
+        confirmed = m_context.prompter.runDialog(dlg);
         break;
     }
     default: {
         ScalingDlg dlg(m_context, copy);
-        confirmed = m_context.forms.runDialog(dlg);
+        confirmed = m_context.prompter.runDialog(dlg);
         break;
     }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/FormValue.h"
+#include "link/DialogModel.h"
 
 #include <QString>
 #include <QStringList>
@@ -8,17 +9,15 @@
 #include <vector>
 
 class CFontRecord;
-class CFormPrompter;
 class CModbusMsg;
 class CPrompter;
 
-// What an item property dialog needs from around it: the choosers and message boxes, a way to run the
-// dialogs it opens (range, pen, enumeration entry, value lists), and the names of the open connections
+// What an item property dialog needs from around it: the prompter (choosers, message boxes and the
+// dialogs it opens: range, pen, enumeration entry, value lists), and the names of the open connections
 // in the connection list's order.
 struct CPropertyContext
 {
     CPrompter& prompter;
-    CFormPrompter& forms;
     QStringList connections;
 };
 
@@ -28,7 +27,7 @@ struct CPropertyContext
 //
 // The window (CPropertyDialog) builds one widget per control, copies the person's typing into the
 // model, forwards clicks and shows the model again after each one. Tests drive the model directly.
-class CPropertyDlg
+class CPropertyDlg : public CDialogModel
 {
 public:
     enum class Type

@@ -1,9 +1,9 @@
 #include "forms/TrndPropDlg.h"
 
-#include "forms/FormPrompter.h"
 #include "forms/ItemPaint.h"
 #include "forms/MMI_TrendItem.h"
 #include "forms/TrndSrcDlg.h"
+#include "link/Prompter.h"
 
 #include <algorithm>
 
@@ -66,7 +66,7 @@ void CTrndPropDlg::clicked(int id)
     for (int i = 0; i < CMMI_TrendItem::PenCount; ++i) {
         if (id == kPenIds[i]) {
             CTrndSrcDlg dlg(m_context, m_item.pens[size_t(i)], i + 1);
-            if (m_context.forms.runDialog(dlg))
+            if (m_context.prompter.runDialog(dlg))
                 dlg.commit();
         }
     }

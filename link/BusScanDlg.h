@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/BusScan.h"
+#include "link/DialogModel.h"
 #include "link/RegisterSweep.h"
 
 #include <QList>
@@ -18,7 +19,7 @@ class CPrompter;
 // the time-out and whether to ask each slave what it is; the scan it runs, its progress and a table of
 // the slaves found that fills as they are found; Cancel; Export CSV; what a double-click on a row opens;
 // and the register map sweep of the slave of a row.
-class CBusScanDlg : public QObject
+class CBusScanDlg : public QObject, public CDialogModel
 {
     Q_OBJECT
 
@@ -106,6 +107,8 @@ Q_SIGNALS:
     // The scan or the sweep started or ended.
     void runningChanged();
     void sweepChanged();
+    // A double-click on a row of the table: open a scan window on that slave's block.
+    void blockOpened(const CBusScanDlg::Block& block);
 
 private:
     bool check(QString& message, CBusScan::Settings& out);

@@ -1,17 +1,20 @@
 #pragma once
 
 #include "link/ConnectionSettings.h"
+#include "link/DialogModel.h"
 #include "link/LinkKinds.h"
 #include "link/PortMap.h"
 #include "link/SerialPorts.h"
 
 #include <QStringList>
 
+#include <functional>
+
 class CModbusLibrary;
 
 // The Connection Details dialog without its window: the connection choices, the fields, pre-filling
 // from the last settings, which controls are visible, and the checks of OK.
-class CConnectDlg
+class CConnectDlg : public CDialogModel
 {
 public:
     // The choices as a library without line devices offers them, until buildChoices().
@@ -130,6 +133,9 @@ public:
     CSerialPorts serialPorts;
     QList<CSerialDevice> devices;
     CPortMap portMap;
+    // What "Protocol Selections" does with the fields (the connection commands build the protocol
+    // dialog's model, show it through the prompter and take what it confirmed); none disables it.
+    std::function<void(CConnectDlg&)> protocolSelections;
 
 private:
     void buildChoices(const QStringList& lineDevices);

@@ -2,11 +2,12 @@
 
 #include <QString>
 
+class CDialogModel;
 class CFontRecord;
 
 // Everything that waits for a person goes through here: message boxes, file choosers, colour and font
-// choosers. The application answers with dialogs; tests install a scripted prompter and read what
-// would have been shown.
+// choosers, and every modal dialog of a model (CDialogModel). The application answers with dialogs;
+// tests install a scripted prompter and read what would have been shown.
 class CPrompter
 {
 public:
@@ -44,6 +45,9 @@ public:
     // True and the new value when confirmed.
     virtual bool chooseColour(quint32& colour) = 0;
     virtual bool chooseFont(CFontRecord& font) = 0;
+    // Shows the dialog of `model` modally until it closes; true when the user confirmed it (OK,
+    // "&Update", "Select"). The dialog's own checks keep it open; what it confirmed is in the model.
+    virtual bool runDialog(CDialogModel& model) = 0;
 
     // A file that could not be read or written: the error's title on the first line, then the file and
     // why, so that the user knows which file failed.

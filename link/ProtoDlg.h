@@ -1,9 +1,11 @@
 #pragma once
 
+#include "link/DialogModel.h"
+
 #include <QString>
 
 // The Modbus Protocol Selections dialog without its window.
-class CProtoDlg
+class CProtoDlg : public CDialogModel
 {
 public:
     // The four protocol radios act as one group.

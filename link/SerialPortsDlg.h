@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/DialogModel.h"
 #include "link/PortMap.h"
 #include "link/SerialPorts.h"
 
@@ -8,7 +9,7 @@
 
 // Setup > Serial Ports without its window: the port map (COM number, device, description, present or
 // not) and the modem list, edited on a copy that OK hands back.
-class CSerialPortsDlg
+class CSerialPortsDlg : public CDialogModel
 {
 public:
     struct Row

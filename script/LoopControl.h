@@ -1,11 +1,13 @@
 #pragma once
 
+#include "link/DialogModel.h"
+
 #include <QString>
 
 // The fields and the OK logic of the "Test Loop Control" dialog: whether failures are logged and where,
 // how many passes a loop makes, and the pause between steps. A window shows these fields and calls
 // accept() on OK.
-class CLoopControl
+class CLoopControl : public CDialogModel
 {
 public:
     static constexpr int MaxCount = 100;

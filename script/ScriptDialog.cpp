@@ -1,9 +1,9 @@
 #include "script/ScriptDialog.h"
 
 #include "display/DataView.h"
-#include "link/DisconnectDialog.h"
+#include "link/Prompter.h"
 #include "scan/Quorvel64Doc.h"
-#include "script/LoopControlDialog.h"
+#include "script/ScriptLoopSettings.h"
 #include "script/ScriptSession.h"
 
 #include <QGridLayout>
@@ -39,11 +39,6 @@ QLabel* labelFor(const QString& text, QWidget* field)
 CScriptDialog::CScriptDialog(CScriptSession& session, CPrompter& prompter, QWidget* parent)
     : QDialog(parent), m_session(session), m_prompter(prompter)
 {
-    m_loopDialog = [this](CLoopControl& model) {
-        CLoopControlDialog dialog(model, m_prompter, this);
-        return dialog.exec() == QDialog::Accepted;
-    };
-
     auto* entry = new QGroupBox(QStringLiteral("From Script"));
     auto* grid = new QGridLayout(entry);
     m_description = box();
@@ -122,19 +117,10 @@ CScriptDialog::CScriptDialog(CScriptSession& session, CPrompter& prompter, QWidg
     refresh();
 }
 
-void CScriptDialog::runScript(CQuorvel64View& view, CPrompter& prompter, QWidget* parent)
+void CScriptDialog::runScript(CQuorvel64View& view, CPrompter& prompter)
 {
-    CScriptSession::Windows windows;
-    windows.selectConnection = [parent](CDisconnectDlg& choice) {
-        CDisconnectDialog dialog(choice, parent);
-        return dialog.exec() == QDialog::Accepted;
-    };
-    windows.testScript = [&prompter, parent](CScriptSession& session) {
-        CScriptDialog dialog(session, prompter, parent);
-        dialog.exec();
-    };
     CQuorvel64Doc& doc = view.document();
-    CScriptSession::run(doc, view.cycle(), doc.workers().get<CScriptLoopSettings>(), prompter, windows);
+    CScriptSession::run(doc, view.cycle(), doc.workers().get<CScriptLoopSettings>(), prompter);
 }
 
 void CScriptDialog::loopClicked()
@@ -145,7 +131,7 @@ void CScriptDialog::loopClicked()
         return;
     }
     CLoopControl model = m_session.loopControl();
-    if (m_loopDialog && m_loopDialog(model))
+    if (m_prompter.runDialog(model))
         m_session.startLoop(model);
     refresh();
 }

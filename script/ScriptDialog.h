@@ -2,9 +2,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
-class CLoopControl;
 class CPrompter;
 class CQuorvel64View;
 class CScriptSession;
@@ -14,22 +11,17 @@ class QPlainTextEdit;
 class QPushButton;
 
 // The "Test Script" dialog over a CScriptSession: the entry on display with its frames, the last
-// result, the loop counters, and the buttons "Begin"/"Next", "Loop"/"Stop" and "End".
+// result, the loop counters, and the buttons "Begin"/"Next", "Loop"/"Stop" (the Test Loop Control
+// dialog through the prompter) and "End".
 class CScriptDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    // Runs the Test Loop Control dialog on the model; true on OK.
-    using LoopDialog = std::function<bool(CLoopControl& model)>;
-
     CScriptDialog(CScriptSession& session, CPrompter& prompter, QWidget* parent = nullptr);
 
     // "Run Script" of a scan window: the whole command with its dialogs.
-    static void runScript(CQuorvel64View& view, CPrompter& prompter, QWidget* parent);
-
-    // Tests answer the loop dialog themselves.
-    void setLoopDialog(LoopDialog dialog) { m_loopDialog = std::move(dialog); }
+    static void runScript(CQuorvel64View& view, CPrompter& prompter);
 
     QPushButton* stepButton() const { return m_step; }
     QPushButton* loopButton() const { return m_loop; }
@@ -48,7 +40,6 @@ private:
 
     CScriptSession& m_session;
     CPrompter& m_prompter;
-    LoopDialog m_loopDialog;
     QLineEdit* m_description;
     QLineEdit* m_node;
     QLineEdit* m_function;

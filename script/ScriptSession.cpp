@@ -1,9 +1,9 @@
 #include "script/ScriptSession.h"
 
-#include "link/Prompter.h"
 #include "link/ConnectionList.h"
 #include "link/DisconnectDlg.h"
 #include "link/ModbusTypes.h"
+#include "link/Prompter.h"
 #include "link/RegularFile.h"
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
@@ -27,7 +27,7 @@ CScriptClock& clockOrOwn(CScriptClock* clock, std::unique_ptr<CScriptClock>& own
 } // namespace
 
 bool CScriptSession::run(CQuorvel64Doc& doc, CScanCycle& cycle, CScriptLoopSettings& settings,
-                         CPrompter& prompter, const Windows& windows, CScriptClock* clock)
+                         CPrompter& prompter, CScriptClock* clock)
 {
     const QString path = prompter.openFileName(QStringLiteral("Open"), CScriptRunner::scriptFileFilter(),
                                                CScriptRunner::scriptFileName());
@@ -49,7 +49,7 @@ bool CScriptSession::run(CQuorvel64Doc& doc, CScanCycle& cycle, CScriptLoopSetti
     QString connection;
     if (choice.names.size() == 1)
         connection = choice.names.front();
-    else if (windows.selectConnection && windows.selectConnection(choice) && choice.isSelectEnabled())
+    else if (prompter.runDialog(choice) && choice.isSelectEnabled())
         connection = choice.selectedName();
 
     // The window does not poll while a script runs.
@@ -57,8 +57,8 @@ bool CScriptSession::run(CQuorvel64Doc& doc, CScanCycle& cycle, CScriptLoopSetti
     cycle.stop();
     {
         CScriptSession session(doc, std::move(file), connection, settings, prompter, clock);
-        if (windows.testScript)
-            windows.testScript(session);
+        // The Test Script dialog returns when it has closed.
+        prompter.runDialog(session);
         session.end();
         settings = session.settings();
     }

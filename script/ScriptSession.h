@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/DialogModel.h"
 #include "script/DocumentScriptLink.h"
 #include "script/LoopControl.h"
 #include "script/ScriptLoopSettings.h"
@@ -7,10 +8,8 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 
-class CDisconnectDlg;
 class CPrompter;
 class CQuorvel64Doc;
 class CScanCycle;
@@ -19,32 +18,24 @@ class QIODevice;
 
 // "Run Script" of a scan window without its windows, and the state of one Test Script dialog: the open
 // script file, a runner whose steps go through the window's document to the chosen connection, and the
-// window's loop settings while the dialog is open. A window shows the runner and forwards its buttons.
-class CScriptSession
+// window's loop settings while the dialog is open. The prompter shows it as the Test Script dialog's
+// model: a window shows the runner and forwards its buttons.
+class CScriptSession : public CDialogModel
 {
 public:
-    // What the command asks of windows.
-    struct Windows
-    {
-        // The Select Connection dialog over the open connections; false on "Cancel".
-        std::function<bool(CDisconnectDlg& choice)> selectConnection;
-        // The Test Script dialog, modal: returns when it has closed.
-        std::function<void(CScriptSession& session)> testScript;
-    };
-
     // Run Script: the script file is chosen and opened ("FILE OPEN ERROR" with the path when it cannot
     // be), the connection is chosen (the one open connection, else the Select Connection dialog), the
-    // window's scan cycle stops while the dialog is open and starts again afterwards, and the loop
-    // settings come from and go back to `settings`. False when no dialog was shown. Without `clock` the
-    // runner takes the system's.
+    // Test Script dialog runs until it is closed, the window's scan cycle stops meanwhile and starts
+    // again afterwards, and the loop settings come from and go back to `settings`. False when no dialog
+    // was shown. Without `clock` the runner takes the system's.
     static bool run(CQuorvel64Doc& doc, CScanCycle& cycle, CScriptLoopSettings& settings, CPrompter& prompter,
-                    const Windows& windows, CScriptClock* clock = nullptr);
+                    CScriptClock* clock = nullptr);
 
     // Opens the dialog's state on a script device that is open for reading: reads the first entry and
     // shows it; nothing is sent yet.
     CScriptSession(CQuorvel64Doc& doc, std::unique_ptr<QIODevice> script, const QString& connectionName,
                    const CScriptLoopSettings& settings, CPrompter& prompter, CScriptClock* clock = nullptr);
-    ~CScriptSession();
+    ~CScriptSession() override;
     CScriptSession(const CScriptSession&) = delete;
     CScriptSession& operator=(const CScriptSession&) = delete;
 

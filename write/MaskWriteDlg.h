@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/DialogModel.h"
 #include "write/WriteRequest.h"
 
 #include <QString>
@@ -8,7 +9,7 @@ class CModbusMsg;
 
 // The "Mask Write Register" dialog without its window: node, address and the AND and OR masks of a
 // mask write (function 22).
-class CMaskWriteDlg
+class CMaskWriteDlg : public CDialogModel
 {
 public:
     // Defaults: the definition's slave and address, AND all ones, OR none.

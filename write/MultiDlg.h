@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/DialogModel.h"
 #include "link/ModbusTypes.h"
 
 #include <QString>
@@ -8,7 +9,7 @@ class CModbusMsg;
 
 // The point-range dialog of the multiple writes without its window: slave, start address and number of
 // points, its caption the calling command's title.
-class CMultiDlg
+class CMultiDlg : public CDialogModel
 {
 public:
     enum class Field

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "link/DialogModel.h"
+
 #include <QByteArray>
 #include <QString>
+
+class CWriteCommands;
 
 // The "User Defined Command String" dialog without its window: slave, function and data of a hand-built
 // frame, the checksum as the user types, the frame that "Send" transmits and the raw answer. On an ASCII
 // line the data is typed as the frame's text and the frame carries an LRC; everywhere else the data is
 // typed as byte values and the frame carries a CRC.
-class CUserCmdDlg
+class CUserCmdDlg : public CDialogModel
 {
 public:
     static constexpr int MaxDataBytes = 512;
@@ -64,6 +68,9 @@ public:
     void clearResponse() { m_response.clear(); }
     void setResponse(const QByteArray& bytes) { m_response = bytes.left(MaxResponse); }
     const QByteArray& response() const { return m_response; }
+
+    // The scan window's write commands that "Send" goes through while the dialog is open.
+    CWriteCommands* sender = nullptr;
 
 private:
     bool editByte(const QString& text, quint8& target);

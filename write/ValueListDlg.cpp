@@ -120,6 +120,8 @@ void CValueListDlg::openRegisters(const CModbusMsg& definition, int protocol, in
 
 QString CValueListDlg::caption() const
 {
+    if (!m_caption.isEmpty())
+        return m_caption;
     switch (m_kind) {
     case Kind::Coils:
         return CMultiDlg::coilsTitle();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/DialogModel.h"
 #include "write/PatternFile.h"
 #include "write/WriteRequest.h"
 
@@ -14,7 +15,7 @@ class CModbusMsg;
 // 16-bit register list and the floating-point list of "Preset Regs". Each holds up to 128 entries
 // pre-filled from the last poll, shows 8 rows from `top`, checks what is typed into a row and builds
 // the request of "&Update". The register lists load and save pattern files.
-class CValueListDlg
+class CValueListDlg : public CDialogModel
 {
 public:
     enum class Kind
@@ -43,6 +44,8 @@ public:
     Kind kind() const { return m_kind; }
     Mode mode() const { return m_mode; }
     QString caption() const;
+    // A list opened outside a scan window's write commands may name itself ("Write Coil Values").
+    void setCaption(const QString& caption) { m_caption = caption; }
     // The window shows addresses in hexadecimal: the labels do too. Set after opening.
     void setHexAddresses(bool hex) { m_hexAddresses = hex; }
     QString addressLabel() const; // "Address: 40100", as the scan window labels the point
@@ -118,4 +121,5 @@ private:
     std::array<quint16, Capacity> m_words{};
     std::array<float, Capacity> m_values{};
     std::vector<quint16> m_prefilled; // the floating-point list's registers as polled
+    QString m_caption;                // empty: the caption of the list's kind
 };

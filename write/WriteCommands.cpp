@@ -77,7 +77,7 @@ void CWriteCommands::writePoint(int index)
 {
     const DialogsRunning running(m_dialogsRunning);
     // While a write is out the window waits: no second one is started.
-    if (m_writer.isWaiting() || m_writer.isWriteOut() || !m_dialogs.point)
+    if (m_writer.isWaiting() || m_writer.isWriteOut())
         return;
     std::optional<CWritePoint> point = CWritePoint::fromScan(
         m_doc.definition(), index, m_doc.display().displayFormat, m_doc.connectionProtocol());
@@ -85,7 +85,7 @@ void CWriteCommands::writePoint(int index)
         return;
     point->hexAddresses = m_doc.display().hexAddresses != 0;
     CWritePointDlg dlg;
-    if (!dlg.open(*point) || !m_dialogs.point(dlg))
+    if (!dlg.open(*point) || !m_prompter.runDialog(dlg))
         return;
     submitWrite(dlg.request(), dlg.failureText());
 }
@@ -93,16 +93,16 @@ void CWriteCommands::writePoint(int index)
 void CWriteCommands::forceCoils()
 {
     const DialogsRunning running(m_dialogsRunning);
-    if (!canRunCommands() || !m_dialogs.range || !m_dialogs.list)
+    if (!canRunCommands())
         return;
     CMultiDlg range;
     range.open(CMultiDlg::coilsTitle(), m_doc.definition());
-    if (!m_dialogs.range(range))
+    if (!m_prompter.runDialog(range))
         return;
     CValueListDlg list;
     list.openCoils(m_doc.definition(), range.slave, range.address, range.count);
     list.setHexAddresses(m_doc.display().hexAddresses != 0);
-    if (!m_dialogs.list(list))
+    if (!m_prompter.runDialog(list))
         return;
     submitWrite(list.request(), list.failureText());
 }
@@ -110,17 +110,17 @@ void CWriteCommands::forceCoils()
 void CWriteCommands::presetRegisters()
 {
     const DialogsRunning running(m_dialogsRunning);
-    if (!canRunCommands() || !m_dialogs.range || !m_dialogs.list)
+    if (!canRunCommands())
         return;
     CMultiDlg range;
     range.openRegisters(m_doc.definition(), m_doc.connectionProtocol());
-    if (!m_dialogs.range(range))
+    if (!m_prompter.runDialog(range))
         return;
     CValueListDlg list;
     list.openRegisters(m_doc.definition(), m_doc.connectionProtocol(), m_doc.display().displayFormat,
                        range.slave, range.address, range.count);
     list.setHexAddresses(m_doc.display().hexAddresses != 0);
-    if (!m_dialogs.list(list))
+    if (!m_prompter.runDialog(list))
         return;
     submitWrite(list.request(), list.failureText());
 }
@@ -140,7 +140,7 @@ QString CWriteCommands::chooseConnection()
     select.selection = int(select.names.indexOf(m_doc.connectionName()));
     if (select.selection < 0)
         select.selection = int(select.names.size()) - 1;
-    if (!m_dialogs.selectConnection || !m_dialogs.selectConnection(select) || !select.isSelectEnabled())
+    if (!m_prompter.runDialog(select) || !select.isSelectEnabled())
         return QString();
     return select.selectedName();
 }
@@ -148,12 +148,12 @@ QString CWriteCommands::chooseConnection()
 void CWriteCommands::maskWrite()
 {
     const DialogsRunning running(m_dialogsRunning);
-    if (!canRunCommands() || !m_dialogs.mask)
+    if (!canRunCommands())
         return;
     const QString connection = chooseConnection();
     CMaskWriteDlg dlg;
     dlg.open(m_doc.definition());
-    if (!m_dialogs.mask(dlg))
+    if (!m_prompter.runDialog(dlg))
         return;
     // The window does not wait for a mask write; its completion is reported all the same.
     if (!m_writer.write(dlg.request(), connection, false))
@@ -164,7 +164,7 @@ void CWriteCommands::maskWrite()
 void CWriteCommands::userMessage()
 {
     const DialogsRunning running(m_dialogsRunning);
-    if (!canRunCommands() || !m_dialogs.userCommand)
+    if (!canRunCommands())
         return;
     const QString connection = chooseConnection();
     const CConnect* scanConnection = m_doc.connection();
@@ -172,8 +172,9 @@ void CWriteCommands::userMessage()
     dlg.open(connection, m_doc.connectionProtocol(),
              scanConnection && scanConnection->settings().traits().mbap, m_doc.display().displayFormat,
              m_doc.definition().slave);
+    dlg.sender = this;
     m_openCommand = &dlg;
-    m_dialogs.userCommand(dlg);
+    m_prompter.runDialog(dlg);
     m_openCommand = nullptr;
 }
 

@@ -5,43 +5,24 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
-class CDisconnectDlg;
-class CMaskWriteDlg;
-class CMultiDlg;
 class CPrompter;
 class CQuorvel64Doc;
 class CUserCmdDlg;
 class CValueListDlg;
-class CWritePointDlg;
 
 // The write commands of one scan window, without its widgets: a double-click on a value, "Force Coils",
-// "Preset Regs", "Mask Write" and "User Msg". Each runs its dialogs (through the runners the window
-// installs; tests install scripted ones), submits through the document's writer and reports what the user
-// must hear through the prompter: a write that was not taken at once, and a write that completed with a
-// non-zero code (its status text).
+// "Preset Regs", "Mask Write" and "User Msg". Each shows its dialogs through the prompter, submits
+// through the document's writer and reports what the user must hear through the prompter: a write that
+// was not taken at once, and a write that completed with a non-zero code (its status text). The user
+// command dialog stays open for any number of commands and sends through sendUserCommand().
 class CWriteCommands : public QObject
 {
     Q_OBJECT
 
 public:
-    // Each runner shows its dialog modally over the model and returns whether it was confirmed.
-    struct Dialogs
-    {
-        std::function<bool(CWritePointDlg&)> point;
-        std::function<bool(CMultiDlg&)> range;
-        std::function<bool(CValueListDlg&)> list;
-        std::function<bool(CMaskWriteDlg&)> mask;
-        std::function<bool(CDisconnectDlg&)> selectConnection;
-        // Runs the user command dialog until it is closed.
-        std::function<void(CUserCmdDlg&)> userCommand;
-    };
-
     CWriteCommands(CQuorvel64Doc& doc, CPrompter& prompter, QObject* parent = nullptr);
     ~CWriteCommands() override;
 
-    void setDialogs(Dialogs dialogs) { m_dialogs = std::move(dialogs); }
     CScanWriter& writer() { return m_writer; }
     const CScanWriter& writer() const { return m_writer; }
 
@@ -84,7 +65,6 @@ private:
     CQuorvel64Doc& m_doc;
     CPrompter& m_prompter;
     CScanWriter& m_writer; // the document's
-    Dialogs m_dialogs;
     CUserCmdDlg* m_openCommand = nullptr;
     int m_dialogsRunning = 0; // commands on the stack that run dialogs
 };

@@ -1,6 +1,6 @@
 #include "write/WriteDialogs.h"
 
-#include "link/DisconnectDialog.h"
+#include "link/DialogRegistry.h"
 #include "write/MaskWriteDialog.h"
 #include "write/MultiDialog.h"
 #include "write/UserCmdDialog.h"
@@ -9,40 +9,41 @@
 #include "write/WritePointDialog.h"
 
 #include <QApplication>
-#include <QPointer>
 
 namespace WriteDialogs {
 
-void install(CWriteCommands& commands, CPrompter& prompter, QWidget* parent)
+void registerIn(CDialogRegistry& registry)
 {
-    QPointer<QWidget> owner(parent);
-    CWriteCommands::Dialogs dialogs;
-    dialogs.point = [&prompter, owner](CWritePointDlg& model) {
-        CWritePointDialog dialog(model, prompter, owner);
-        return dialog.exec() == QDialog::Accepted;
-    };
-    dialogs.range = [&prompter, owner](CMultiDlg& model) {
-        CMultiDialog dialog(model, prompter, owner);
-        return dialog.exec() == QDialog::Accepted;
-    };
-    dialogs.list = [&commands, &prompter, owner](CValueListDlg& model) {
-        CValueListDialog dialog(model, commands, prompter, owner);
-        return dialog.exec() == QDialog::Accepted;
-    };
-    dialogs.mask = [&prompter, owner](CMaskWriteDlg& model) {
-        CMaskWriteDialog dialog(model, prompter, owner);
-        return dialog.exec() == QDialog::Accepted;
-    };
-    dialogs.selectConnection = [owner](CDisconnectDlg& model) {
-        CDisconnectDialog dialog(model, owner);
-        return dialog.exec() == QDialog::Accepted;
-    };
-    dialogs.userCommand = [&commands, &prompter, owner](CUserCmdDlg& model) {
-        CUserCmdDialog dialog(model, commands, prompter, owner);
-        dialog.exec();
-    };
-    commands.setDialogs(std::move(dialogs));
+    // The scan window's own dialogs: closing the window cancels them.
+    const auto window = CDialogRegistry::Owner::ActiveWindow;
+    registry.addDialog<CWritePointDlg, CWritePointDialog>(window);
+    registry.addDialog<CMultiDlg, CMultiDialog>(window);
+    registry.add<CValueListDlg>(
+        [](CValueListDlg& model, CPrompter& prompter, QWidget* parent) {
+            CValueListDialog dialog(
+                model,
+                [&prompter](CValueListDlg& list) { return CWriteCommands::loadPattern(list, prompter); },
+                [&prompter](const CValueListDlg& list) { CWriteCommands::savePattern(list, prompter); },
+                prompter, parent);
+            return dialog.exec() == QDialog::Accepted;
+        },
+        window);
+    registry.addDialog<CMaskWriteDlg, CMaskWriteDialog>(window);
+    // The user command dialog stays open for any number of commands, sent through the window's commands;
+    // it is only closed, never confirmed.
+    registry.add<CUserCmdDlg>(
+        [](CUserCmdDlg& model, CPrompter& prompter, QWidget* parent) {
+            if (!model.sender)
+                return false;
+            CUserCmdDialog dialog(model, *model.sender, prompter, parent);
+            dialog.exec();
+            return false;
+        },
+        window);
+}
 
+void showWaiting(CWriteCommands& commands)
+{
     // The waiting state: the busy cursor until the record is back. No second write starts meanwhile
     // (the commands refuse it).
     QObject::connect(&commands.writer(), &CScanWriter::waitingChanged, &commands.writer(), [](bool waiting) {

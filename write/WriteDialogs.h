@@ -1,13 +1,13 @@
 #pragma once
 
-class CPrompter;
+class CDialogRegistry;
 class CWriteCommands;
-class QWidget;
 
-// Installs the windows of the write dialogs into a scan window's write commands, and the busy cursor
-// that shows its waiting state.
+// The windows of the write dialogs' models, and the busy cursor of a scan window's waiting state.
 namespace WriteDialogs {
 
-void install(CWriteCommands& commands, CPrompter& prompter, QWidget* parent);
+void registerIn(CDialogRegistry& registry);
+// The busy cursor while the window's write waits for its answer.
+void showWaiting(CWriteCommands& commands);
 
 } // namespace WriteDialogs

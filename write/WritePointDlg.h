@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/DialogModel.h"
 #include "write/WriteRequest.h"
 
 #include <QString>
@@ -43,7 +44,7 @@ struct CWritePoint
 
 // The single-point write dialogs without their windows: which dialog a point gets, its pre-filled
 // fields, the checks of "&Update" and the request it confirms. The fields hold the edits' texts.
-class CWritePointDlg
+class CWritePointDlg : public CDialogModel
 {
 public:
     enum class Kind

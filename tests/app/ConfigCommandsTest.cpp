@@ -240,7 +240,7 @@ TEST_F(ConfigCommandsTest, EnableAndDisableKeepThePath)
     CConfigCommands& config = frame.configCommands();
     QString shown;
     QString typed = QStringLiteral("/plant/site.tst");
-    config.setEnableDialog([&](CAutoStartDlg& dlg) {
+    prompter.on<CAutoStartDlg>([&](CAutoStartDlg& dlg) {
         shown = dlg.path;
         dlg.path = typed;
         return !typed.isEmpty();

@@ -4,6 +4,7 @@
 
 #include "app/AutoStartDlg.h"
 #include "app/HelpWindow.h"
+#include "app/WidgetPrompter.h"
 #include "display/ArrayDialog.h"
 #include "display/ArrayDlg.h"
 #include "display/ChartModel.h"
@@ -19,8 +20,8 @@
 #include "forms/CoilPropDlg.h"
 #include "forms/DialPropDlg.h"
 #include "forms/EnumPropDlg.h"
-#include "forms/FormWidgetPrompter.h"
 #include "forms/HotTxtPropDlg.h"
+#include "forms/InsertKindDlg.h"
 #include "forms/MMI_BarItem.h"
 #include "forms/MMI_BmpItem.h"
 #include "forms/MMI_DialItem.h"
@@ -62,7 +63,6 @@
 #include "write/WritePointDialog.h"
 #include "write/WritePointDlg.h"
 
-#include "forms/ScriptedFormPrompter.h"
 #include "link/FakeLibrary.h"
 #include "support/ScriptedPrompter.h"
 
@@ -168,8 +168,7 @@ protected:
     CDocumentHost host;
     CQuorvel64Doc doc{host};
     ScriptedPrompter prompter;
-    ScriptedFormPrompter forms;
-    CPropertyContext context{prompter, forms, {QStringLiteral("PLC")}};
+    CPropertyContext context{prompter, {QStringLiteral("PLC")}};
 };
 
 TEST_F(DialogNames, ConnectionAndDisplayDialogs)
@@ -317,7 +316,7 @@ TEST_F(DialogNames, FormDialogs)
 
     // The form editor's own small dialogs, looked at while they are open.
     QWidget parent;
-    CFormWidgetPrompter widgets(&parent, prompter);
+    CWidgetPrompter widgets(&parent);
     QStringList unnamed = {QStringLiteral("not shown")};
     QTimer::singleShot(0, &parent, [&unnamed] {
         if (QWidget* open = QApplication::activeModalWidget()) {
@@ -325,8 +324,8 @@ TEST_F(DialogNames, FormDialogs)
             open->close();
         }
     });
-    int index = 0;
-    widgets.chooseInsertKind({QStringLiteral("Text"), QStringLiteral("Bar")}, index);
+    CInsertKindDlg kinds({QStringLiteral("Text"), QStringLiteral("Bar")});
+    widgets.runDialog(kinds);
     EXPECT_EQ(unnamed.join(QLatin1String(", ")).toStdString(), "") << "insert item";
 }
 

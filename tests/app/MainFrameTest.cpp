@@ -14,6 +14,7 @@
 #include "scan/Quorvel64Doc.h"
 #include "support/DocumentSetup.h"
 #include "write/WriteCommands.h"
+#include "write/WritePointDialog.h"
 
 #include "link/FakeLibrary.h"
 #include "support/Screenshot.h"
@@ -409,6 +410,11 @@ TEST_F(Frame, ReleaseWithAWriteDialogOpenClosesTheDialogThenTheWindow)
         d.quantity = 10;
     });
     const QPointer<QWidget> window(child->parentWidget());
+    // The write dialog as the application shows it: the window's own.
+    prompter.on<CWritePointDlg>([&](CWritePointDlg& model) {
+        CWritePointDialog dialog(model, prompter, child);
+        return dialog.exec() == QDialog::Accepted;
+    });
     bool released = false;
     QString dialogShown;
     QTimer::singleShot(0, [&] {

@@ -5,6 +5,7 @@
 #include "app/ChildFrame.h"
 #include "display/DataView.h"
 #include "display/DisplayCommands.h"
+#include "display/PrintDlg.h"
 #include "display/SaveFreqDialog.h"
 #include "display/ScanPrinter.h"
 #include "link/ConnectionList.h"
@@ -150,7 +151,8 @@ TEST_F(ScanWindowFiles, PrintsTwentyRegistersAfterATimeOutOnOnePage)
     frame.scanPrinter().setPageFont(pageFont);
 
     const QString pdf = path("page.pdf");
-    frame.scanPrinter().setPrintDialog([&pdf](QPrinter& printer, QWidget*) {
+    prompter.on<CPrintDlg>([&pdf](CPrintDlg& dialog) {
+        QPrinter& printer = dialog.printer();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         return true;
@@ -231,7 +233,8 @@ TEST_F(ScanWindowFiles, PrintIsGreyedWhileTrafficIsShownAndACancelledDialogPrint
     EXPECT_TRUE(enabled(CMainFrame::PrintPreview));
 
     int asked = 0;
-    frame.scanPrinter().setPrintDialog([&](QPrinter& printer, QWidget*) {
+    prompter.on<CPrintDlg>([&](CPrintDlg& dialog) {
+        QPrinter& printer = dialog.printer();
         ++asked;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path("never.pdf"));
@@ -245,7 +248,8 @@ TEST_F(ScanWindowFiles, PrintIsGreyedWhileTrafficIsShownAndACancelledDialogPrint
 
     // A job that cannot be written says so.
     const QString unwritable = path("no such folder/page.pdf");
-    frame.scanPrinter().setPrintDialog([&](QPrinter& printer, QWidget*) {
+    prompter.on<CPrintDlg>([&](CPrintDlg& dialog) {
+        QPrinter& printer = dialog.printer();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(unwritable);
         return true;
@@ -317,7 +321,7 @@ TEST_F(ScanWindowFiles, TextCaptureStartsWhatOkChoseAndCaptureOffEndsIt)
         EXPECT_FALSE(checked(CMainFrame::TextCapture));
         EXPECT_FALSE(enabled(CMainFrame::CaptureOff));
         prompter.files = {file};
-        frame.displayCommands().setFrequencyDialog([&c](CSaveFreqDlg& dlg) {
+        prompter.on<CSaveFreqDlg>([&c](CSaveFreqDlg& dlg) {
             CSaveFreqDialog dialog(dlg);
             dialog.modeButton(c.mode)->click();
             dialog.frequencyList()->setCurrentIndex(c.entry);
@@ -363,7 +367,7 @@ TEST_F(ScanWindowFiles, CancellingTheFrequencyDialogKeepsModeAndPeriodAndStillSt
         c.intervalSeconds = 1800;
     });
     CSaveFreqDlg shown;
-    frame.displayCommands().setFrequencyDialog([&shown](CSaveFreqDlg& dlg) {
+    prompter.on<CSaveFreqDlg>([&shown](CSaveFreqDlg& dlg) {
         shown = dlg;
         dlg.mode = CCaptureSettings::EachScan; // changed in the dialog, then cancelled
         return false;
@@ -383,7 +387,7 @@ TEST_F(ScanWindowFiles, TextCaptureCancelledOrRefusedLeavesCaptureOff)
     CChildFrame* child = newScanWindow();
     CQuorvel64Doc& doc = child->document();
     int dialogs = 0;
-    frame.displayCommands().setFrequencyDialog([&dialogs](CSaveFreqDlg&) { return ++dialogs, true; });
+    prompter.on<CSaveFreqDlg>([&dialogs](CSaveFreqDlg&) { return ++dialogs, true; });
 
     prompter.files = {}; // the file chooser is cancelled
     frame.execute(CMainFrame::TextCapture);
@@ -532,7 +536,7 @@ TEST_F(ScanWindowFiles, CaptureReopensWithTheDocumentAndAppends)
     CQuorvel64Doc& doc = child->document();
     const QString capture = path("log.txt");
     prompter.files = {capture};
-    frame.displayCommands().setFrequencyDialog([](CSaveFreqDlg&) { return false; });
+    prompter.on<CSaveFreqDlg>([](CSaveFreqDlg&) { return false; });
     frame.execute(CMainFrame::TextCapture);
     DocumentSetup::answer(doc, Completion::Success);
     const QString file = path("capturing.qv");

@@ -173,12 +173,10 @@ TEST_F(DataView, KeysMoveTheCurrentPointAndTheSelection)
 TEST_F(DataView, EnterAndF2OpenTheWriteDialogOfTheCurrentPoint)
 {
     QStringList shown;
-    CWriteCommands::Dialogs dialogs;
-    dialogs.point = [&shown](CWritePointDlg& dlg) {
+    prompter.on<CWritePointDlg>([&shown](CWritePointDlg& dlg) {
         shown << dlg.address + QLatin1Char('=') + dlg.value;
         return false;
-    };
-    child->writeCommands().setDialogs(dialogs);
+    });
 
     struct Case
     {
@@ -279,12 +277,11 @@ TEST_F(DataView, CopiedValuesPasteIntoPresetRegs)
     frame.execute(CMainFrame::EditCopy); // 00127, 00128, 00129
 
     std::vector<quint16> pasted;
-    CWriteCommands::Dialogs dialogs;
-    dialogs.range = [](CMultiDlg& range) {
+    prompter.on<CMultiDlg>([](CMultiDlg& range) {
         range.count = 4;
         return true;
-    };
-    dialogs.list = [this, &pasted](CValueListDlg& model) {
+    });
+    prompter.on<CValueListDlg>([this, &pasted](CValueListDlg& model) {
         CValueListDialog dialog(model, child->writeCommands(), prompter);
         dialog.show();
         QApplication::setActiveWindow(&dialog);
@@ -294,8 +291,7 @@ TEST_F(DataView, CopiedValuesPasteIntoPresetRegs)
             pasted.push_back(quint16(dialog.rowEdit(row)->text().toUInt()));
         dialog.reject();
         return false;
-    };
-    child->writeCommands().setDialogs(dialogs);
+    });
     frame.updateCommandStates();
     frame.execute(CMainFrame::PresetRegs);
     EXPECT_EQ(pasted, (std::vector<quint16>{100, 127, 128, 129}));

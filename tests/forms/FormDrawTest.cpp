@@ -15,7 +15,7 @@
 #include "forms/MMI_TextEnumItem.h"
 #include "forms/MMI_TrendItem.h"
 #include "forms/MMI_TxtItem.h"
-#include "forms/ScriptedFormPrompter.h"
+#include "forms/ScriptedFormAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -534,17 +534,18 @@ TEST(FormDraw, ShapesDrawTheirLineAndFill)
 
 TEST(FormDraw, WriteRequestsOfTheValueItems)
 {
-    ScriptedFormPrompter prompter;
+    ScriptedPrompter scripted;
+    ScriptedFormAnswers prompter{scripted};
     CMMI_RegisterItem reg;
     reg.request.slave = 4;
     reg.request.address = 100;
     reg.request.connectionName = QStringLiteral("PLC");
     reg.displayFormat = FormFormat::Scaled4095;
-    EXPECT_EQ(reg.CreateWriteRequest(prompter), nullptr); // not write-enabled: nothing asked
+    EXPECT_EQ(reg.CreateWriteRequest(scripted), nullptr); // not write-enabled: nothing asked
     EXPECT_TRUE(prompter.asked.isEmpty());
     reg.writeEnabled = 1;
     prompter.values = {QStringLiteral("150"), QStringLiteral("50")};
-    auto write = reg.CreateWriteRequest(prompter);
+    auto write = reg.CreateWriteRequest(scripted);
     ASSERT_NE(write, nullptr);
     EXPECT_EQ(prompter.refusals, QStringList{QStringLiteral("Please enter a value between 0.00 and 100.00")});
     EXPECT_EQ(write->slave, 4);
@@ -552,24 +553,24 @@ TEST(FormDraw, WriteRequestsOfTheValueItems)
     EXPECT_EQ(write->connectionName, QStringLiteral("PLC"));
     EXPECT_EQ(write->functionCode, 6);
     EXPECT_EQ(write->data[0], 2047);
-    EXPECT_EQ(reg.CreateWriteRequest(prompter), nullptr); // cancelled
+    EXPECT_EQ(reg.CreateWriteRequest(scripted), nullptr); // cancelled
     reg.displayFormat = 13;
     prompter.values = {QStringLiteral("1")};
-    EXPECT_EQ(reg.CreateWriteRequest(prompter), nullptr);
+    EXPECT_EQ(reg.CreateWriteRequest(scripted), nullptr);
 
     CMMI_RegisterBitItem bit;
     bit.writeEnabled = 1;
     bit.bitIndex = 3;
     answer(bit.request, {0x0008});
     prompter.values = {QStringLiteral("0")};
-    write = bit.CreateWriteRequest(prompter);
+    write = bit.CreateWriteRequest(scripted);
     ASSERT_NE(write, nullptr);
     EXPECT_EQ(write->functionCode, 6);
     EXPECT_EQ(write->data[0], 0x0000);
     bit.bitIndex = 15;
     answer(bit.request, {0x0001});
     prompter.values = {QStringLiteral("1")};
-    write = bit.CreateWriteRequest(prompter);
+    write = bit.CreateWriteRequest(scripted);
     ASSERT_NE(write, nullptr);
     EXPECT_EQ(write->data[0], 0x8001);
     EXPECT_EQ(prompter.asked.last(), QStringLiteral("0")); // the current state
@@ -578,7 +579,7 @@ TEST(FormDraw, WriteRequestsOfTheValueItems)
     coil.writeEnabled = 1;
     coil.request.address = 9;
     prompter.values = {QStringLiteral("2"), QStringLiteral("1")};
-    write = coil.CreateWriteRequest(prompter);
+    write = coil.CreateWriteRequest(scripted);
     ASSERT_NE(write, nullptr);
     EXPECT_EQ(write->functionCode, 5);
     EXPECT_EQ(write->quantity, 1);
@@ -589,7 +590,7 @@ TEST(FormDraw, WriteRequestsOfTheValueItems)
     states.writeEnabled = 1;
     states.entries = {{0, QStringLiteral("Stop")}, {70000, QStringLiteral("Run")}};
     prompter.choices = {1};
-    write = states.CreateWriteRequest(prompter);
+    write = states.CreateWriteRequest(scripted);
     ASSERT_NE(write, nullptr);
     EXPECT_EQ(prompter.offered, (QStringList{QStringLiteral("Stop"), QStringLiteral("Run")}));
     EXPECT_EQ(write->functionCode, 6);
@@ -597,15 +598,15 @@ TEST(FormDraw, WriteRequestsOfTheValueItems)
 
     CMMI_HotTxtItem hot;
     hot.request.data[0] = 77;
-    write = hot.CreateWriteRequest(prompter);
+    write = hot.CreateWriteRequest(scripted);
     ASSERT_NE(write, nullptr);
     EXPECT_EQ(write->functionCode, 15);
     EXPECT_EQ(write->data[0], 77);
 
     CMMI_TxtItem text;
-    EXPECT_EQ(text.CreateWriteRequest(prompter), nullptr);
+    EXPECT_EQ(text.CreateWriteRequest(scripted), nullptr);
     CMMI_TrendItem trend;
-    EXPECT_EQ(trend.CreateWriteRequest(prompter), nullptr);
+    EXPECT_EQ(trend.CreateWriteRequest(scripted), nullptr);
 }
 
 // Stored values a form file may hold: every item draws, prints, fits and hit-tests without harm.

@@ -15,7 +15,7 @@
 #include "forms/MMI_TextEnumItem.h"
 #include "forms/MMI_TxtItem.h"
 #include "forms/RectPropDlg.h"
-#include "forms/ScriptedFormPrompter.h"
+#include "forms/ScriptedFormAnswers.h"
 #include "link/Connect.h"
 #include "link/ConnectionList.h"
 #include "scan/DocumentFile.h"
@@ -70,8 +70,8 @@ protected:
     CDocumentHost host{&list};
     CQuorvel64Doc doc{host, CQuorvel64Doc::Kind::CustomForm};
     ScriptedPrompter prompter;
-    ScriptedFormPrompter formPrompter;
-    CFormScreen screen{doc, prompter, formPrompter};
+    ScriptedFormAnswers formPrompter{prompter};
+    CFormScreen screen{doc, prompter};
 };
 
 TEST_F(FormEditorTest, EveryKindIsInsertedThroughItsDialog)

@@ -8,7 +8,7 @@
 #include "forms/MMI_RegisterItem.h"
 #include "forms/MMI_TextEnumItem.h"
 #include "forms/MMI_TrendItem.h"
-#include "forms/ScriptedFormPrompter.h"
+#include "forms/ScriptedFormAnswers.h"
 #include "link/Connect.h"
 #include "link/ConnectionUri.h"
 #include "peers/PymodbusSlave.h"
@@ -138,7 +138,7 @@ protected:
     CConnect* connection = nullptr;
     QTemporaryDir dir;
     ScriptedPrompter prompter;
-    ScriptedFormPrompter formPrompter;
+    ScriptedFormAnswers formPrompter{prompter};
 };
 
 TEST_F(FormPeerTest, ItemsFollowTheSlaveAndWritesReachIt)
@@ -146,7 +146,7 @@ TEST_F(FormPeerTest, ItemsFollowTheSlaveAndWritesReachIt)
     ASSERT_NE(connection, nullptr);
     auto doc = openForm();
     ASSERT_EQ(doc->formItems().size(), 7);
-    CFormScreen screen(*doc, prompter, formPrompter);
+    CFormScreen screen(*doc, prompter);
     screen.resize(QSize(400, 200));
     screen.poller().start();
 

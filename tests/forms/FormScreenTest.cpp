@@ -9,7 +9,7 @@
 #include "forms/MMI_RegisterItem.h"
 #include "forms/MMI_TrendItem.h"
 #include "forms/MMI_TxtItem.h"
-#include "forms/ScriptedFormPrompter.h"
+#include "forms/ScriptedFormAnswers.h"
 #include "link/Connect.h"
 #include "link/ConnectionList.h"
 #include "scan/DocumentHost.h"
@@ -88,8 +88,8 @@ protected:
     CDocumentHost host{&list};
     CQuorvel64Doc doc{host, CQuorvel64Doc::Kind::CustomForm};
     ScriptedPrompter prompter;
-    ScriptedFormPrompter formPrompter;
-    CFormScreen screen{doc, prompter, formPrompter};
+    ScriptedFormAnswers formPrompter{prompter};
+    CFormScreen screen{doc, prompter};
     CConnect* plc = nullptr;
 };
 

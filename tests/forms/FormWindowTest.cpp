@@ -4,12 +4,11 @@
 
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
-#include "forms/FormWidgetPrompter.h"
+#include "app/WidgetPrompter.h"
 #include "forms/MMI_RegisterItem.h"
 #include "forms/MMI_TextEnumItem.h"
 #include "forms/MMI_TxtItem.h"
 #include "forms/PropertyDialog.h"
-#include "forms/ScriptedFormPrompter.h"
 #include "forms/TxtPropDlg.h"
 #include "link/ConnectionList.h"
 #include "scan/DocumentFile.h"
@@ -213,8 +212,7 @@ TEST_F(FormWindowTest, EditMenuAndKeysWorkOnTheSelectedItem)
 
 TEST_F(FormWindowTest, PropertyDialogShowsAndFeedsItsModel)
 {
-    ScriptedFormPrompter forms;
-    CPropertyContext context{prompter, forms, {}};
+    CPropertyContext context{prompter, {}};
     CMMI_TxtItem item;
     item.text = QStringLiteral("Tank");
     CTxtPropDlg model(context, item);
@@ -244,10 +242,9 @@ TEST_F(FormWindowTest, PropertyDialogShowsAndFeedsItsModel)
 
 // "Select New Value" of a text enumeration whose entries share a text: the entry chosen is the one at
 // the chosen place, and its value is written.
-TEST(FormWidgetPrompterTest, EnumerationEntriesWithTheSameTextAreChosenByPlace)
+TEST(FormDialogsTest, EnumerationEntriesWithTheSameTextAreChosenByPlace)
 {
-    ScriptedPrompter messages;
-    CFormWidgetPrompter prompter(nullptr, messages);
+    CWidgetPrompter prompter;
     CMMI_TextEnumItem item;
     item.writeEnabled = 1;
     item.entries = {{0, QStringLiteral("Off")}, {1, QStringLiteral("Fault")}, {2, QStringLiteral("Fault")}};

@@ -23,7 +23,7 @@
 #include "forms/RectPropDlg.h"
 #include "forms/RegPropDlg.h"
 #include "forms/ScalingDlg.h"
-#include "forms/ScriptedFormPrompter.h"
+#include "forms/ScriptedFormAnswers.h"
 #include "forms/TrndPropDlg.h"
 #include "forms/TrndSrcDlg.h"
 #include "forms/TxtPropDlg.h"
@@ -77,8 +77,8 @@ protected:
     }
 
     ScriptedPrompter prompter;
-    ScriptedFormPrompter forms;
-    CPropertyContext context{prompter, forms, {QStringLiteral("PLC"), QStringLiteral("Meter")}};
+    ScriptedFormAnswers forms{prompter};
+    CPropertyContext context{prompter, {QStringLiteral("PLC"), QStringLiteral("Meter")}};
 };
 
 TEST_F(PropertyDlgTest, RangeDialogsCheckTheRawEndsByTheirSign)

@@ -12,6 +12,7 @@
 #include "scan/Quorvel64Doc.h"
 #include "script/LoopControlDialog.h"
 #include "script/ScriptLoopSettings.h"
+#include "script/ScriptSession.h"
 
 #include "peers/PymodbusSlave.h"
 #include "support/ScriptedPrompter.h"
@@ -83,6 +84,16 @@ TEST(ScriptDialogPeer, StepsAndACountedLoopAgainstAPymodbusSlave)
         const QString log = dir.filePath(QStringLiteral("failures.txt"));
         prompter.files = {script};
 
+        // The Test Script and Test Loop Control windows as the application shows them.
+        prompter.on<CScriptSession>([&](CScriptSession& session) {
+            CScriptDialog dialog(session, prompter, &frame);
+            dialog.exec();
+            return false;
+        });
+        prompter.on<CLoopControl>([&](CLoopControl& model) {
+            CLoopControlDialog dialog(model, prompter, QApplication::activeModalWidget());
+            return dialog.exec() == QDialog::Accepted;
+        });
         bool driven = false;
         int pollsDuringScript = -1;
         QTimer::singleShot(0, [&] {

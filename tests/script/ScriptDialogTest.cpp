@@ -81,7 +81,7 @@ protected:
         session = std::make_unique<CScriptSession>(doc, std::move(file), QStringLiteral("line"), settings,
                                                    prompter, &clock);
         dialog = std::make_unique<CScriptDialog>(*session, prompter);
-        dialog->setLoopDialog([this](CLoopControl& model) {
+        prompter.on<CLoopControl>([this](CLoopControl& model) {
             if (!loopAnswer)
                 return false;
             loopAnswer(model);
@@ -318,9 +318,8 @@ TEST_F(ScriptDialogTest, RunScriptStopsPollingWhileTheDialogIsOpenAndKeepsTheLoo
     const int pollCount = doc.pollCount();
 
     CScriptLoopSettings kept{3, 250, dir.filePath(QStringLiteral("log.txt"))};
-    CScriptSession::Windows windows;
     bool shown = false;
-    windows.testScript = [&](CScriptSession& s) {
+    const auto testScript = [&](CScriptSession& s) {
         shown = true;
         EXPECT_FALSE(cycle.isRunning());
         EXPECT_EQ(s.connectionName(), QStringLiteral("line")) << "the one open connection";
@@ -337,8 +336,12 @@ TEST_F(ScriptDialogTest, RunScriptStopsPollingWhileTheDialogIsOpenAndKeepsTheLoo
         answerAsExpected(s.runner());
         wait(100);
     };
+    prompter.on<CScriptSession>([&](CScriptSession& s) {
+        testScript(s);
+        return false; // Test Script is only closed
+    });
     prompter.files = {path};
-    ASSERT_TRUE(CScriptSession::run(doc, cycle, kept, prompter, windows, &clock));
+    ASSERT_TRUE(CScriptSession::run(doc, cycle, kept, prompter, &clock));
     EXPECT_TRUE(shown);
     EXPECT_EQ(polls(), 1) << "no scan poll while the dialog was open";
     EXPECT_EQ(doc.pollCount(), pollCount) << "script commands are not counted as polls";
@@ -356,29 +359,29 @@ TEST_F(ScriptDialogTest, RunScriptFileAndConnectionChoices)
     CScriptLoopSettings kept;
     int dialogs = 0;
     QString chosen;
-    CScriptSession::Windows windows;
-    windows.testScript = [&](CScriptSession& s) {
+    prompter.on<CScriptSession>([&](CScriptSession& s) {
         ++dialogs;
         chosen = s.connectionName();
         s.runner().step();
-    };
+        return false;
+    });
     QStringList offered;
     bool select = true;
-    windows.selectConnection = [&](CDisconnectDlg& choice) {
+    prompter.on<CDisconnectDlg>([&](CDisconnectDlg& choice) {
         offered = choice.names;
         choice.selection = 0;
         return select;
-    };
+    });
 
     // Cancel in the file chooser, and a file that does not open.
-    EXPECT_FALSE(CScriptSession::run(doc, cycle, kept, prompter, windows, &clock));
+    EXPECT_FALSE(CScriptSession::run(doc, cycle, kept, prompter, &clock));
     const QString missing = dir.filePath(QStringLiteral("missing.csv"));
     prompter.files = {missing};
-    EXPECT_FALSE(CScriptSession::run(doc, cycle, kept, prompter, windows, &clock));
+    EXPECT_FALSE(CScriptSession::run(doc, cycle, kept, prompter, &clock));
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_TRUE(prompter.messages[0].startsWith(missing + QStringLiteral("\n"))) << "the path, then why";
     prompter.files = {dir.path()};
-    EXPECT_FALSE(CScriptSession::run(doc, cycle, kept, prompter, windows, &clock)) << "a folder";
+    EXPECT_FALSE(CScriptSession::run(doc, cycle, kept, prompter, &clock)) << "a folder";
     EXPECT_EQ(dialogs, 0);
 
     // Two open connections: the user picks one.
@@ -386,7 +389,7 @@ TEST_F(ScriptDialogTest, RunScriptFileAndConnectionChoices)
     other.name = QStringLiteral("spare");
     list.add(other, 101);
     prompter.files = {writeScript(kScript)};
-    ASSERT_TRUE(CScriptSession::run(doc, cycle, kept, prompter, windows, &clock));
+    ASSERT_TRUE(CScriptSession::run(doc, cycle, kept, prompter, &clock));
     EXPECT_EQ(offered, (QStringList{QStringLiteral("line"), QStringLiteral("spare")}));
     EXPECT_EQ(chosen, QStringLiteral("line"));
 
@@ -394,12 +397,13 @@ TEST_F(ScriptDialogTest, RunScriptFileAndConnectionChoices)
     select = false;
     prompter.files = {writeScript(kScript)};
     std::vector<CScriptStepResult> seen;
-    windows.testScript = [&](CScriptSession& s) {
+    prompter.on<CScriptSession>([&](CScriptSession& s) {
         QObject::connect(&s.runner(), &CScriptRunner::resultRecorded,
                          [&](const CScriptStepResult& r) { seen.push_back(r); });
         s.runner().step();
-    };
-    ASSERT_TRUE(CScriptSession::run(doc, cycle, kept, prompter, windows, &clock));
+        return false;
+    });
+    ASSERT_TRUE(CScriptSession::run(doc, cycle, kept, prompter, &clock));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].reason, QStringLiteral("REQUEST NOT SENT"));
 }

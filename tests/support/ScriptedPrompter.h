@@ -1,16 +1,55 @@
 #pragma once
 
-#include "link/Prompter.h"
 #include "display/FontRecord.h"
+#include "link/DialogModel.h"
+#include "link/Prompter.h"
 
 #include <QStringList>
 
 #include <deque>
+#include <functional>
+#include <optional>
+#include <typeindex>
+#include <vector>
 
 // Records what would have been shown and answers from a script (OK / the first button by default).
+// Dialogs are answered by their model's type: on<Model>() installs the answer for models of that class
+// and its subclasses; a dialog without an answer is cancelled.
 class ScriptedPrompter : public CPrompter
 {
 public:
+    // `answer` fills the model as the user would and returns whether the dialog was confirmed. It
+    // replaces an earlier answer for the same type; the latest answer that fits a model is taken.
+    template <class Model> void on(std::function<bool(Model&)> answer)
+    {
+        const std::type_index type(typeid(Model));
+        std::erase_if(m_dialogAnswers, [&type](const DialogAnswer& a) { return a.type == type; });
+        m_dialogAnswers.push_back(
+            {type, [answer = std::move(answer)](CDialogModel& model) -> std::optional<bool> {
+                 if (auto* m = dynamic_cast<Model*>(&model))
+                     return answer(*m);
+                 return std::nullopt;
+             }});
+    }
+    // How many dialogs of models of exactly that class were shown.
+    template <class Model> int shownCount() const
+    {
+        int n = 0;
+        for (const std::type_index& t : m_shown)
+            n += t == std::type_index(typeid(Model)) ? 1 : 0;
+        return n;
+    }
+
+    bool runDialog(CDialogModel& model) override
+    {
+        m_shown.emplace_back(typeid(model));
+        for (auto it = m_dialogAnswers.rbegin(); it != m_dialogAnswers.rend(); ++it) {
+            if (const std::optional<bool> confirmed = it->answer(model))
+                return *confirmed;
+        }
+        return false;
+    }
+
     int messageBox(const QString& text, const QString& caption, Icon, Buttons buttons) override
     {
         messages << text;
@@ -49,6 +88,14 @@ public:
     std::deque<CFontRecord> fonts;
 
 private:
+    struct DialogAnswer
+    {
+        std::type_index type;
+        std::function<std::optional<bool>(CDialogModel&)> answer;
+    };
+    std::vector<DialogAnswer> m_dialogAnswers;
+    std::vector<std::type_index> m_shown; // the model of each dialog shown, by its own class
+
     QString nextFile()
     {
         if (files.empty())

@@ -66,8 +66,7 @@ protected:
     // Runs the point dialog's widget: types into the value edit and presses "&Update".
     void typeIntoPointDialog(const QString& value)
     {
-        CWriteCommands::Dialogs dialogs;
-        dialogs.point = [this, value](CWritePointDlg& model) {
+        prompter.on<CWritePointDlg>([this, value](CWritePointDlg& model) {
             ++dialogsShown;
             CWritePointDialog dialog(model, prompter);
             shownValue = dialog.valueEdit() ? dialog.valueEdit()->text() : QString();
@@ -77,8 +76,7 @@ protected:
                 dialog.valueEdit()->setText(value);
             dialog.accept();
             return dialog.result() == QDialog::Accepted;
-        };
-        commands.setDialogs(dialogs);
+        });
     }
 
     FakeLibrary library;
@@ -176,8 +174,7 @@ TEST_F(WriteCommandsTest, DialogChecksKeepTheDialogOpen)
     EXPECT_EQ(prompter.messages.value(0).toStdString(), "Enter a positive integer.");
 
     doc.setDisplayFormat(DisplayFormat::Hex);
-    CWriteCommands::Dialogs dialogs;
-    dialogs.point = [this](CWritePointDlg& model) {
+    prompter.on<CWritePointDlg>([this](CWritePointDlg& model) {
         CWritePointDialog dialog(model, prompter);
         dialog.show();
         dialog.valueEdit()->setFocus();
@@ -187,8 +184,7 @@ TEST_F(WriteCommandsTest, DialogChecksKeepTheDialogOpen)
         dialog.valueEdit()->setText(QStringLiteral("12345"));
         dialog.accept();
         return dialog.result() == QDialog::Accepted;
-    };
-    commands.setDialogs(dialogs);
+    });
     commands.writePoint(0);
     EXPECT_EQ(prompter.messages.value(1).toStdString(), "Please Enter a Value between 0000 and ffff");
     EXPECT_EQ(shownValue.toStdString(), "0000") << "the edit is reset to the current value";
@@ -199,14 +195,13 @@ TEST_F(WriteCommandsTest, DialogChecksKeepTheDialogOpen)
 
 TEST_F(WriteCommandsTest, PresetRegistersThroughRangeAndListDialogs)
 {
-    CWriteCommands::Dialogs dialogs;
-    dialogs.range = [this](CMultiDlg& model) {
+    prompter.on<CMultiDlg>([this](CMultiDlg& model) {
         CMultiDialog dialog(model, prompter);
         EXPECT_EQ(dialog.windowTitle().toStdString(), "16: PRESET MULTIPLE REGISTERS");
         dialog.accept();
         return dialog.result() == QDialog::Accepted;
-    };
-    dialogs.list = [this](CValueListDlg& model) {
+    });
+    prompter.on<CValueListDlg>([this](CValueListDlg& model) {
         CValueListDialog dialog(model, commands, prompter);
         EXPECT_EQ(dialog.rowEdit(2)->text().toStdString(), "16457"); // 0x4049, unsigned
         EXPECT_TRUE(dialog.scrollBar()->isEnabled());                // 10 points
@@ -219,8 +214,7 @@ TEST_F(WriteCommandsTest, PresetRegistersThroughRangeAndListDialogs)
         dialog.rowEdit(0)->setText(QStringLiteral("42"));
         dialog.accept();
         return dialog.result() == QDialog::Accepted;
-    };
-    commands.setDialogs(dialogs);
+    });
     commands.presetRegisters();
     EXPECT_EQ(prompter.messages.value(0).toStdString(), "Please Enter a Value between 0000 and 65535");
     ASSERT_EQ(library.sent.size(), 1u);
@@ -236,18 +230,16 @@ TEST_F(WriteCommandsTest, MaskWriteGoesToTheChosenConnectionWithoutWaiting)
 {
     CConnect* other = open(QStringLiteral("other"));
     int selections = 0;
-    CWriteCommands::Dialogs dialogs;
-    dialogs.selectConnection = [&](CDisconnectDlg& model) {
+    prompter.on<CDisconnectDlg>([&](CDisconnectDlg& model) {
         ++selections;
         model.selection = int(model.names.indexOf(QStringLiteral("other")));
         return true;
-    };
-    dialogs.mask = [this](CMaskWriteDlg& model) {
+    });
+    prompter.on<CMaskWriteDlg>([this](CMaskWriteDlg& model) {
         CMaskWriteDialog dialog(model, prompter);
         dialog.accept();
         return dialog.result() == QDialog::Accepted;
-    };
-    commands.setDialogs(dialogs);
+    });
     commands.maskWrite();
     EXPECT_EQ(selections, 1);
     ASSERT_EQ(library.sent.size(), 1u);
@@ -264,8 +256,7 @@ TEST_F(WriteCommandsTest, UserCommandSendsTheFrameAndShowsTheAnswer)
 {
     doc.setDisplayFormat(DisplayFormat::Hex);
     QString response;
-    CWriteCommands::Dialogs dialogs;
-    dialogs.userCommand = [&](CUserCmdDlg& model) {
+    prompter.on<CUserCmdDlg>([&](CUserCmdDlg& model) {
         CUserCmdDialog dialog(model, commands, prompter);
         dialog.functionEdit()->setText(QStringLiteral("03"));
         dialog.dataEdit()->setText(QStringLiteral("00,00,00,0A"));
@@ -275,8 +266,8 @@ TEST_F(WriteCommandsTest, UserCommandSendsTheFrameAndShowsTheAnswer)
         library.answers.push_back({0, {}, {}, {0x05, 0x03, 0x02, 0x00, 0x07, 0x08, 0x46}});
         line->requestDone(0, 0);
         response = dialog.responseBox()->text();
-    };
-    commands.setDialogs(dialogs);
+        return false; // the dialog is only closed
+    });
     commands.userMessage();
     ASSERT_EQ(library.sent.size(), 1u);
     EXPECT_EQ(library.sent.back().op, "raw");
@@ -385,31 +376,30 @@ TEST_F(WriteCommandsTest, ReturnSendsOnlyWhatPassesItsCheck)
             return dialog.result() == QDialog::Accepted;
         };
         const QString which = QLatin1String(c.dialog);
-        CWriteCommands::Dialogs dialogs;
-        dialogs.point = [&](CWritePointDlg& model) {
+        prompter.on<CWritePointDlg>([&](CWritePointDlg& model) {
             CWritePointDialog dialog(model, prompter);
             return run(dialog, true);
-        };
-        dialogs.range = [&](CMultiDlg& model) {
+        });
+        prompter.on<CMultiDlg>([&](CMultiDlg& model) {
             model.countText = QStringLiteral("3");
             CMultiDialog dialog(model, prompter);
             return run(dialog, which == QLatin1String("range"));
-        };
-        dialogs.list = [&](CValueListDlg& model) {
+        });
+        prompter.on<CValueListDlg>([&](CValueListDlg& model) {
             CValueListDialog dialog(model, commands, prompter);
             return run(dialog, true);
-        };
-        dialogs.mask = [&](CMaskWriteDlg& model) {
+        });
+        prompter.on<CMaskWriteDlg>([&](CMaskWriteDlg& model) {
             CMaskWriteDialog dialog(model, prompter);
             return run(dialog, true);
-        };
-        dialogs.userCommand = [&](CUserCmdDlg& model) {
+        });
+        prompter.on<CUserCmdDlg>([&](CUserCmdDlg& model) {
             CUserCmdDialog dialog(model, commands, prompter);
             run(dialog, true);
-        };
+            return false;
+        });
         // The connection of a mask write or user command: the window's.
-        dialogs.selectConnection = [](CDisconnectDlg&) { return true; };
-        commands.setDialogs(dialogs);
+        prompter.on<CDisconnectDlg>([](CDisconnectDlg&) { return true; });
 
         if (which == QLatin1String("point"))
             commands.writePoint(0);

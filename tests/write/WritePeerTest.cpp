@@ -207,27 +207,25 @@ TEST(WritePeerTest, EnronSingleWriteSendsTheTypedWordsOnly)
         EXPECT_EQ(commands.writer().lastWriteCode(), Completion::Success);
     };
 
-    CWriteCommands::Dialogs dialogs;
-    dialogs.range = [](CMultiDlg& model) {
+    prompter.on<CMultiDlg>([](CMultiDlg& model) {
         model.countText = QStringLiteral("3");
         QString message;
         CMultiDlg::Field field = CMultiDlg::Field::None;
         return model.validate(message, field);
-    };
-    dialogs.list = [](CValueListDlg& model) {
+    });
+    prompter.on<CValueListDlg>([](CValueListDlg& model) {
         QString caption, message;
         int row = 0;
         for (const char* text : {"4369", "8738", "13107"}) // 0x1111 0x2222 0x3333
             EXPECT_TRUE(model.takeRowText(row++, QLatin1String(text), caption, message));
         return true;
-    };
-    dialogs.point = [](CWritePointDlg& model) {
+    });
+    prompter.on<CWritePointDlg>([](CWritePointDlg& model) {
         model.value = QStringLiteral("7");
         QString message;
         CWritePointDlg::Field field = CWritePointDlg::Field::None;
         return model.validate(message, field);
-    };
-    commands.setDialogs(dialogs);
+    });
     commands.presetRegisters();
     waitForWrite();
     commands.writePoint(7); // register 5002

@@ -1,10 +1,12 @@
-#include "forms/FormWidgetPrompter.h"
+#include "forms/FormDialogs.h"
 
+#include "forms/EnumChoiceDlg.h"
 #include "forms/FormValueDlg.h"
+#include "forms/InsertKindDlg.h"
+#include "forms/PasswordDlg.h"
 #include "forms/PropertyDialog.h"
+#include "link/DialogRegistry.h"
 #include "link/Prompter.h"
-#include "write/ValueListDialog.h"
-#include "write/WriteCommands.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -14,11 +16,13 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-bool CFormWidgetPrompter::enterValue(CFormValueDlg& dlg)
+namespace {
+
+bool enterValue(CFormValueDlg& dlg, CPrompter& prompter, QWidget* parent)
 {
     QString entry = dlg.initialText();
     for (;;) {
-        QInputDialog input(m_parent);
+        QInputDialog input(parent);
         input.setWindowTitle(dlg.caption());
         input.setLabelText(QStringLiteral("New Value:"));
         input.setInputMode(QInputDialog::TextInput);
@@ -30,53 +34,52 @@ bool CFormWidgetPrompter::enterValue(CFormValueDlg& dlg)
         if (dlg.accept(entry, message))
             return true;
         // The dialog stays until a good value or Cancel.
-        m_prompter.messageBox(message, dlg.caption(), CPrompter::Warning);
+        prompter.messageBox(message, dlg.caption(), CPrompter::Warning);
     }
 }
 
-bool CFormWidgetPrompter::chooseEntry(const QStringList& texts, int& index)
+bool chooseEntry(CEnumChoiceDlg& dlg, QWidget* parent)
 {
-    // The entry is chosen by its place in the list: two entries may show the same text.
-    QDialog dialog(m_parent);
-    dialog.setWindowTitle(QStringLiteral("Write Modbus Variable"));
+    QDialog dialog(parent);
+    dialog.setWindowTitle(CEnumChoiceDlg::caption());
     auto* entries = new QComboBox;
-    entries->addItems(texts);
+    entries->addItems(dlg.texts);
     entries->setCurrentIndex(0);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(QStringLiteral("Select New Value")));
+    layout->addWidget(new QLabel(CEnumChoiceDlg::prompt()));
     layout->addWidget(entries);
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     if (dialog.exec() != QDialog::Accepted || entries->currentIndex() < 0)
         return false;
-    index = entries->currentIndex();
+    dlg.index = entries->currentIndex();
     return true;
 }
 
-bool CFormWidgetPrompter::enterPassword(const QString& title, QString& password)
+bool enterPassword(CPasswordDlg& dlg, QWidget* parent)
 {
     bool ok = false;
-    const QString entry = QInputDialog::getText(m_parent, title, QStringLiteral("Password:"),
-                                                QLineEdit::Password, QString(), &ok);
+    const QString entry =
+        QInputDialog::getText(parent, dlg.title, CPasswordDlg::prompt(), QLineEdit::Password, QString(), &ok);
     if (!ok)
         return false;
-    password = entry;
+    dlg.password = entry;
     return true;
 }
 
-bool CFormWidgetPrompter::chooseInsertKind(const QStringList& texts, int& index)
+bool chooseInsertKind(CInsertKindDlg& dlg, QWidget* parent)
 {
-    QDialog dialog(m_parent);
-    dialog.setWindowTitle(QStringLiteral("Custom Display"));
+    QDialog dialog(parent);
+    dialog.setWindowTitle(CInsertKindDlg::caption());
     auto* list = new QListWidget;
     list->setAccessibleName(QStringLiteral("Item to insert"));
-    list->addItems(texts);
+    list->addItems(dlg.texts);
     list->setCurrentRow(0);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     auto* layout = new QVBoxLayout(&dialog);
-    auto* prompt = new QLabel(QStringLiteral("Select Item to Insert:"));
+    auto* prompt = new QLabel(CInsertKindDlg::prompt());
     prompt->setBuddy(list);
     layout->addWidget(prompt);
     layout->addWidget(list);
@@ -86,23 +89,29 @@ bool CFormWidgetPrompter::chooseInsertKind(const QStringList& texts, int& index)
     QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
     if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0)
         return false;
-    index = list->currentRow();
+    dlg.index = list->currentRow();
     return true;
 }
 
-bool CFormWidgetPrompter::runDialog(CPropertyDlg& dlg)
+} // namespace
+
+namespace FormDialogs {
+
+void registerIn(CDialogRegistry& registry)
 {
-    CPropertyDialog dialog(dlg, m_prompter, m_parent);
-    return dialog.exec() == QDialog::Accepted;
+    // The form window's own dialogs: closing the window cancels them.
+    const auto window = CDialogRegistry::Owner::ActiveWindow;
+    registry.add<CFormValueDlg>(enterValue, window);
+    registry.add<CEnumChoiceDlg>(
+        [](CEnumChoiceDlg& dlg, CPrompter&, QWidget* parent) { return chooseEntry(dlg, parent); }, window);
+    registry.add<CPasswordDlg>(
+        [](CPasswordDlg& dlg, CPrompter&, QWidget* parent) { return enterPassword(dlg, parent); }, window);
+    registry.add<CInsertKindDlg>(
+        [](CInsertKindDlg& dlg, CPrompter&, QWidget* parent) { return chooseInsertKind(dlg, parent); },
+        window);
+    // Every item property dialog, and the range, pen and entry dialogs they open: OK ("&Update") keeps the
+    // dialog open until it passes; "&Delete" leaves it.
+    registry.addDialog<CPropertyDlg, CPropertyDialog>(window);
 }
 
-bool CFormWidgetPrompter::editValues(CValueListDlg& list, const QString& title)
-{
-    CPrompter& prompter = m_prompter;
-    CValueListDialog dialog(
-        list, [&prompter](CValueListDlg& l) { return CWriteCommands::loadPattern(l, prompter); },
-        [&prompter](const CValueListDlg& l) { CWriteCommands::savePattern(l, prompter); }, prompter,
-        m_parent);
-    dialog.setWindowTitle(title);
-    return dialog.exec() == QDialog::Accepted;
-}
+} // namespace FormDialogs
