@@ -2,13 +2,13 @@
 
 #include "app/CommandStart.h"
 #include "app/HeadlessSession.h"
-#include "display/MachineText.h"
-#include "display/StatusText.h"
 #include "display/ValueFinder.h"
-#include "display/ValueFormat.h"
 #include "link/Connect.h"
 #include "link/ConnectionUri.h"
+#include "link/MachineText.h"
 #include "link/ModbusTypes.h"
+#include "link/StatusText.h"
+#include "link/ValueFormat.h"
 #include "scan/Quorvel64Doc.h"
 #include "scan/ScanCycle.h"
 

@@ -30,5 +30,5 @@ struct CFindOptions
     double tolerance = 0;
     bool hexAddresses = false;
     bool protocolAddresses = false; // --base 0
-    bool json = false; // JSON Lines
+    bool json = false;              // JSON Lines
 };

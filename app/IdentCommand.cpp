@@ -2,11 +2,11 @@
 
 #include "app/CommandStart.h"
 #include "app/HeadlessSession.h"
-#include "display/MachineText.h"
-#include "display/StatusText.h"
 #include "link/BusScan.h"
 #include "link/Connect.h"
 #include "link/ConnectionUri.h"
+#include "link/MachineText.h"
+#include "link/StatusText.h"
 
 #include <QCoreApplication>
 #include <QTimer>

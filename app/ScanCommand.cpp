@@ -2,10 +2,10 @@
 
 #include "app/CommandStart.h"
 #include "app/HeadlessSession.h"
-#include "display/MachineText.h"
 #include "link/BusScan.h"
 #include "link/Connect.h"
 #include "link/ConnectionUri.h"
+#include "link/MachineText.h"
 #include "link/ModbusTypes.h"
 #include "link/RegisterSweep.h"
 

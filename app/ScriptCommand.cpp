@@ -2,11 +2,11 @@
 
 #include "app/CommandStart.h"
 #include "app/HeadlessSession.h"
-#include "display/StatusText.h"
 #include "display/TerminalText.h"
 #include "link/Connect.h"
 #include "link/ConnectionUri.h"
 #include "link/RegularFile.h"
+#include "link/StatusText.h"
 #include "scan/Quorvel64Doc.h"
 #include "script/DocumentScriptLink.h"
 #include "script/ScriptJunitReport.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "display/FontRecord.h"
 #include "link/ConnectionSettings.h"
+#include "link/FontRecord.h"
 
 #include <QJsonObject>
 #include <QString>

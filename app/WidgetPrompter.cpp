@@ -2,10 +2,10 @@
 
 #include "app/AutoStartDialog.h"
 #include "app/AutoStartDlg.h"
-#include "display/Colour.h"
 #include "display/DisplayDialogs.h"
-#include "display/FontRecord.h"
 #include "forms/FormDialogs.h"
+#include "link/Colour.h"
+#include "link/FontRecord.h"
 #include "link/LinkDialogs.h"
 #include "script/ScriptDialogs.h"
 #include "write/WriteDialogs.h"

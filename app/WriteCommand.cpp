@@ -2,10 +2,10 @@
 
 #include "app/CommandStart.h"
 #include "app/HeadlessSession.h"
-#include "display/MachineText.h"
-#include "display/StatusText.h"
 #include "link/Connect.h"
 #include "link/ConnectionUri.h"
+#include "link/MachineText.h"
+#include "link/StatusText.h"
 #include "scan/Quorvel64Doc.h"
 #include "write/ScanWriter.h"
 #include "write/UserCmdDlg.h"

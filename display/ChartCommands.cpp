@@ -1,9 +1,9 @@
 #include "display/ChartCommands.h"
 
 #include "display/ChartModel.h"
-#include "display/ValueFormat.h"
 #include "link/AtomicFile.h"
 #include "link/Prompter.h"
+#include "link/ValueFormat.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <QBuffer>

@@ -1,9 +1,9 @@
 #include "display/ChartModel.h"
 
-#include "display/PointMap.h"
-#include "display/PointText.h"
-#include "display/ValueFormat.h"
 #include "link/ModbusMsg.h"
+#include "link/ValueFormat.h"
+#include "scan/PointMap.h"
+#include "scan/PointText.h"
 
 #include <QDateTime>
 

@@ -1,8 +1,8 @@
 #include "display/ChartPaint.h"
 
 #include "display/ChartModel.h"
-#include "display/Colour.h"
 #include "forms/ItemPaint.h"
+#include "link/Colour.h"
 
 #include <QDateTime>
 #include <QFontMetrics>

@@ -2,7 +2,7 @@
 
 #include "display/ChartCanvas.h"
 #include "display/ChartCommands.h"
-#include "scan/Clock.h"
+#include "link/Clock.h"
 #include "scan/Quorvel64Doc.h"
 #include "scan/ScanCycle.h"
 

@@ -1,7 +1,7 @@
 #include "display/DataText.h"
 
-#include "display/ValueFormat.h"
 #include "link/ModbusMsg.h"
+#include "link/ValueFormat.h"
 
 namespace DataText {
 

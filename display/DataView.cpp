@@ -2,10 +2,10 @@
 
 #include "display/DataText.h"
 #include "display/DataViewAccessible.h"
-#include "display/PointText.h"
-#include "display/StatusText.h"
-#include "display/ValueFormat.h"
 #include "display/ViewColours.h"
+#include "link/StatusText.h"
+#include "link/ValueFormat.h"
+#include "scan/PointText.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <QContextMenuEvent>

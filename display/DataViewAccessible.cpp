@@ -3,8 +3,8 @@
 #include "display/DataLayout.h"
 #include "display/DataText.h"
 #include "display/DataView.h"
-#include "display/StatusText.h"
-#include "display/ValueFormat.h"
+#include "link/StatusText.h"
+#include "link/ValueFormat.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <QPointer>

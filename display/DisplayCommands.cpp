@@ -1,10 +1,10 @@
 #include "display/DisplayCommands.h"
 
-#include "display/PointText.h"
 #include "display/RegisterMapCsv.h"
 #include "display/SaveFreqDlg.h"
-#include "display/ValueFormat.h"
 #include "link/Prompter.h"
+#include "link/ValueFormat.h"
+#include "scan/PointText.h"
 #include "scan/Quorvel64Doc.h"
 #include "scan/ScanCycle.h"
 

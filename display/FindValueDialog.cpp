@@ -3,7 +3,7 @@
 #include "link/Prompter.h"
 
 #include "display/DataView.h"
-#include "display/ValueFormat.h"
+#include "link/ValueFormat.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <QDialogButtonBox>

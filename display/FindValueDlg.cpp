@@ -1,11 +1,11 @@
 #include "display/FindValueDlg.h"
 
-#include "display/PointMap.h"
-#include "display/PointText.h"
-#include "display/StatusText.h"
-#include "display/ValueFormat.h"
 #include "link/ModbusMsg.h"
 #include "link/ModbusTypes.h"
+#include "link/StatusText.h"
+#include "link/ValueFormat.h"
+#include "scan/PointMap.h"
+#include "scan/PointText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "display/PointView.h"
 
 #include "display/DefinitionEdits.h"
-#include "display/ValueFormat.h"
 #include "display/ViewColours.h"
+#include "link/ValueFormat.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <QComboBox>

@@ -1,11 +1,11 @@
 #include "display/RegisterMapCsv.h"
 
-#include "display/MachineText.h"
-#include "display/ValueFormat.h"
 #include "link/AtomicFile.h"
 #include "link/DisplayFormats.h"
+#include "link/MachineText.h"
 #include "link/ModbusTypes.h"
 #include "link/RegularFile.h"
+#include "link/ValueFormat.h"
 
 #include <QLocale>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/PointMap.h"
+#include "scan/PointMap.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,8 +2,8 @@
 
 #include "display/PrintDlg.h"
 #include "display/ScanPrintout.h"
+#include "link/Clock.h"
 #include "link/Prompter.h"
-#include "scan/Clock.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <QFontDatabase>

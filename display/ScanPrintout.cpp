@@ -1,9 +1,9 @@
 #include "display/ScanPrintout.h"
 
-#include "display/PointText.h"
-#include "display/StatusText.h"
-#include "display/ValueFormat.h"
 #include "link/ModbusTypes.h"
+#include "link/StatusText.h"
+#include "link/ValueFormat.h"
+#include "scan/PointText.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <QFontMetrics>

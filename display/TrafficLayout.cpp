@@ -1,6 +1,6 @@
 #include "display/TrafficLayout.h"
 
-#include "display/TrafficRing.h"
+#include "scan/TrafficRing.h"
 
 #include <algorithm>
 

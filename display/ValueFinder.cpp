@@ -1,8 +1,8 @@
 #include "display/ValueFinder.h"
 
-#include "display/ValueFormat.h"
 #include "link/ModbusMsg.h"
 #include "link/ModbusTypes.h"
+#include "link/ValueFormat.h"
 
 #include <bit>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "display/ViewColours.h"
 
-#include "display/Colour.h"
+#include "link/Colour.h"
 #include "scan/DisplayOptions.h"
 
 #include <QPalette>

@@ -1,6 +1,5 @@
 #include "forms/FormScreen.h"
 
-#include "display/Colour.h"
 #include "forms/BarPropDlg.h"
 #include "forms/BitRegPropDlg.h"
 #include "forms/BmpPropDlg.h"
@@ -26,6 +25,7 @@
 #include "forms/TrndPropDlg.h"
 #include "forms/TxtPropDlg.h"
 #include "link/Archive.h"
+#include "link/Colour.h"
 #include "link/Connect.h"
 #include "link/ConnectionList.h"
 #include "link/ModbusMsg.h"

@@ -1,7 +1,7 @@
 #include "forms/ItemPaint.h"
 
-#include "display/Colour.h"
-#include "display/FontRecord.h"
+#include "link/Colour.h"
+#include "link/FontRecord.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>

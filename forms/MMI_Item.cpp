@@ -1,7 +1,5 @@
 #include "forms/MMI_Item.h"
 
-#include "display/Colour.h"
-#include "display/FontRecord.h"
 #include "forms/ItemArchive.h"
 #include "forms/ItemPaint.h"
 #include "forms/MMI_BarItem.h"
@@ -17,6 +15,8 @@
 #include "forms/MMI_TrendItem.h"
 #include "forms/MMI_TxtItem.h"
 #include "link/Archive.h"
+#include "link/Colour.h"
+#include "link/FontRecord.h"
 #include "link/ModbusMsg.h"
 
 #include <QPainter>

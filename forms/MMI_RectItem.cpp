@@ -1,8 +1,8 @@
 #include "forms/MMI_RectItem.h"
 
-#include "display/Colour.h"
 #include "forms/ItemArchive.h"
 #include "forms/ItemPaint.h"
+#include "link/Colour.h"
 
 #include <QPainter>
 

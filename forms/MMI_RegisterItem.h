@@ -1,8 +1,8 @@
 #pragma once
 
-#include "display/FontRecord.h"
 #include "forms/FormValue.h"
 #include "forms/MMI_Item.h"
+#include "link/FontRecord.h"
 #include "link/ModbusMsg.h"
 
 // Modbus register value (kind 3): shows one register (or register group) as scaled text. The bar

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "display/FontRecord.h"
 #include "forms/MMI_Item.h"
+#include "link/FontRecord.h"
 
 #include <QString>
 

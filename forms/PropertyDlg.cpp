@@ -1,10 +1,10 @@
 #include "forms/PropertyDlg.h"
 
-#include "display/FontRecord.h"
 #include "forms/FormValue.h"
 #include "forms/RawScalingDlg.h"
 #include "forms/RawSignedDlg.h"
 #include "forms/ScalingDlg.h"
+#include "link/FontRecord.h"
 #include "link/ModbusMsg.h"
 #include "link/Prompter.h"
 

@@ -1,8 +1,8 @@
 #include "link/BusScan.h"
 
-#include "display/StatusText.h"
 #include "link/ConnectionList.h"
 #include "link/ModbusTypes.h"
+#include "link/StatusText.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "link/BusScanDlg.h"
 
-#include "display/MachineText.h"
 #include "link/AtomicFile.h"
 #include "link/Connect.h"
 #include "link/ConnectionList.h"
+#include "link/MachineText.h"
 #include "link/ModbusTypes.h"
 #include "link/Prompter.h"
 

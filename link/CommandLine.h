@@ -50,8 +50,7 @@ public:
     bool versionAsked() const { return m_version; }
     // Sets a command's `help` and `version` fields; true when either was asked, and then nothing else
     // of the line matters.
-    template<class Options>
-    bool answersHelpOrVersion(Options& options) const
+    template <class Options> bool answersHelpOrVersion(Options& options) const
     {
         options.help = m_help;
         options.version = m_version;
@@ -67,7 +66,7 @@ public:
     bool number(const QString& name, qint64 low, qint64 high, const QString& what, qint64& out,
                 QString& error) const;
     // The same into `target` when the option is given; `target` keeps its default when it is not.
-    template<class T>
+    template <class T>
     bool readNumber(const QString& name, qint64 low, qint64 high, const QString& what, T& target,
                     QString& error) const
     {

@@ -1,6 +1,6 @@
 #include "link/ConnectionLog.h"
 
-#include "scan/Clock.h"
+#include "link/Clock.h"
 
 CConnectionLog::CConnectionLog(QObject* parent) : QObject(parent) {}
 

@@ -1,6 +1,6 @@
 #include "link/DeviceIdent.h"
 
-#include "display/MachineText.h"
+#include "link/MachineText.h"
 
 namespace {
 

@@ -74,9 +74,9 @@ struct Info
     int registers;     // 16-bit registers per value: 1, 2 or 4
     Value value;
     Order order;
-    bool bytesInHex; // byte lists (traffic, script frames) in hex, not decimal
-    Code storedAs;   // the code a file's fixed layout holds for it: itself, or the nearest one older
-                     // readers know (same type and register order where there is one)
+    bool bytesInHex;      // byte lists (traffic, script frames) in hex, not decimal
+    Code storedAs;        // the code a file's fixed layout holds for it: itself, or the nearest one older
+                          // readers know (same type and register order where there is one)
     const char* menu;     // the Display Options submenu it stands in (nullptr: the menu itself)
     const char* menuItem; // its item there
     const char* barLabel; // its key on the display bar, or nullptr

@@ -1,10 +1,10 @@
 #include "link/LinkProbe.h"
 
+#include "link/Checksum.h"
 #include "link/Connect.h"
 #include "link/ConnectionList.h"
 #include "link/ModbusLibrary.h"
 #include "link/ModbusMsg.h"
-#include "write/Checksum.h"
 
 #include <algorithm>
 #include <cstring>

@@ -16,7 +16,7 @@ namespace Completion {
 enum Code : qint32
 {
     Success = MB_OK,
-    NoSuchRequest = 256, // automation: no request has the handle
+    NoSuchRequest = 256,      // automation: no request has the handle
     Overrun = MB_ERR_OVERRUN, // an identical request of the same owner is still queued
     InvalidAddress = MB_ERR_INVALID_ADDRESS,
     InvalidSlave = MB_ERR_INVALID_SLAVE,
@@ -80,7 +80,6 @@ constexpr bool isRead(int functionCode)
     return functionCode < WriteSingleCoil || functionCode == AutomationRead;
 }
 } // namespace FunctionCode
-
 
 // Slave 0 on a link of serial framing (serial lines, modems, Telnet, RTU or ASCII over TCP) is the
 // broadcast: every slave takes the write and none answers. On modbus/TCP unit 0 is an id like any other.

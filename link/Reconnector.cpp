@@ -1,6 +1,6 @@
 #include "link/Reconnector.h"
 
-#include "scan/Clock.h"
+#include "link/Clock.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include "link/RegisterSweep.h"
 
-#include "display/StatusText.h"
-#include "display/ValueFormat.h"
 #include "link/ConnectionList.h"
 #include "link/ModbusTypes.h"
+#include "link/StatusText.h"
+#include "link/ValueFormat.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/FontRecord.h"
+#include "link/FontRecord.h"
 #include "link/ModbusTypes.h"
 
 #include <QtGlobal>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "display/FontRecord.h"
-#include "display/PointMap.h"
 #include "forms/FormItemList.h"
+#include "link/FontRecord.h"
 #include "link/ModbusMsg.h"
+#include "scan/PointMap.h"
 #include "scan/WindowPlacement.h"
 
 #include <QJsonObject>

@@ -1,10 +1,10 @@
 #include "scan/HeadlessPoller.h"
 
-#include "display/MachineText.h"
-#include "display/PointText.h"
-#include "display/StatusText.h"
-#include "display/ValueFormat.h"
 #include "link/DisplayFormats.h"
+#include "link/MachineText.h"
+#include "link/StatusText.h"
+#include "link/ValueFormat.h"
+#include "scan/PointText.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <QDateTime>

@@ -25,13 +25,13 @@ public:
     int displayFormat = 2;
     bool hexAddresses = false;
     bool protocolAddresses = false; // --base 0: labels as the protocol counts addresses, from 0
-    bool json = false;       // JSON Lines
-    bool csv = false;        // CSV
-    bool timestamps = false; // text with the time of each poll
-    int rateMs = 1000;    // 0: the next poll starts when the previous one completes
-    qint64 count = 0;     // 0: poll until stopped
-    int pollDelayMs = -1; // -1: leave the library's poll delay alone
-    int reconnectMs = 0;  // 0: a lost link ends the poll; else made again, first after this wait
+    bool json = false;              // JSON Lines
+    bool csv = false;               // CSV
+    bool timestamps = false;        // text with the time of each poll
+    int rateMs = 1000;              // 0: the next poll starts when the previous one completes
+    qint64 count = 0;               // 0: poll until stopped
+    int pollDelayMs = -1;           // -1: leave the library's poll delay alone
+    int reconnectMs = 0;            // 0: a lost link ends the poll; else made again, first after this wait
     QString capturePath;
     QString mapPath; // register map (CSV) giving points names, scales and units
 };

@@ -1,10 +1,10 @@
 #include "scan/Quorvel64Doc.h"
 
+#include "link/Clock.h"
 #include "link/Connect.h"
 #include "link/ConnectionList.h"
 #include "link/RequestKinds.h"
 #include "scan/AutomationEngine.h"
-#include "scan/Clock.h"
 #include "scan/DocumentHost.h"
 #include "scan/DocumentView.h"
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "display/PointMap.h"
-#include "display/TrafficRing.h"
 #include "forms/FormItemList.h"
 #include "link/ModbusMsg.h"
 #include "link/RequestIssuer.h"
@@ -9,6 +7,8 @@
 #include "scan/CaptureSettings.h"
 #include "scan/DisplayOptions.h"
 #include "scan/DocumentWorkers.h"
+#include "scan/PointMap.h"
+#include "scan/TrafficRing.h"
 #include "scan/WindowPlacement.h"
 
 #include <QObject>

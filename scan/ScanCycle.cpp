@@ -1,8 +1,8 @@
 #include "scan/ScanCycle.h"
 
-#include "display/TextCapture.h"
 #include "link/Connect.h"
 #include "scan/Quorvel64Doc.h"
+#include "scan/TextCapture.h"
 
 #include <QElapsedTimer>
 

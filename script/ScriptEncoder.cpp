@@ -1,8 +1,8 @@
 #include "script/ScriptEncoder.h"
 
+#include "link/Checksum.h"
 #include "script/ScriptEntry.h"
 #include "script/ScriptParser.h"
-#include "write/Checksum.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "write/UserCmdDlg.h"
 
+#include "link/Checksum.h"
 #include "link/ModbusTypes.h"
-#include "write/Checksum.h"
 
 #include <QStringList>
 

@@ -1,10 +1,10 @@
 #include "write/WriteCommands.h"
 
-#include "display/StatusText.h"
 #include "link/Connect.h"
 #include "link/ConnectionList.h"
 #include "link/DisconnectDlg.h"
 #include "link/Prompter.h"
+#include "link/StatusText.h"
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
 #include "write/MaskWriteDlg.h"

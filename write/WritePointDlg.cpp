@@ -1,8 +1,8 @@
 #include "write/WritePointDlg.h"
 
-#include "display/ValueFormat.h"
 #include "link/ModbusMsg.h"
 #include "link/ModbusTypes.h"
+#include "link/ValueFormat.h"
 #include "write/FieldText.h"
 
 #include <bit>

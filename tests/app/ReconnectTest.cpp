@@ -2,19 +2,19 @@
 // the test sets, so that every wait is checked without waiting.
 #include "app/ConnectionCommands.h"
 
+#include "link/Clock.h"
 #include "link/Connect.h"
 #include "link/ConnectDlg.h"
 #include "link/ConnectionList.h"
 #include "link/DisconnectDlg.h"
 #include "link/LinkKinds.h"
 #include "link/Reconnector.h"
-#include "scan/Clock.h"
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
 #include "scan/ScanCycle.h"
 
-#include "display/TextCapture.h"
 #include "link/FakeLibrary.h"
+#include "scan/TextCapture.h"
 #include "support/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // old file byte for byte, and a save that works replaces it with exactly the writer's bytes.
 #include "app/ConfigFile.h"
 #include "app/SettingsFile.h"
-#include "display/TrafficRing.h"
 #include "link/Archive.h"
 #include "scan/DocumentFile.h"
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
+#include "scan/TrafficRing.h"
 #include "script/ScriptJunitReport.h"
 #include "write/PatternFile.h"
 

@@ -2,10 +2,10 @@
 #include "display/ChartModel.h"
 
 #include "display/ChartRangeDlg.h"
-#include "display/PointMap.h"
 #include "display/PointSelection.h"
 #include "display/SampleRing.h"
 #include "link/ModbusMsg.h"
+#include "scan/PointMap.h"
 
 #include <gtest/gtest.h>
 

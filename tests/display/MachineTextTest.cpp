@@ -1,5 +1,5 @@
 // JSON Lines objects and CSV rows of the headless commands, read back by a JSON parser and a CSV reader.
-#include "display/MachineText.h"
+#include "link/MachineText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "display/StatusText.h"
+#include "link/StatusText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "display/TextCapture.h"
+#include "scan/TextCapture.h"
 
+#include "link/Clock.h"
 #include "link/ConnectionList.h"
 #include "link/ModbusMsg.h"
-#include "scan/Clock.h"
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
 #include "support/DocumentSetup.h"

@@ -1,6 +1,6 @@
-#include "display/TrafficRing.h"
+#include "scan/TrafficRing.h"
 
-#include "scan/Clock.h"
+#include "link/Clock.h"
 
 #include <QFile>
 #include <QTemporaryDir>

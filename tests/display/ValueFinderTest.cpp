@@ -1,9 +1,9 @@
 #include "display/ValueFinder.h"
 
 #include "display/FindValueDlg.h"
-#include "display/PointMap.h"
 #include "link/ModbusMsg.h"
 #include "link/ModbusTypes.h"
+#include "scan/PointMap.h"
 
 #include <gtest/gtest.h>
 

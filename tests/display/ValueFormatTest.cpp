@@ -1,4 +1,4 @@
-#include "display/ValueFormat.h"
+#include "link/ValueFormat.h"
 
 #include "link/ModbusMsg.h"
 

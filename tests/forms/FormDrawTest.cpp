@@ -1,7 +1,6 @@
 // Form items drawn on a QImage, their hit tests, their write requests and hostile stored values.
 #include "forms/MMI_Item.h"
 
-#include "display/Colour.h"
 #include "forms/ItemPaint.h"
 #include "forms/MMI_BarItem.h"
 #include "forms/MMI_BmpItem.h"
@@ -16,6 +15,7 @@
 #include "forms/MMI_TrendItem.h"
 #include "forms/MMI_TxtItem.h"
 #include "forms/ScriptedFormAnswers.h"
+#include "link/Colour.h"
 
 #include <gtest/gtest.h>
 

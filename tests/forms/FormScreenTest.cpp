@@ -2,7 +2,6 @@
 // redraw rule, presses and writes, Lock and UnLock, printing.
 #include "forms/FormScreen.h"
 
-#include "display/Colour.h"
 #include "forms/MMI_DialItem.h"
 #include "forms/MMI_DiscreteItem.h"
 #include "forms/MMI_HotTxtItem.h"
@@ -10,6 +9,7 @@
 #include "forms/MMI_TrendItem.h"
 #include "forms/MMI_TxtItem.h"
 #include "forms/ScriptedFormAnswers.h"
+#include "link/Colour.h"
 #include "link/Connect.h"
 #include "link/ConnectionList.h"
 #include "scan/DocumentHost.h"

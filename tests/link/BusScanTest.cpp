@@ -7,8 +7,8 @@
 #include "link/LinkProbe.h"
 #include "link/RegisterSweep.h"
 
-#include "display/StatusText.h"
-#include "write/Checksum.h"
+#include "link/Checksum.h"
+#include "link/StatusText.h"
 
 #include "link/FakeLibrary.h"
 #include "support/ScriptedPrompter.h"

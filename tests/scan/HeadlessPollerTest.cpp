@@ -1,11 +1,11 @@
 #include "scan/HeadlessPoller.h"
 
-#include "display/TextCapture.h"
+#include "link/Clock.h"
 #include "link/Connect.h"
 #include "link/ConnectionList.h"
-#include "scan/Clock.h"
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
+#include "scan/TextCapture.h"
 #include "support/DocumentSetup.h"
 
 #include "link/FakeLibrary.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "display/FontRecord.h"
 #include "link/DialogModel.h"
+#include "link/FontRecord.h"
 #include "link/Prompter.h"
 
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "write/Checksum.h"
+#include "link/Checksum.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "display/MachineText.h"
+#include "link/MachineText.h"
 
 #include <charconv>
 #include <cmath>

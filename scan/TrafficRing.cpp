@@ -1,8 +1,8 @@
-#include "display/TrafficRing.h"
+#include "scan/TrafficRing.h"
 
 #include "link/AtomicFile.h"
+#include "link/Clock.h"
 #include "link/ModbusTypes.h"
-#include "scan/Clock.h"
 
 #include <QDateTime>
 

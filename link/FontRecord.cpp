@@ -1,4 +1,4 @@
-#include "display/FontRecord.h"
+#include "link/FontRecord.h"
 
 #include "link/Archive.h"
 

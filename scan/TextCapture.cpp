@@ -1,10 +1,10 @@
-#include "display/TextCapture.h"
+#include "scan/TextCapture.h"
 
-#include "display/PointText.h"
-#include "display/StatusText.h"
-#include "display/ValueFormat.h"
+#include "link/Clock.h"
 #include "link/ModbusMsg.h"
-#include "scan/Clock.h"
+#include "link/StatusText.h"
+#include "link/ValueFormat.h"
+#include "scan/PointText.h"
 #include "scan/Quorvel64Doc.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "scan/Clock.h"
+#include "link/Clock.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "display/PointMap.h"
+#include "scan/PointMap.h"
 
 #include "link/Archive.h"
 #include "link/DisplayFormats.h"

@@ -1,9 +1,9 @@
-#include "display/PointText.h"
+#include "scan/PointText.h"
 
-#include "display/PointMap.h"
-#include "display/ValueFormat.h"
 #include "link/DisplayFormats.h"
 #include "link/ModbusMsg.h"
+#include "link/ValueFormat.h"
+#include "scan/PointMap.h"
 #include "scan/Quorvel64Doc.h"
 
 CPointText::CPointText(const CModbusMsg& record, int displayFormat, int protocol, int addressStyle,
