@@ -1,7 +1,7 @@
 #include "display/ChartPaint.h"
 
 #include "display/ChartModel.h"
-#include "forms/ItemPaint.h"
+#include "display/ItemPaint.h"
 #include "link/Colour.h"
 
 #include <QDateTime>

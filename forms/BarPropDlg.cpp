@@ -1,6 +1,6 @@
 #include "forms/BarPropDlg.h"
 
-#include "forms/ItemPaint.h"
+#include "display/ItemPaint.h"
 #include "forms/MMI_BarItem.h"
 #include "link/ModbusTypes.h"
 

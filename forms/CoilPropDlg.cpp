@@ -1,6 +1,6 @@
 #include "forms/CoilPropDlg.h"
 
-#include "forms/ItemPaint.h"
+#include "display/ItemPaint.h"
 #include "forms/MMI_DiscreteItem.h"
 #include "link/ModbusTypes.h"
 

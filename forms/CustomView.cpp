@@ -1,8 +1,8 @@
 #include "forms/CustomView.h"
 
+#include "display/ItemPaint.h"
 #include "display/PrintDlg.h"
 #include "display/ScanPrinter.h"
-#include "forms/ItemPaint.h"
 #include "forms/MMI_Item.h"
 #include "link/Prompter.h"
 #include "scan/Quorvel64Doc.h"

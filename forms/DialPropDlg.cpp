@@ -1,6 +1,6 @@
 #include "forms/DialPropDlg.h"
 
-#include "forms/ItemPaint.h"
+#include "display/ItemPaint.h"
 #include "forms/MMI_DialItem.h"
 #include "link/ModbusTypes.h"
 

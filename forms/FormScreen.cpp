@@ -1,5 +1,6 @@
 #include "forms/FormScreen.h"
 
+#include "display/ItemPaint.h"
 #include "forms/BarPropDlg.h"
 #include "forms/BitRegPropDlg.h"
 #include "forms/BmpPropDlg.h"
@@ -8,7 +9,6 @@
 #include "forms/EnumPropDlg.h"
 #include "forms/HotTxtPropDlg.h"
 #include "forms/InsertKindDlg.h"
-#include "forms/ItemPaint.h"
 #include "forms/MMI_BarItem.h"
 #include "forms/MMI_BmpItem.h"
 #include "forms/MMI_DialItem.h"

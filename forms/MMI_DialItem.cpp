@@ -1,7 +1,7 @@
 #include "forms/MMI_DialItem.h"
 
+#include "display/ItemPaint.h"
 #include "forms/ItemArchive.h"
-#include "forms/ItemPaint.h"
 #include "link/Colour.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "forms/MMI_Item.h"
 
+#include "display/ItemPaint.h"
 #include "forms/ItemArchive.h"
-#include "forms/ItemPaint.h"
 #include "forms/MMI_BarItem.h"
 #include "forms/MMI_BmpItem.h"
 #include "forms/MMI_DialItem.h"

@@ -1,8 +1,8 @@
 #include "forms/MMI_RegisterItem.h"
 
+#include "display/ItemPaint.h"
 #include "forms/FormValueDlg.h"
 #include "forms/ItemArchive.h"
-#include "forms/ItemPaint.h"
 #include "link/Prompter.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "forms/MMI_TxtItem.h"
 
+#include "display/ItemPaint.h"
 #include "forms/ItemArchive.h"
-#include "forms/ItemPaint.h"
 
 using ItemArchive::io;
 

@@ -1,6 +1,6 @@
 #include "forms/TrndPropDlg.h"
 
-#include "forms/ItemPaint.h"
+#include "display/ItemPaint.h"
 #include "forms/MMI_TrendItem.h"
 #include "forms/TrndSrcDlg.h"
 #include "link/Prompter.h"

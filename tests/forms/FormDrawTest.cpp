@@ -1,7 +1,7 @@
 // Form items drawn on a QImage, their hit tests, their write requests and hostile stored values.
 #include "forms/MMI_Item.h"
 
-#include "forms/ItemPaint.h"
+#include "display/ItemPaint.h"
 #include "forms/MMI_BarItem.h"
 #include "forms/MMI_BmpItem.h"
 #include "forms/MMI_DialItem.h"

@@ -1,4 +1,4 @@
-#include "forms/ItemPaint.h"
+#include "display/ItemPaint.h"
 
 #include "link/Colour.h"
 #include "link/FontRecord.h"
