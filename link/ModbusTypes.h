@@ -16,7 +16,10 @@ namespace Completion {
 enum Code : qint32
 {
     Success = MB_OK,
-    NoSuchRequest = 256,      // automation: no request has the handle
+    NoSuchRequest = 256, // automation: no request has the handle
+    // A slave's exception answer whose code byte was 0 (which would read as success); shown as an
+    // exception. The library reports it as 256 too: the automation engine never sees one of its own.
+    ExceptionZero = 256,
     Overrun = MB_ERR_OVERRUN, // an identical request of the same owner is still queued
     InvalidAddress = MB_ERR_INVALID_ADDRESS,
     InvalidSlave = MB_ERR_INVALID_SLAVE,

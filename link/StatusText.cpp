@@ -38,8 +38,7 @@ const char* meaningOf(int code)
 // "(exception code 02: illegal data address)" for an exception answer.
 QString exceptionDetail(qint32 completionCode)
 {
-    // 256 stands for an exception answer whose code byte was 0.
-    const int code = completionCode == 256 ? 0 : completionCode;
+    const int code = completionCode == Completion::ExceptionZero ? 0 : completionCode;
     // Two hex digits, as the protocol numbers its codes (0A, 0B).
     QString detail =
         QStringLiteral("exception code ") + QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
@@ -59,8 +58,8 @@ QString exceptionMeaning(int code)
 QString text(qint32 completionCode)
 {
     const QString text = Completion::text(completionCode);
-    // A slave's exception answer (256: one whose code byte was 0) also names its code.
-    if (completionCode >= 1 && completionCode <= 256)
+    // A slave's exception answer (also one whose code byte was 0) names its code.
+    if (Completion::isException(completionCode) || completionCode == Completion::ExceptionZero)
         return text + QLatin1Char(' ') + exceptionDetail(completionCode);
     return text;
 }
