@@ -2,7 +2,7 @@
 
 #include "app/AppPaths.h"
 #include "app/ConnectionJson.h"
-#include "forms/ItemArchive.h"
+#include "items/ItemArchive.h"
 #include "link/Archive.h"
 #include "link/AtomicFile.h"
 #include "link/DisplayFormats.h"

@@ -1,7 +1,7 @@
 #include "display/ChartPaint.h"
 
 #include "display/ChartModel.h"
-#include "display/ItemPaint.h"
+#include "items/ItemPaint.h"
 #include "link/Colour.h"
 
 #include <QDateTime>

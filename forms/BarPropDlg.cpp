@@ -1,7 +1,7 @@
 #include "forms/BarPropDlg.h"
 
-#include "display/ItemPaint.h"
-#include "forms/MMI_BarItem.h"
+#include "items/ItemPaint.h"
+#include "items/MMI_BarItem.h"
 #include "link/ModbusTypes.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "forms/BitRegPropDlg.h"
 
-#include "forms/MMI_RegisterBitItem.h"
+#include "items/MMI_RegisterBitItem.h"
 #include "link/ModbusTypes.h"
 
 CBitRegPropDlg::CBitRegPropDlg(const CPropertyContext& context, CMMI_RegisterBitItem& item)

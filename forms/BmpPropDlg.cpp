@@ -1,6 +1,6 @@
 #include "forms/BmpPropDlg.h"
 
-#include "forms/MMI_BmpItem.h"
+#include "items/MMI_BmpItem.h"
 
 CBmpPropDlg::CBmpPropDlg(const CPropertyContext& context, CMMI_BmpItem& item)
     : CPropertyDlg(context), m_item(item), m_openedPath(item.path)

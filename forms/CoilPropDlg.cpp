@@ -1,7 +1,7 @@
 #include "forms/CoilPropDlg.h"
 
-#include "display/ItemPaint.h"
-#include "forms/MMI_DiscreteItem.h"
+#include "items/ItemPaint.h"
+#include "items/MMI_DiscreteItem.h"
 #include "link/ModbusTypes.h"
 
 CCoilPropDlg::CCoilPropDlg(const CPropertyContext& context, CMMI_DiscreteItem& item)

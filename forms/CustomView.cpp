@@ -1,9 +1,9 @@
 #include "forms/CustomView.h"
 
-#include "display/ItemPaint.h"
 #include "display/PrintDlg.h"
 #include "display/ScanPrinter.h"
-#include "forms/MMI_Item.h"
+#include "items/ItemPaint.h"
+#include "items/MMI_Item.h"
 #include "link/Prompter.h"
 #include "scan/Quorvel64Doc.h"
 

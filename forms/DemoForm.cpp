@@ -1,14 +1,14 @@
 #include "forms/DemoForm.h"
 
-#include "forms/MMI_BarItem.h"
-#include "forms/MMI_DialItem.h"
-#include "forms/MMI_DiscreteItem.h"
-#include "forms/MMI_HotTxtItem.h"
-#include "forms/MMI_RectItem.h"
-#include "forms/MMI_RegisterItem.h"
-#include "forms/MMI_TextEnumItem.h"
-#include "forms/MMI_TrendItem.h"
-#include "forms/MMI_TxtItem.h"
+#include "items/MMI_BarItem.h"
+#include "items/MMI_DialItem.h"
+#include "items/MMI_DiscreteItem.h"
+#include "items/MMI_HotTxtItem.h"
+#include "items/MMI_RectItem.h"
+#include "items/MMI_RegisterItem.h"
+#include "items/MMI_TextEnumItem.h"
+#include "items/MMI_TrendItem.h"
+#include "items/MMI_TxtItem.h"
 
 #include <QDir>
 #include <QImage>

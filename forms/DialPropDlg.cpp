@@ -1,7 +1,7 @@
 #include "forms/DialPropDlg.h"
 
-#include "display/ItemPaint.h"
-#include "forms/MMI_DialItem.h"
+#include "items/ItemPaint.h"
+#include "items/MMI_DialItem.h"
 #include "link/ModbusTypes.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "forms/EnumPropDlg.h"
 
 #include "forms/ETextDlg.h"
-#include "forms/MMI_TextEnumItem.h"
+#include "items/MMI_TextEnumItem.h"
 #include "link/ModbusTypes.h"
 #include "link/Prompter.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "forms/PropertyDlg.h"
-#include "forms/TextEnumeration.h"
+#include "items/TextEnumeration.h"
 
 #include <vector>
 

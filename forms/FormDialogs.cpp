@@ -1,10 +1,10 @@
 #include "forms/FormDialogs.h"
 
-#include "forms/EnumChoiceDlg.h"
-#include "forms/FormValueDlg.h"
 #include "forms/InsertKindDlg.h"
 #include "forms/PasswordDlg.h"
 #include "forms/PropertyDialog.h"
+#include "items/EnumChoiceDlg.h"
+#include "items/FormValueDlg.h"
 #include "link/DialogRegistry.h"
 #include "link/Prompter.h"
 

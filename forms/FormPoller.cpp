@@ -1,6 +1,6 @@
 #include "forms/FormPoller.h"
 
-#include "forms/MMI_TrendItem.h"
+#include "items/MMI_TrendItem.h"
 #include "link/ModbusMsg.h"
 #include "scan/Quorvel64Doc.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "forms/FormItemList.h"
 #include "forms/FormPoller.h"
+#include "items/FormItemList.h"
 #include "scan/DocumentView.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "forms/HotTxtPropDlg.h"
 
-#include "forms/MMI_HotTxtItem.h"
+#include "items/MMI_HotTxtItem.h"
 #include "link/ModbusTypes.h"
 #include "link/Prompter.h"
 #include "write/ValueListDlg.h"

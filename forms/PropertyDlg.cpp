@@ -1,9 +1,9 @@
 #include "forms/PropertyDlg.h"
 
-#include "forms/FormValue.h"
 #include "forms/RawScalingDlg.h"
 #include "forms/RawSignedDlg.h"
 #include "forms/ScalingDlg.h"
+#include "items/FormValue.h"
 #include "link/FontRecord.h"
 #include "link/ModbusMsg.h"
 #include "link/Prompter.h"

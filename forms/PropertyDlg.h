@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/FormValue.h"
+#include "items/FormValue.h"
 #include "link/DialogModel.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "forms/RawScalingDlg.h"
 
-#include "forms/FormValue.h"
+#include "items/FormValue.h"
 
 CRawScalingDlg::CRawScalingDlg(const CPropertyContext& context, CFormValue& value)
     : CPropertyDlg(context), m_value(value)

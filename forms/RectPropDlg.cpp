@@ -1,6 +1,6 @@
 #include "forms/RectPropDlg.h"
 
-#include "forms/MMI_RectItem.h"
+#include "items/MMI_RectItem.h"
 
 namespace {
 // A wider pen draws nothing more useful and only slows drawing down.

@@ -1,6 +1,6 @@
 #include "forms/RegPropDlg.h"
 
-#include "forms/MMI_RegisterItem.h"
+#include "items/MMI_RegisterItem.h"
 #include "link/ModbusTypes.h"
 
 CRegPropDlg::CRegPropDlg(const CPropertyContext& context, CMMI_RegisterItem& item)

@@ -1,6 +1,6 @@
 #include "forms/ScalingDlg.h"
 
-#include "forms/FormValue.h"
+#include "items/FormValue.h"
 
 ScalingDlg::ScalingDlg(const CPropertyContext& context, CFormValue& value)
     : CPropertyDlg(context), m_value(value)

@@ -1,8 +1,8 @@
 #include "forms/TrndPropDlg.h"
 
-#include "display/ItemPaint.h"
-#include "forms/MMI_TrendItem.h"
 #include "forms/TrndSrcDlg.h"
+#include "items/ItemPaint.h"
+#include "items/MMI_TrendItem.h"
 #include "link/Prompter.h"
 
 #include <algorithm>

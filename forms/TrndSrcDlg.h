@@ -1,7 +1,7 @@
 #pragma once
 
-#include "forms/MMI_TrendItem.h"
 #include "forms/PropertyDlg.h"
+#include "items/MMI_TrendItem.h"
 
 // "Trend Data Source (Pen #n)": one pen's point, format and scaling, chart limits, colour and line.
 // It works on a copy of the pen; commit() after a confirmed OK copies it back, so a cancelled dialog

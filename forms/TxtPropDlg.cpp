@@ -1,6 +1,6 @@
 #include "forms/TxtPropDlg.h"
 
-#include "forms/MMI_TxtItem.h"
+#include "items/MMI_TxtItem.h"
 
 CTxtPropDlg::CTxtPropDlg(const CPropertyContext& context, CMMI_TxtItem& item)
     : CPropertyDlg(context), m_item(item)

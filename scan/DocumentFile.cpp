@@ -1,6 +1,6 @@
 #include "scan/DocumentFile.h"
 
-#include "forms/ItemArchive.h"
+#include "items/ItemArchive.h"
 #include "link/Archive.h"
 #include "link/AtomicFile.h"
 #include "link/DisplayFormats.h"

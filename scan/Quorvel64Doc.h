@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/FormItemList.h"
+#include "items/FormItemList.h"
 #include "link/ModbusMsg.h"
 #include "link/RequestIssuer.h"
 #include "link/RequestOwner.h"

@@ -2,7 +2,7 @@
 #include "app/ConfigFile.h"
 #include "app/SettingsFile.h"
 #include "forms/GoldenBytes.h"
-#include "forms/MMI_RegisterItem.h"
+#include "items/MMI_RegisterItem.h"
 #include "link/Archive.h"
 #include "scan/DocumentFile.h"
 #include "write/PatternFile.h"

@@ -1,6 +1,6 @@
-#include "forms/FormValue.h"
+#include "items/FormValue.h"
 
-#include "forms/FormValueDlg.h"
+#include "items/FormValueDlg.h"
 #include "link/ModbusMsg.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "forms/EnumChoiceDlg.h"
-#include "forms/FormValueDlg.h"
 #include "forms/InsertKindDlg.h"
 #include "forms/PasswordDlg.h"
 #include "forms/PropertyDlg.h"
+#include "items/EnumChoiceDlg.h"
+#include "items/FormValueDlg.h"
 #include "support/ScriptedPrompter.h"
 #include "write/ValueListDlg.h"
 

@@ -1,8 +1,8 @@
 #include "scan/DocumentFile.h"
 
 #include "forms/GoldenBytes.h"
-#include "forms/MMI_RectItem.h"
-#include "forms/MMI_TxtItem.h"
+#include "items/MMI_RectItem.h"
+#include "items/MMI_TxtItem.h"
 #include "link/Archive.h"
 #include "scan/DocumentHost.h"
 #include "scan/DocumentView.h"

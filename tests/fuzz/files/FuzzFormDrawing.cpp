@@ -2,7 +2,7 @@
 // sampled, whatever their stored values.
 #include "scan/DocumentFile.h"
 
-#include "forms/MMI_TrendItem.h"
+#include "items/MMI_TrendItem.h"
 #include "link/Archive.h"
 #include "link/ModbusMsg.h"
 

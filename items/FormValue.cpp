@@ -1,4 +1,4 @@
-#include "forms/FormValue.h"
+#include "items/FormValue.h"
 
 #include "link/ModbusMsg.h"
 
@@ -53,9 +53,9 @@ QString number(double v, qint32 decimalPlaces)
 
 qint32 long32(const CModbusMsg& m, bool firstWordHigh)
 {
-    return qint32(DisplayFormat::join(firstWordHigh ? DisplayFormat::LongMsrf : DisplayFormat::LongLsrf, m.data.data()));
+    return qint32(DisplayFormat::join(firstWordHigh ? DisplayFormat::LongMsrf : DisplayFormat::LongLsrf,
+                                      m.data.data()));
 }
-
 
 } // namespace
 
@@ -224,8 +224,9 @@ bool CFormValue::fillWrite(CModbusMsg& request, double x) const
                                                             std::numeric_limits<qint32>::max())));
         request.functionCode = FunctionCode::WriteMultipleRegisters;
         request.quantity = 2;
-        DisplayFormat::split(displayFormat == FormFormat::Long ? DisplayFormat::LongMsrf : DisplayFormat::LongLsrf, n,
-                             request.data.data());
+        DisplayFormat::split(displayFormat == FormFormat::Long ? DisplayFormat::LongMsrf
+                                                               : DisplayFormat::LongLsrf,
+                             n, request.data.data());
         return true;
     }
     default: // unsigned, hexadecimal, signed: the low 16 bits of the whole number

@@ -1,7 +1,7 @@
-#include "forms/MMI_RectItem.h"
+#include "items/MMI_RectItem.h"
 
-#include "display/ItemPaint.h"
-#include "forms/ItemArchive.h"
+#include "items/ItemArchive.h"
+#include "items/ItemPaint.h"
 #include "link/Colour.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/MMI_RegisterItem.h"
+#include "items/MMI_RegisterItem.h"
 
 // Simple bar graph (kind 6): a register item drawn as a bar; textColor is the bar's fill colour.
 class CMMI_BarItem : public CMMI_RegisterItem

@@ -1,4 +1,4 @@
-#include "forms/FormValueDlg.h"
+#include "items/FormValueDlg.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "forms/MMI_RegisterBitItem.h"
+#include "items/MMI_RegisterBitItem.h"
 
-#include "forms/ItemArchive.h"
+#include "items/ItemArchive.h"
 
 using ItemArchive::io;
 

@@ -1,8 +1,8 @@
-#include "forms/MMI_TextEnumItem.h"
+#include "items/MMI_TextEnumItem.h"
 
-#include "display/ItemPaint.h"
-#include "forms/EnumChoiceDlg.h"
-#include "forms/ItemArchive.h"
+#include "items/EnumChoiceDlg.h"
+#include "items/ItemArchive.h"
+#include "items/ItemPaint.h"
 #include "link/Prompter.h"
 
 #include <QJsonArray>

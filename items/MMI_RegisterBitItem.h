@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/MMI_DiscreteItem.h"
+#include "items/MMI_DiscreteItem.h"
 
 // Register discrete bit (kind 11): a discrete item that shows one bit of a holding or input register.
 class CMMI_RegisterBitItem : public CMMI_DiscreteItem

@@ -1,7 +1,7 @@
-#include "forms/MMI_BmpItem.h"
+#include "items/MMI_BmpItem.h"
 
-#include "display/ItemPaint.h"
-#include "forms/ItemArchive.h"
+#include "items/ItemArchive.h"
+#include "items/ItemPaint.h"
 
 void CMMI_BmpItem::Archive(CArchive& ar, int /*version*/)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/MMI_Item.h"
+#include "items/MMI_Item.h"
 #include "link/FontRecord.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
-#include "forms/MMI_TxtItem.h"
+#include "items/MMI_TxtItem.h"
 
-#include "display/ItemPaint.h"
-#include "forms/ItemArchive.h"
+#include "items/ItemArchive.h"
+#include "items/ItemPaint.h"
 
 using ItemArchive::io;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/MMI_Item.h"
+#include "items/MMI_Item.h"
 
 // Simple rectangle (kind 4); the ellipse (kind 9) is the same item with isEllipse set.
 class CMMI_RectItem : public CMMI_Item

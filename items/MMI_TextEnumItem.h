@@ -1,7 +1,7 @@
 #pragma once
 
-#include "forms/MMI_RegisterItem.h"
-#include "forms/TextEnumeration.h"
+#include "items/MMI_RegisterItem.h"
+#include "items/TextEnumeration.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "display/ItemPaint.h"
+#include "items/ItemPaint.h"
 
 #include "link/Colour.h"
 #include "link/FontRecord.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/MMI_RegisterItem.h"
+#include "items/MMI_RegisterItem.h"
 
 #include <QImage>
 #include <QString>

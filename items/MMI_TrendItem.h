@@ -1,7 +1,7 @@
 #pragma once
 
-#include "forms/FormValue.h"
-#include "forms/MMI_Item.h"
+#include "items/FormValue.h"
+#include "items/MMI_Item.h"
 #include "link/ModbusMsg.h"
 
 #include <QList>

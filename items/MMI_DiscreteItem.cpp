@@ -1,8 +1,8 @@
-#include "forms/MMI_DiscreteItem.h"
+#include "items/MMI_DiscreteItem.h"
 
-#include "display/ItemPaint.h"
-#include "forms/FormValueDlg.h"
-#include "forms/ItemArchive.h"
+#include "items/FormValueDlg.h"
+#include "items/ItemArchive.h"
+#include "items/ItemPaint.h"
 #include "link/Prompter.h"
 
 #include <QPainter>

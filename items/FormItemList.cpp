@@ -1,4 +1,4 @@
-#include "forms/FormItemList.h"
+#include "items/FormItemList.h"
 
 #include "link/Archive.h"
 

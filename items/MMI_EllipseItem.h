@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/MMI_RectItem.h"
+#include "items/MMI_RectItem.h"
 
 // Simple ellipse (kind 9): a rectangle item drawn as the ellipse inside its bounds.
 class CMMI_EllipseItem : public CMMI_RectItem
