@@ -178,6 +178,9 @@ TEST_F(LineClaimTest, SecondClaimIsRefusedUntilTheFirstEnds)
 TEST_F(LineClaimTest, LockFilesOfOtherPrograms)
 {
     peers::Subprocess sleeper({"/bin/sleep", "60"});
+    // The refusal names the holder by its program: wait until the child has become sleep.
+    ASSERT_TRUE(peers::waitUntil(
+        [&] { return readFile("/proc/" + std::to_string(sleeper.pid()) + "/comm") == "sleep\n"; }));
     const int32_t pid = sleeper.pid();
     const std::string binaryPid(reinterpret_cast<const char*>(&pid), sizeof pid);
     const std::string device = line.masterPath();
