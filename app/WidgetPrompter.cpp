@@ -6,6 +6,7 @@
 #include "forms/FormDialogs.h"
 #include "link/Colour.h"
 #include "link/FontRecord.h"
+#include "link/Fonts.h"
 #include "link/LinkDialogs.h"
 #include "script/ScriptDialogs.h"
 #include "write/WriteDialogs.h"
@@ -121,10 +122,10 @@ bool CWidgetPrompter::chooseColour(quint32& colour)
 bool CWidgetPrompter::chooseFont(CFontRecord& font)
 {
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, font.toQFont(), m_parent);
+    const QFont chosen = QFontDialog::getFont(&ok, Fonts::toQFont(font), m_parent);
     if (!ok)
         return false;
-    font = CFontRecord::fromQFont(chosen);
+    font = Fonts::fromQFont(chosen);
     return true;
 }
 

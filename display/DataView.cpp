@@ -3,6 +3,7 @@
 #include "display/DataText.h"
 #include "display/DataViewAccessible.h"
 #include "display/ViewColours.h"
+#include "link/Fonts.h"
 #include "link/StatusText.h"
 #include "link/ValueFormat.h"
 #include "scan/PointText.h"
@@ -56,7 +57,7 @@ CQuorvel64View::~CQuorvel64View()
 
 void CQuorvel64View::rebuildFont()
 {
-    m_font = m_doc.display().font.toQFont();
+    m_font = Fonts::toQFont(m_doc.display().font);
     const QFontMetrics metrics(m_font);
     m_layout.characterWidth = std::max(1, metrics.maxWidth());
     m_layout.lineHeight = std::max(1, metrics.height());

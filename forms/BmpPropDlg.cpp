@@ -1,5 +1,6 @@
 #include "forms/BmpPropDlg.h"
 
+#include "items/ItemDraw.h"
 #include "items/MMI_BmpItem.h"
 
 CBmpPropDlg::CBmpPropDlg(const CPropertyContext& context, CMMI_BmpItem& item)
@@ -20,7 +21,7 @@ bool CBmpPropDlg::apply()
 {
     m_item.path = text(SourceId);
     if (m_item.path != m_openedPath)
-        m_item.reloadResources();
+        ItemDrawing::reloadResources(m_item);
     m_item.needsRedraw = 1;
     return true;
 }

@@ -1,5 +1,6 @@
 #include "forms/CoilPropDlg.h"
 
+#include "items/ItemDraw.h"
 #include "items/ItemPaint.h"
 #include "items/MMI_DiscreteItem.h"
 #include "link/ModbusTypes.h"
@@ -104,13 +105,13 @@ bool CCoilPropDlg::apply()
     m_item.useDefaultFont = isChecked(UseDefaultFontId) ? 1 : 0;
     m_item.needsRedraw = 1;
     if (m_item.useBitmap) {
-        m_item.reloadResources();
+        ItemDrawing::reloadResources(m_item);
         const ItemPaint::Box b = ItemPaint::box(m_item.bounds);
         m_item.bounds.setCoords(b.left, b.top, b.left + width, b.top + height);
     } else {
-        m_item.zeroBitmap = QImage();
-        m_item.oneBitmap = QImage();
-        m_item.FitToContent();
+        m_item.zeroBitmap.reset();
+        m_item.oneBitmap.reset();
+        ItemDrawing::fitToContent(m_item);
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "forms/DemoForm.h"
 
+#include "items/ItemDraw.h"
 #include "items/MMI_BarItem.h"
 #include "items/MMI_DialItem.h"
 #include "items/MMI_DiscreteItem.h"
@@ -142,7 +143,7 @@ CFormItemList CDemoForm::items(const QString& connection, const QString& cache)
         point(hot->request, connection, FunctionCode::WriteMultipleRegisters, FirstSetpoint, 1);
         hot->request.data[0] = value;
         hot->bounds = box(x, 150, x + 100, 174);
-        hot->FitToContent();
+        ItemDrawing::fitToContent(*hot);
         list.append(std::move(hot));
     };
     button(12, QStringLiteral(" Setpoint 500 "), 500);

@@ -1,5 +1,6 @@
 #include "forms/DialPropDlg.h"
 
+#include "items/ItemDraw.h"
 #include "items/ItemPaint.h"
 #include "items/MMI_DialItem.h"
 #include "link/ModbusTypes.h"
@@ -126,7 +127,7 @@ bool CDialPropDlg::apply()
     const QString path = text(SourceId);
     m_item.facePath = path;
     if (path != m_openedPath)
-        m_item.reloadResources();
+        ItemDrawing::reloadResources(m_item);
     m_item.needsRedraw = 1;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "forms/EnumPropDlg.h"
 
 #include "forms/ETextDlg.h"
+#include "items/ItemDraw.h"
 #include "items/MMI_TextEnumItem.h"
 #include "link/ModbusTypes.h"
 #include "link/Prompter.h"
@@ -120,6 +121,6 @@ bool CEnumPropDlg::apply()
     m_item.transparent = isChecked(TransparentId) ? 1 : 0;
     m_item.useDefaultFont = isChecked(UseDefaultFontId) ? 1 : 0;
     m_item.needsRedraw = 1;
-    m_item.FitToContent();
+    ItemDrawing::fitToContent(m_item);
     return true;
 }

@@ -13,6 +13,7 @@
 #include "forms/RegPropDlg.h"
 #include "forms/TrndPropDlg.h"
 #include "forms/TxtPropDlg.h"
+#include "items/ItemDraw.h"
 #include "items/ItemPaint.h"
 #include "items/MMI_BarItem.h"
 #include "items/MMI_BmpItem.h"
@@ -66,7 +67,7 @@ CFormScreen::~CFormScreen()
 void CFormScreen::reloadResources()
 {
     for (const auto& item : m_doc.formItems().items())
-        item->reloadResources();
+        ItemDrawing::reloadResources(*item);
 }
 
 void CFormScreen::resize(const QSize& client)
@@ -102,7 +103,7 @@ const QImage& CFormScreen::render()
     for (const auto& item : items.items()) {
         if (!item->needsRedraw)
             continue;
-        item->Draw(painter, background);
+        ItemDrawing::draw(*item, painter, background);
         ++m_itemsDrawn;
     }
     return m_picture;
@@ -504,7 +505,7 @@ void CFormScreen::paintOverlay(QPainter& painter) const
         // The band is drawn as a bare item: a black outline over the form's background.
         CMMI_Item band;
         band.bounds = normalisedBand();
-        band.Draw(painter, m_doc.display().backgroundColour);
+        ItemDrawing::draw(band, painter, m_doc.display().backgroundColour);
     }
     if (const CMMI_Item* item = isLocked() ? nullptr : currentItem()) {
         const ItemPaint::Box b = ItemPaint::box(item->bounds);
@@ -588,7 +589,7 @@ void CFormScreen::print(QPainter& painter, int pageWidth) const
     const int scale = printScale(pageWidth, m_client.width());
     for (const auto& item : m_doc.formItems().items()) {
         painter.save();
-        item->Print(painter, scale);
+        ItemDrawing::print(*item, painter, scale);
         painter.restore();
     }
 }

@@ -1,5 +1,6 @@
 #include "forms/HotTxtPropDlg.h"
 
+#include "items/ItemDraw.h"
 #include "items/MMI_HotTxtItem.h"
 #include "link/ModbusTypes.h"
 #include "link/Prompter.h"
@@ -113,6 +114,6 @@ bool CHotTxtPropDlg::apply()
     m_item.request.address = quint16(address & 0xFFFF);
     m_item.request.quantity = lengthFrom(length);
     m_item.needsRedraw = 1;
-    m_item.FitToContent();
+    ItemDrawing::fitToContent(m_item);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "forms/RegPropDlg.h"
 
+#include "items/ItemDraw.h"
 #include "items/MMI_RegisterItem.h"
 #include "link/ModbusTypes.h"
 
@@ -78,6 +79,6 @@ bool CRegPropDlg::apply()
     m_item.transparent = isChecked(TransparentId) ? 1 : 0;
     m_item.useDefaultFont = isChecked(UseDefaultFontId) ? 1 : 0;
     m_item.needsRedraw = 1;
-    m_item.FitToContent();
+    ItemDrawing::fitToContent(m_item);
     return true;
 }

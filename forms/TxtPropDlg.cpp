@@ -1,5 +1,6 @@
 #include "forms/TxtPropDlg.h"
 
+#include "items/ItemDraw.h"
 #include "items/MMI_TxtItem.h"
 
 CTxtPropDlg::CTxtPropDlg(const CPropertyContext& context, CMMI_TxtItem& item)
@@ -24,6 +25,6 @@ bool CTxtPropDlg::apply()
     m_item.useDefaultFont = isChecked(UseDefaultFontId) ? 1 : 0;
     m_item.transparent = isChecked(TransparentId) ? 1 : 0;
     m_item.needsRedraw = 1;
-    m_item.FitToContent();
+    ItemDrawing::fitToContent(m_item);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "link/Colour.h"
 #include "link/FontRecord.h"
+#include "link/Fonts.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -18,49 +19,7 @@ namespace ItemPaint {
 namespace {
 // Bitmaps larger than this are not decoded (bytes of the decoded image).
 constexpr int kLargestBitmapMiB = 64;
-
-int held(qint64 v)
-{
-    return int(std::clamp<qint64>(v, -Limit, Limit));
-}
 } // namespace
-
-int pixel(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    return int(std::clamp(v, double(-Limit), double(Limit)));
-}
-
-Box box(const QRect& bounds)
-{
-    int left = 0, top = 0, right = 0, bottom = 0;
-    bounds.getCoords(&left, &top, &right, &bottom);
-    return {held(left), held(top), held(right), held(bottom)};
-}
-
-Box scaled(const Box& b, int scale)
-{
-    return {held(qint64(b.left) * scale), held(qint64(b.top) * scale), held(qint64(b.right) * scale),
-            held(qint64(b.bottom) * scale)};
-}
-
-QRect area(int left, int top, int right, int bottom)
-{
-    if (right <= left || bottom <= top)
-        return QRect();
-    return QRect(left, top, right - left, bottom - top);
-}
-
-QRect area(const Box& b)
-{
-    return area(b.left, b.top, b.right, b.bottom);
-}
-
-int penWidth(qint64 width)
-{
-    return int(std::clamp<qint64>(width, 0, WidestPen));
-}
 
 void clear(QPainter& painter, const Box& b, quint32 background)
 {
@@ -92,28 +51,28 @@ void placeholder(QPainter& painter, const Box& b)
     painter.restore();
 }
 
-void bitmap(QPainter& painter, const Box& b, const QImage& image)
+void bitmap(QPainter& painter, const Box& b, const QImage* image)
 {
-    if (image.isNull()) {
+    if (!image || image->isNull()) {
         placeholder(painter, b);
         return;
     }
     const QRect r = area(b);
     if (r.isValid())
-        painter.drawImage(r, image);
+        painter.drawImage(r, *image);
 }
 
-QImage loadBitmap(const QString& path)
+std::shared_ptr<const QImage> loadBitmap(const QString& path)
 {
     // Devices and pipes could block the reader or never end.
     if (path.isEmpty() || !QFileInfo(path).isFile())
-        return QImage();
+        return nullptr;
     QImageReader reader(path);
     reader.setAllocationLimit(kLargestBitmapMiB);
     QImage image;
-    if (!reader.read(&image))
-        return QImage();
-    return image;
+    if (!reader.read(&image) || image.isNull())
+        return nullptr;
+    return std::make_shared<const QImage>(std::move(image));
 }
 
 QFont stockFont()
@@ -126,7 +85,7 @@ QFont stockFont()
 
 QFont itemFont(bool useDefaultFont, const CFontRecord& logFont)
 {
-    return useDefaultFont ? stockFont() : logFont.toQFont();
+    return useDefaultFont ? stockFont() : Fonts::toQFont(logFont);
 }
 
 QFont printFont(const CFontRecord& logFont, int scale)
@@ -134,7 +93,7 @@ QFont printFont(const CFontRecord& logFont, int scale)
     CFontRecord r = logFont;
     r.height = int(std::clamp<qint64>(qint64(r.height) * scale, -Limit, Limit));
     r.width = int(std::clamp<qint64>(qint64(r.width) * scale, -Limit, Limit));
-    return r.toQFont();
+    return Fonts::toQFont(r);
 }
 
 void fit(QRect& bounds, const QSize& size)

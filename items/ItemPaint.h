@@ -1,10 +1,13 @@
 #pragma once
 
+#include "items/ItemGeometry.h"
+
 #include <QFont>
 #include <QRect>
 #include <QSize>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class CFontRecord;
@@ -12,34 +15,8 @@ class QImage;
 class QPaintDevice;
 class QPainter;
 
-// Drawing helpers that every form item uses. Coordinates follow the items' own rule: a box is left,
-// top, right, bottom, and a filled box covers the pixels from left to right − 1 and top to bottom − 1.
-// Values from a form file may be anything, so every coordinate is held within ±Limit before it is used
-// and numbers become pixels without overflow.
+// Drawing helpers that every form item uses, on the geometry of items/ItemGeometry.h.
 namespace ItemPaint {
-
-constexpr int Limit = 1 << 20;
-// Pen widths beyond this draw as this.
-constexpr int WidestPen = 1000;
-
-struct Box
-{
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
-
-// A number as a pixel coordinate: truncated toward zero, held within ±Limit; not a number is 0.
-int pixel(double v);
-// The item's bounds as stored, each coordinate held within ±Limit.
-Box box(const QRect& bounds);
-// Every coordinate multiplied by the printer scale.
-Box scaled(const Box& b, int scale);
-// The pixels a filled box covers; empty when right ≤ left or bottom ≤ top.
-QRect area(const Box& b);
-QRect area(int left, int top, int right, int bottom);
-int penWidth(qint64 width);
 
 // The box filled with the form background (0x00BBGGRR): what an item draws first when the rest of its
 // drawing may leave pixels of the box untouched, so that nothing of its last drawing stays.
@@ -49,10 +26,10 @@ void outline(QPainter& painter, const Box& b);
 // The stand-in for an absent bitmap: a black outline and a black forward-diagonal hatch.
 void placeholder(QPainter& painter, const Box& b);
 // The bitmap stretched over the box, or the placeholder when there is none.
-void bitmap(QPainter& painter, const Box& b, const QImage& image);
+void bitmap(QPainter& painter, const Box& b, const QImage* image);
 // Loads a bitmap file; a path that is not a readable regular file, or whose image is too large to
-// decode, gives a null image.
-QImage loadBitmap(const QString& path);
+// decode, gives none.
+std::shared_ptr<const QImage> loadBitmap(const QString& path);
 
 // The fixed font of items that do not use their own.
 QFont stockFont();
@@ -83,16 +60,6 @@ void printText(QPainter& painter, const Box& b, int scale, const QString& text, 
                const CFontRecord& logFont);
 
 // Trends: the form's trend chart and the scan window's chart draw their grids and traces with these.
-// The y of a value between the limits drawn at the bottom and top edges: beyond them the edge, in
-// between bottom − trunc((v − low) / (high − low) × (bottom − top)) computed in the value's own precision.
-template <typename T> int valueY(T v, T low, T high, int top, int bottom)
-{
-    if (v < low)
-        return bottom;
-    if (v > high)
-        return top;
-    return bottom - pixel(double((v - low) / (high - low) * T(bottom - top)));
-}
 // columns − 1 vertical and rows − 1 horizontal 1-pixel lines in the painter's pen, dividing the box in
 // equal integer steps ((right − left) / columns, (bottom − top) / rows), every coordinate multiplied by
 // the printer scale.

@@ -9,15 +9,11 @@ public:
     explicit CMMI_BarItem(const CFontRecord& defaultFont = CFontRecord());
 
     std::unique_ptr<CMMI_Item> clone() const override { return std::make_unique<CMMI_BarItem>(*this); }
+    qint32 kind() const override { return BarKind; }
     // Files before version 9 carry no raw range.
     void Archive(CArchive& ar, int version) override;
     QJsonObject toJson(int version) const override;
 
-    // The bar filled to the value's fraction between the limits; only an outline while selected or
-    // without a good answer.
-    void Draw(QPainter& painter, quint32 background) override;
-    // The two rectangles and the limit labels, scaled, in the printer's pen and brush; no border.
-    void Print(QPainter& painter, int scale) override;
     // Where the filled part ends: y for a vertical bar, x for a horizontal one.
     int fillEdge(int left, int top, int right, int bottom) const;
 
@@ -33,4 +29,13 @@ private:
     // The filled part and the rest, with colours or in the painter's own pen and brush.
     void paintBar(QPainter& painter, int left, int top, int right, int bottom, bool colours) const;
     void paintLabels(QPainter& painter, int left, int top, int right, int bottom) const;
+
+protected:
+    // Drawn, printed and measured through ItemDrawing (items/ItemDraw.h), which picks the item's own.
+    friend struct ItemDrawing;
+    // The bar filled to the value's fraction between the limits; only an outline while selected or
+    // without a good answer.
+    void Draw(QPainter& painter, quint32 background);
+    // The two rectangles and the limit labels, scaled, in the printer's pen and brush; no border.
+    void Print(QPainter& painter, int scale);
 };

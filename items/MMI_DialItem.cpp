@@ -1,10 +1,7 @@
 #include "items/MMI_DialItem.h"
 
 #include "items/ItemArchive.h"
-#include "items/ItemPaint.h"
-#include "link/Colour.h"
-
-#include <QPainter>
+#include "items/ItemGeometry.h"
 
 #include <cmath>
 
@@ -45,11 +42,6 @@ void CMMI_DialItem::Archive(CArchive& ar, int version)
         io(ar, rawHigh);
     }
     io(ar, request, version);
-}
-
-void CMMI_DialItem::reloadResources()
-{
-    faceBitmap = ItemPaint::loadBitmap(facePath);
 }
 
 QJsonObject CMMI_DialItem::toJson(int version) const
@@ -105,25 +97,4 @@ QPoint CMMI_DialItem::needleTip() const
     const QPoint p = pivot();
     return QPoint(ItemPaint::pixel(p.x() + std::trunc(std::cos(r) * needleLength)),
                   ItemPaint::pixel(p.y() - std::trunc(std::sin(r) * needleLength)));
-}
-
-void CMMI_DialItem::Draw(QPainter& painter, quint32 background)
-{
-    const ItemPaint::Box b = ItemPaint::box(bounds);
-    // Neither the hatch that stands for a missing face nor a face with transparent parts covers the
-    // needle drawn last.
-    ItemPaint::clear(painter, b, background);
-    if (selected) {
-        ItemPaint::outline(painter, b);
-        needsRedraw = 1;
-        return;
-    }
-    needsRedraw = 0;
-    ItemPaint::bitmap(painter, b, faceBitmap);
-    painter.save();
-    QPen pen(Colour::toQColor(needleColor), ItemPaint::penWidth(needleWidth));
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    painter.drawLine(pivot(), needleTip());
-    painter.restore();
 }

@@ -2,10 +2,7 @@
 
 #include "items/FormValueDlg.h"
 #include "items/ItemArchive.h"
-#include "items/ItemPaint.h"
 #include "link/Prompter.h"
-
-#include <QPainter>
 
 using ItemArchive::io;
 
@@ -50,16 +47,6 @@ void CMMI_DiscreteItem::Archive(CArchive& ar, int version)
     io(ar, request, version);
 }
 
-void CMMI_DiscreteItem::reloadResources()
-{
-    zeroBitmap = QImage();
-    oneBitmap = QImage();
-    if (useBitmap) {
-        zeroBitmap = ItemPaint::loadBitmap(zeroText);
-        oneBitmap = ItemPaint::loadBitmap(oneText);
-    }
-}
-
 void CMMI_DiscreteItem::insertJson(QJsonObject& o, int version) const
 {
     o.insert(QStringLiteral("useDefaultFont"), useDefaultFont);
@@ -91,44 +78,6 @@ QString CMMI_DiscreteItem::shownText() const
     if (request.completionCode != Completion::Success)
         return QStringLiteral("?");
     return CurrentState() ? oneText : zeroText;
-}
-
-void CMMI_DiscreteItem::Draw(QPainter& painter, quint32 background)
-{
-    needsRedraw = selected;
-    const ItemPaint::Box b = ItemPaint::box(bounds);
-    if (!useBitmap) {
-        ItemPaint::textItem(painter, b, selected != 0, transparent != 0, background, backColor,
-                            ItemPaint::itemFont(useDefaultFont != 0, logFont), textColor, shownText());
-        return;
-    }
-    // The "?" of a failed poll, the hatch of a missing bitmap and a bitmap with transparent parts
-    // leave pixels untouched: the box starts from the form background.
-    ItemPaint::clear(painter, b, background);
-    if (selected) {
-        ItemPaint::outline(painter, b);
-    } else if (request.completionCode != Completion::Success) {
-        ItemPaint::plainText(painter, b.left, b.top, QStringLiteral("?"));
-    } else {
-        ItemPaint::bitmap(painter, b, CurrentState() ? oneBitmap : zeroBitmap);
-    }
-}
-
-void CMMI_DiscreteItem::Print(QPainter& painter, int scale)
-{
-    if (!useBitmap)
-        ItemPaint::printText(painter, ItemPaint::box(bounds), scale, shownText(), useDefaultFont != 0,
-                             logFont);
-}
-
-void CMMI_DiscreteItem::FitToContent(const QPaintDevice* device)
-{
-    if (useBitmap)
-        return;
-    const QFont font = ItemPaint::itemFont(useDefaultFont != 0, logFont);
-    ItemPaint::fit(
-        bounds,
-        ItemPaint::textSize(zeroText, font, device).expandedTo(ItemPaint::textSize(oneText, font, device)));
 }
 
 bool CMMI_DiscreteItem::FillWriteRequest(CModbusMsg& write, int state) const

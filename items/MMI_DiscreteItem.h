@@ -4,7 +4,6 @@
 #include "link/FontRecord.h"
 #include "link/ModbusMsg.h"
 
-#include <QImage>
 #include <QString>
 
 // Modbus discrete variable (kind 2): shows one coil or input as one of two texts or two bitmaps.
@@ -14,18 +13,10 @@ public:
     explicit CMMI_DiscreteItem(const CFontRecord& defaultFont = CFontRecord());
 
     std::unique_ptr<CMMI_Item> clone() const override { return std::make_unique<CMMI_DiscreteItem>(*this); }
+    qint32 kind() const override { return DiscreteKind; }
     void Archive(CArchive& ar, int version) override;
-    // With useBitmap set, zeroText and oneText name the two bitmap files.
-    void reloadResources() override;
     QJsonObject toJson(int version) const override;
 
-    // The state's text (or, with useBitmap, the state's bitmap stretched over the box); "?" while the
-    // last answer is not a good one.
-    void Draw(QPainter& painter, quint32 background) override;
-    // The shown text; nothing in bitmap mode.
-    void Print(QPainter& painter, int scale) override;
-    // The larger width and height of the two state texts; in bitmap mode the box stays as it is.
-    void FitToContent(const QPaintDevice* device = nullptr) override;
     CModbusMsg* pollRequest() override { return &request; }
     // Asks for the new state, 0 or 1.
     std::unique_ptr<CModbusMsg> CreateWriteRequest(CPrompter& prompter) override;
@@ -45,12 +36,24 @@ public:
     QString zeroText = QStringLiteral("0");
     QString oneText = QStringLiteral("1");
     qint32 useBitmap = 0;
-    QImage zeroBitmap; // not stored
-    QImage oneBitmap;  // not stored
+    std::shared_ptr<const QImage> zeroBitmap; // not stored: loaded by the drawing
+    std::shared_ptr<const QImage> oneBitmap; // not stored: loaded by the drawing
     qint32 writeEnabled = 0;
 
 protected:
     // The fields up to the state texts, shared with the register bit item.
     void ArchiveHead(CArchive& ar);
     void insertJson(QJsonObject& o, int version) const;
+
+    // Drawn, printed and measured through ItemDrawing (items/ItemDraw.h), which picks the item's own.
+    friend struct ItemDrawing;
+    // With useBitmap set, zeroText and oneText name the two bitmap files.
+    void reloadResources();
+    // The state's text (or, with useBitmap, the state's bitmap stretched over the box); "?" while the
+    // last answer is not a good one.
+    void Draw(QPainter& painter, quint32 background);
+    // The shown text; nothing in bitmap mode.
+    void Print(QPainter& painter, int scale);
+    // The larger width and height of the two state texts; in bitmap mode the box stays as it is.
+    void FitToContent(const QPaintDevice* device = nullptr);
 };

@@ -13,4 +13,5 @@ public:
     }
 
     std::unique_ptr<CMMI_Item> clone() const override { return std::make_unique<CMMI_EllipseItem>(*this); }
+    qint32 kind() const override { return EllipseKind; }
 };

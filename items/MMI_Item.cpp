@@ -1,7 +1,6 @@
 #include "items/MMI_Item.h"
 
 #include "items/ItemArchive.h"
-#include "items/ItemPaint.h"
 #include "items/MMI_BarItem.h"
 #include "items/MMI_BmpItem.h"
 #include "items/MMI_DialItem.h"
@@ -15,11 +14,8 @@
 #include "items/MMI_TrendItem.h"
 #include "items/MMI_TxtItem.h"
 #include "link/Archive.h"
-#include "link/Colour.h"
 #include "link/FontRecord.h"
 #include "link/ModbusMsg.h"
-
-#include <QPainter>
 
 std::unique_ptr<CMMI_Item> CMMI_Item::create(qint32 kind)
 {
@@ -107,19 +103,6 @@ bool CMMI_Item::edgeHitTest(const QRect& bounds, qint64 band, qint64 smallest, c
     if (large && x >= left + band && x <= right - band && y >= top + band && y <= bottom - band)
         return false;
     return true;
-}
-
-void CMMI_Item::Draw(QPainter& painter, quint32 background)
-{
-    const ItemPaint::Box b = ItemPaint::box(bounds);
-    painter.save();
-    painter.setPen(QPen(Qt::black, 0));
-    painter.setBrush(Colour::toQColor(background));
-    const QRect r = ItemPaint::area(b);
-    if (r.isValid())
-        painter.drawRect(r.adjusted(0, 0, -1, -1));
-    painter.restore();
-    needsRedraw = selected;
 }
 
 std::unique_ptr<CModbusMsg> CMMI_Item::CreateWriteRequest(CPrompter& /*prompter*/)

@@ -9,6 +9,7 @@ class CArchive;
 class CFontRecord;
 class CPrompter;
 class CModbusMsg;
+class QImage;
 class QPaintDevice;
 class QPainter;
 
@@ -49,30 +50,19 @@ public:
     static bool isKnownKind(qint32 kind) { return kind >= FirstKind && kind <= LastKind; }
 
     virtual std::unique_ptr<CMMI_Item> clone() const { return std::make_unique<CMMI_Item>(*this); }
+    // The kind code of the item's class (not the stored itemType field); 0 for a bare item.
+    virtual qint32 kind() const { return 0; }
 
     // Writes the item's record (storing archive) or reads it into the item (loading archive) for the
-    // given file version number 1 to 10. Loading marks the item for redrawing; objects made from the
-    // stored fields (fonts, bitmaps) are rebuilt by reloadResources().
+    // given file version number 1 to 10. Loading marks the item for redrawing; the bitmaps that the
+    // stored fields name are loaded again by whoever draws the form (ItemDrawing::reloadResources).
     virtual void Archive(CArchive& ar, int version);
     // Storing only; the record of a const item.
     void store(CArchive& ar, int version) const { const_cast<CMMI_Item*>(this)->Archive(ar, version); }
 
-    // Loads what the stored fields name (bitmap files). Called by whoever shows the form after a load;
-    // a path that cannot be loaded leaves the bitmap absent.
-    virtual void reloadResources() {}
-
     // True when the point lies inside bounds, edges included.
     virtual bool HitTest(const QPoint& point) const;
 
-    // Draws the item on any painter; `background` is the form's background colour (0x00BBGGRR). Each
-    // item paints its whole box, so nothing needs erasing first. Drawing clears needsRedraw, except for
-    // a selected item, which keeps drawing. A bare item is a black outline filled with the background.
-    virtual void Draw(QPainter& painter, quint32 background);
-    // Prints the item with every coordinate multiplied by `scale`, in the printer's own pen, brush and
-    // font where the item has none of its own. Items that print nothing leave it empty.
-    virtual void Print(QPainter& /*painter*/, int /*scale*/) {}
-    // Sets right and bottom from the item's text, measured on the device (the screen when none).
-    virtual void FitToContent(const QPaintDevice* /*device*/ = nullptr) {}
     // The request that the form polls for this item at every refresh tick; none for items bound to no
     // point, and for the trend chart, whose pens poll on a schedule of their own.
     virtual CModbusMsg* pollRequest() { return nullptr; }
@@ -89,6 +79,22 @@ public:
     qint32 needsRedraw = 1; // not stored
 
 protected:
+    // Drawing is not the item's data: the paint library does it (items/ItemDraw.h), through these
+    // members of each kind, which ItemDrawing picks by kind().
+    friend struct ItemDrawing;
+    // Draws the item on any painter; `background` is the form's background colour (0x00BBGGRR). Each
+    // item paints its whole box, so nothing needs erasing first. Drawing clears needsRedraw, except for
+    // a selected item, which keeps drawing. A bare item is a black outline filled with the background.
+    void Draw(QPainter& painter, quint32 background);
+    // Prints the item with every coordinate multiplied by `scale`, in the printer's own pen, brush and
+    // font where the item has none of its own. Items that print nothing leave it empty.
+    void Print(QPainter& /*painter*/, int /*scale*/) {}
+    // Sets right and bottom from the item's text, measured on the device (the screen when none).
+    void FitToContent(const QPaintDevice* /*device*/ = nullptr) {}
+    // Loads what the stored fields name (bitmap files). Called by whoever shows the form after a load;
+    // a path that cannot be loaded leaves the bitmap absent.
+    void reloadResources() {}
+
     // The hit test of items picked only near their edges: a point outside bounds grown by `band` misses,
     // and so does one inside bounds shrunk by `band` when the item is wider and taller than
     // `smallest`; every other point hits.

@@ -12,6 +12,7 @@ public:
     {
         return std::make_unique<CMMI_RegisterBitItem>(*this);
     }
+    qint32 kind() const override { return RegisterBitKind; }
     // As the discrete item, but the state texts and bitmap flag are in every version, followed by
     // the bit index.
     void Archive(CArchive& ar, int version) override;

@@ -2,10 +2,7 @@
 
 #include "items/FormValueDlg.h"
 #include "items/ItemArchive.h"
-#include "items/ItemPaint.h"
 #include "link/Prompter.h"
-
-#include <QPainter>
 
 using ItemArchive::io;
 
@@ -86,27 +83,6 @@ QString CMMI_RegisterItem::shownText() const
     if (request.completionCode != Completion::Success)
         return QStringLiteral("?");
     return FormatValue();
-}
-
-void CMMI_RegisterItem::Draw(QPainter& painter, quint32 background)
-{
-    needsRedraw = selected;
-    const QSize size = ItemPaint::textItem(
-        painter, ItemPaint::box(bounds), selected != 0, transparent != 0, background, backColor,
-        ItemPaint::itemFont(useDefaultFont != 0, logFont), textColor, shownText());
-    // The box follows the text from one paint to the next.
-    ItemPaint::fit(bounds, size);
-}
-
-void CMMI_RegisterItem::Print(QPainter& painter, int scale)
-{
-    ItemPaint::printText(painter, ItemPaint::box(bounds), scale, shownText(), useDefaultFont != 0, logFont);
-}
-
-void CMMI_RegisterItem::FitToContent(const QPaintDevice* device)
-{
-    ItemPaint::fit(bounds, ItemPaint::textSize(FormatValue(),
-                                               ItemPaint::itemFont(useDefaultFont != 0, logFont), device));
 }
 
 std::unique_ptr<CModbusMsg> CMMI_RegisterItem::newWrite() const

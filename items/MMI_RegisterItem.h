@@ -13,14 +13,10 @@ public:
     explicit CMMI_RegisterItem(const CFontRecord& defaultFont = CFontRecord());
 
     std::unique_ptr<CMMI_Item> clone() const override { return std::make_unique<CMMI_RegisterItem>(*this); }
+    qint32 kind() const override { return RegisterKind; }
     void Archive(CArchive& ar, int version) override;
     QJsonObject toJson(int version) const override;
 
-    // The value text at the top-left corner; the box then follows the text's size.
-    void Draw(QPainter& painter, quint32 background) override;
-    // The shown text (a dial prints its value as text too).
-    void Print(QPainter& painter, int scale) override;
-    void FitToContent(const QPaintDevice* device = nullptr) override;
     CModbusMsg* pollRequest() override { return &request; }
     // Asks for a value within the format's limits, starting from the current one.
     std::unique_ptr<CModbusMsg> CreateWriteRequest(CPrompter& prompter) override;
@@ -55,4 +51,12 @@ protected:
     // version 4 have no raw range, and their binary and long formats had no decimal places.
     void ArchiveRegisterFields(CArchive& ar, int version);
     void insertRegisterJson(QJsonObject& o) const;
+
+    // Drawn, printed and measured through ItemDrawing (items/ItemDraw.h), which picks the item's own.
+    friend struct ItemDrawing;
+    // The value text at the top-left corner; the box then follows the text's size.
+    void Draw(QPainter& painter, quint32 background);
+    // The shown text (a dial prints its value as text too).
+    void Print(QPainter& painter, int scale);
+    void FitToContent(const QPaintDevice* device = nullptr);
 };

@@ -2,7 +2,6 @@
 
 #include "items/EnumChoiceDlg.h"
 #include "items/ItemArchive.h"
-#include "items/ItemPaint.h"
 #include "link/Prompter.h"
 
 #include <QJsonArray>
@@ -75,15 +74,6 @@ QString CMMI_TextEnumItem::shownText() const
     if (request.completionCode != Completion::Success)
         return QStringLiteral("?");
     return enumerationText();
-}
-
-void CMMI_TextEnumItem::FitToContent(const QPaintDevice* device)
-{
-    const QFont font = ItemPaint::itemFont(useDefaultFont != 0, logFont);
-    QSize largest(0, 0);
-    for (const CTextEnumeration& e : entries)
-        largest = largest.expandedTo(ItemPaint::textSize(e.text, font, device));
-    ItemPaint::fit(bounds, largest);
 }
 
 std::unique_ptr<CModbusMsg> CMMI_TextEnumItem::CreateWriteRequest(CPrompter& prompter)

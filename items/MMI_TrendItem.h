@@ -42,6 +42,7 @@ public:
     CMMI_TrendItem();
 
     std::unique_ptr<CMMI_Item> clone() const override { return std::make_unique<CMMI_TrendItem>(*this); }
+    qint32 kind() const override { return TrendKind; }
     // Files before version 4 carry neither the span unit nor the pens' raw ranges. Loading restarts the
     // sample countdown.
     void Archive(CArchive& ar, int version) override;
@@ -63,10 +64,6 @@ public:
     // is marked for redrawing whether or not a pen took it.
     void takeSample(const CModbusMsg& answer);
 
-    // Background, border, grid, pen 1's limits and the pens' traces; only an outline while selected.
-    void Draw(QPainter& painter, quint32 background) override;
-    // Frame, grid, labels and traces, scaled, in the printer's pen and brush.
-    void Print(QPainter& painter, int scale) override;
     // The y of a value on a pen's chart between the box's top and bottom edges.
     static int sampleY(float v, float chartLow, float chartHigh, int top, int bottom);
 
@@ -84,4 +81,12 @@ public:
 
 private:
     void paintChart(QPainter& painter, int scale, bool colours) const;
+
+protected:
+    // Drawn, printed and measured through ItemDrawing (items/ItemDraw.h), which picks the item's own.
+    friend struct ItemDrawing;
+    // Background, border, grid, pen 1's limits and the pens' traces; only an outline while selected.
+    void Draw(QPainter& painter, quint32 background);
+    // Frame, grid, labels and traces, scaled, in the printer's pen and brush.
+    void Print(QPainter& painter, int scale);
 };

@@ -12,11 +12,9 @@ public:
     explicit CMMI_TxtItem(const CFontRecord& defaultFont = CFontRecord());
 
     std::unique_ptr<CMMI_Item> clone() const override { return std::make_unique<CMMI_TxtItem>(*this); }
+    qint32 kind() const override { return TextKind; }
     void Archive(CArchive& ar, int version) override;
     QJsonObject toJson(int version) const override;
-    void Draw(QPainter& painter, quint32 background) override;
-    void Print(QPainter& painter, int scale) override;
-    void FitToContent(const QPaintDevice* device = nullptr) override;
 
     QString text;
     qint32 useDefaultFont = 1;
@@ -24,4 +22,11 @@ public:
     quint32 textColor = 0x000000;
     quint32 backColor = 0xFFFFFF;
     CFontRecord logFont;
+
+protected:
+    // Drawn, printed and measured through ItemDrawing (items/ItemDraw.h), which picks the item's own.
+    friend struct ItemDrawing;
+    void Draw(QPainter& painter, quint32 background);
+    void Print(QPainter& painter, int scale);
+    void FitToContent(const QPaintDevice* device = nullptr);
 };

@@ -2,10 +2,6 @@
 
 #include "link/Archive.h"
 
-#include <QFontDatabase>
-
-#include <algorithm>
-#include <cstdlib>
 
 CFontRecord::CFontRecord() : face(FaceNameSize, '\0')
 {
@@ -65,40 +61,4 @@ void CFontRecord::setFaceName(const QString& name)
     QByteArray f = name.toLatin1().left(FaceNameSize - 1);
     f.resize(FaceNameSize, '\0');
     face = f;
-}
-
-QFont CFontRecord::toQFont() const
-{
-    const QString name = faceName();
-    QFont font;
-    if (name.isEmpty() || name.compare(QLatin1String("Courier"), Qt::CaseInsensitive) == 0) {
-        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    } else {
-        font.setFamily(name);
-        if ((pitchAndFamily & 0x03) == 1)
-            font.setStyleHint(QFont::Monospace);
-    }
-    const int size = std::clamp(std::abs(height), 1, 500);
-    if (height < 0)
-        font.setPixelSize(size);
-    else if (height > 0)
-        font.setPixelSize(std::max(1, size * 4 / 5)); // a cell height includes the internal leading
-    font.setWeight(static_cast<QFont::Weight>(std::clamp(weight == 0 ? 400 : weight, 1, 1000)));
-    font.setItalic(italic != 0);
-    font.setUnderline(underline != 0);
-    font.setStrikeOut(strikeOut != 0);
-    return font;
-}
-
-CFontRecord CFontRecord::fromQFont(const QFont& font)
-{
-    CFontRecord r;
-    r.height = font.pixelSize() > 0 ? -font.pixelSize() : -qRound(font.pointSizeF() * 96.0 / 72.0);
-    r.weight = font.weight();
-    r.italic = font.italic() ? 1 : 0;
-    r.underline = font.underline() ? 1 : 0;
-    r.strikeOut = font.strikeOut() ? 1 : 0;
-    r.pitchAndFamily = font.fixedPitch() ? 0x31 : 0x22;
-    r.setFaceName(font.family());
-    return r;
 }

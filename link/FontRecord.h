@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFont>
+#include <QString>
 
 class CArchive;
 
 // The 60-byte font record kept in the settings file, scan documents and form items. Kept byte-exact;
-// converted to a QFont only for drawing.
+// converted to a QFont only for drawing (link/Fonts.h).
 class CFontRecord
 {
 public:
@@ -22,11 +22,6 @@ public:
     // Face name up to the first NUL.
     QString faceName() const;
     void setFaceName(const QString& face);
-
-    // Negative height is a pixel size, positive a cell height; "Courier" falls back to the system's
-    // monospace font.
-    QFont toQFont() const;
-    static CFontRecord fromQFont(const QFont& font);
 
     bool operator==(const CFontRecord& other) const = default;
 

@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "display/DataViewAccessible.h"
 #include "link/Connect.h"
+#include "link/Fonts.h"
 #include "link/ConnectionList.h"
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
@@ -483,7 +484,7 @@ TEST_F(DataView, ImportedNamesScalesAndUnitsShowInTheLinesAndRawValuesOnDemand)
     EXPECT_EQ(view->layout().cachedLine(3), QStringLiteral("40004:"));
     // Columns are as wide as the named lines.
     EXPECT_GT(view->layout().columnWidth,
-              QFontMetrics(doc->display().font.toQFont()).horizontalAdvance(view->layout().cachedLine(1)));
+              QFontMetrics(Fonts::toQFont(doc->display().font)).horizontalAdvance(view->layout().cachedLine(1)));
     saveShot(*child, "data-view-names");
 
     frame.execute(CMainFrame::RawValues);

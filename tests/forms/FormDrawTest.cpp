@@ -1,4 +1,5 @@
 // Form items drawn on a QImage, their hit tests, their write requests and hostile stored values.
+#include "items/ItemDraw.h"
 #include "items/MMI_Item.h"
 
 #include "forms/ScriptedFormAnswers.h"
@@ -43,7 +44,7 @@ QImage draw(CMMI_Item& item, QSize size = QSize(300, 300))
     QImage image(size, QImage::Format_RGB32);
     image.fill(Colour::toQColor(kCanvas));
     QPainter painter(&image);
-    item.Draw(painter, kCanvas);
+    ItemDrawing::draw(item, painter, kCanvas);
     return image;
 }
 
@@ -259,7 +260,7 @@ TEST(FormDraw, EveryItemPaintsItsWholeBox)
         d->useBitmap = 1;
         d->zeroText = QStringLiteral("/no/zero.bmp");
         d->oneText = QStringLiteral("/no/one.bmp");
-        d->reloadResources();
+        ItemDrawing::reloadResources(*d);
         answer(d->request, {1}, code);
         return d;
     };
@@ -279,7 +280,7 @@ TEST(FormDraw, EveryItemPaintsItsWholeBox)
          [] {
              auto b = std::make_unique<CMMI_BmpItem>();
              b->path = QStringLiteral("/no/such/picture.bmp");
-             b->reloadResources();
+             ItemDrawing::reloadResources(*b);
              return b;
          }},
         {"bar after a failed poll", [&] { return barOf(Completion::Timeout, false); }},
@@ -312,7 +313,7 @@ TEST(FormDraw, EveryItemPaintsItsWholeBox)
         QPainter painter(&image);
         const QRect inside = ItemPaint::area(ItemPaint::box(item->bounds));
         painter.fillRect(inside, Colour::toQColor(kStale));
-        item->Draw(painter, kCanvas);
+        ItemDrawing::draw(*item, painter, kCanvas);
         painter.end();
         EXPECT_EQ(count(image, ItemPaint::area(ItemPaint::box(item->bounds)), kStale), 0) << c.item;
     }
@@ -428,7 +429,7 @@ TEST(FormDraw, HotTextDrawsPressed)
     EXPECT_TRUE(is(image, 10, 10, kBack));  // the border takes the back colour
     EXPECT_TRUE(is(image, 100, 40, kFill)); // the colours swap
     EXPECT_EQ(hot.needsRedraw, 1);
-    hot.FitToContent();
+    ItemDrawing::fitToContent(hot);
     const QSize text = ItemPaint::textSize(hot.text, ItemPaint::stockFont());
     EXPECT_EQ(hot.bounds.right(), 10 + text.width() + 4);
 }
@@ -437,8 +438,8 @@ TEST(FormDraw, MissingBitmapIsAHatchedOutline)
 {
     CMMI_BmpItem bmp;
     bmp.path = QStringLiteral("/no/such/picture.bmp");
-    bmp.reloadResources();
-    EXPECT_TRUE(bmp.bitmap.isNull());
+    ItemDrawing::reloadResources(bmp);
+    EXPECT_FALSE(bmp.bitmap);
     bmp.bounds = box(10, 10, 60, 60);
     const QImage image = draw(bmp);
     EXPECT_TRUE(is(image, 10, 30, 0x000000));
@@ -450,8 +451,8 @@ TEST(FormDraw, MissingBitmapIsAHatchedOutline)
     // A directory, a device or a pipe is no bitmap.
     for (const char* path : {"/tmp", "/dev/zero"}) {
         bmp.path = QString::fromLatin1(path);
-        bmp.reloadResources();
-        EXPECT_TRUE(bmp.bitmap.isNull()) << path;
+        ItemDrawing::reloadResources(bmp);
+        EXPECT_FALSE(bmp.bitmap) << path;
     }
 
     // A coil shown by bitmaps that are missing: the placeholder too.
@@ -459,7 +460,7 @@ TEST(FormDraw, MissingBitmapIsAHatchedOutline)
     coil.useBitmap = 1;
     coil.zeroText = QStringLiteral("/no/zero.bmp");
     coil.oneText = QStringLiteral("/no/one.bmp");
-    coil.reloadResources();
+    ItemDrawing::reloadResources(coil);
     coil.bounds = box(10, 10, 60, 60);
     answer(coil.request, {1});
     EXPECT_GT(count(draw(coil), QRect(12, 12, 46, 46), 0x000000), 40);
@@ -473,7 +474,7 @@ TEST(FormDraw, BitmapStretchedOverItsBox)
     ASSERT_TRUE(picture.save(path, "BMP"));
     CMMI_BmpItem bmp;
     bmp.path = path;
-    bmp.reloadResources();
+    ItemDrawing::reloadResources(bmp);
     bmp.bounds = box(10, 10, 60, 60);
     EXPECT_EQ(count(draw(bmp), QRect(10, 10, 50, 50), kFill), 50 * 50);
 }
@@ -676,9 +677,9 @@ TEST(FormDraw, HostileStoredValues)
                     draw(*item, QSize(64, 64));
                     QImage page(64, 64, QImage::Format_RGB32);
                     QPainter painter(&page);
-                    item->Print(painter, 100);
+                    ItemDrawing::print(*item, painter, 100);
                 }
-                item->FitToContent();
+                ItemDrawing::fitToContent(*item);
                 item->HitTest(QPoint(0, 0));
                 item->HitTest(QPoint(big, small));
                 if (auto* trend = dynamic_cast<CMMI_TrendItem*>(item.get())) {

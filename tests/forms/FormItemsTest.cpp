@@ -1,3 +1,4 @@
+#include "items/ItemDraw.h"
 #include "items/FormItemList.h"
 
 #include "forms/GoldenBytes.h"
@@ -784,13 +785,13 @@ TEST(FormItem, MissingBitmapLeavesTheBitmapAbsent)
 {
     CMMI_BmpItem bmp;
     bmp.path = QStringLiteral("/nonexistent/picture.bmp");
-    bmp.reloadResources();
-    EXPECT_TRUE(bmp.bitmap.isNull());
+    ItemDrawing::reloadResources(bmp);
+    EXPECT_FALSE(bmp.bitmap);
     CMMI_DiscreteItem d;
     d.useBitmap = 1;
     d.zeroText = QStringLiteral("/nonexistent/0.bmp");
-    d.reloadResources();
-    EXPECT_TRUE(d.zeroBitmap.isNull());
+    ItemDrawing::reloadResources(d);
+    EXPECT_FALSE(d.zeroBitmap);
 }
 
 } // namespace

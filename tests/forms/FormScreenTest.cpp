@@ -3,6 +3,7 @@
 #include "forms/FormScreen.h"
 
 #include "forms/ScriptedFormAnswers.h"
+#include "items/ItemDraw.h"
 #include "items/MMI_DialItem.h"
 #include "items/MMI_DiscreteItem.h"
 #include "items/MMI_HotTxtItem.h"
@@ -231,7 +232,7 @@ TEST_F(FormScreenTest, RedrawnItemsLeaveNothingOfTheirLastDrawing)
     coil->useBitmap = 1;
     coil->zeroText = QStringLiteral("/no/zero.bmp");
     coil->oneText = QStringLiteral("/no/one.bmp");
-    coil->reloadResources();
+    ItemDrawing::reloadResources(*coil);
     coil->bounds = QRect(QPoint(130, 10), QPoint(170, 50));
     // A trend whose third poll failed.
     auto* trend = static_cast<CMMI_TrendItem*>(doc.formItems().append(std::make_unique<CMMI_TrendItem>()));

@@ -240,8 +240,9 @@ TEST_F(PropertyDlgTest, DiscreteVariable)
          {},
          [](const CMMI_DiscreteItem& i) {
              EXPECT_EQ(i.useBitmap, 1);
-             EXPECT_EQ(i.zeroBitmap.size(), QSize(4, 4));
-             EXPECT_EQ(i.oneBitmap.size(), QSize(6, 6));
+             ASSERT_TRUE(i.zeroBitmap && i.oneBitmap);
+             EXPECT_EQ(i.zeroBitmap->size(), QSize(4, 4));
+             EXPECT_EQ(i.oneBitmap->size(), QSize(6, 6));
              EXPECT_EQ(i.bounds, QRect(QPoint(5, 5), QPoint(45, 35)));
          }},
         {"slave not a number", {{{Dlg::SlaveId, "one"}}}, QStringLiteral("Please enter an integer."), {}},
@@ -480,7 +481,8 @@ TEST_F(PropertyDlgTest, RectangleAndBitmap)
     EXPECT_EQ(dlg.text(CBmpPropDlg::SourceId), path);
     EXPECT_EQ(okWith(dlg, {}), QString());
     EXPECT_EQ(bmp.path, path);
-    EXPECT_EQ(bmp.bitmap.size(), QSize(8, 5));
+    ASSERT_TRUE(bmp.bitmap);
+    EXPECT_EQ(bmp.bitmap->size(), QSize(8, 5));
     dlg.setText(CBmpPropDlg::SourceId, QString(300, QLatin1Char('a')));
     EXPECT_EQ(dlg.text(CBmpPropDlg::SourceId).size(), 199);
 }

@@ -346,7 +346,9 @@ TEST_F(ScriptPeerTest, SignalStopsTheRunAfterItsStepWithSummaryAndReport)
         QByteArray out;
         QDeadlineTimer ready(20000);
         if (c.silentSlave) {
-            QThread::msleep(1000); // connected, the first step sent and unanswered
+            // Connected, the first step sent and unanswered (a start slowed by load still has its step
+            // out by then); the run ends when the step's time-out does, within 3 s of sending.
+            QThread::msleep(2000);
         } else {
             while (out.count("PASSED") < 2 && !ready.hasExpired() && p.state() == QProcess::Running) {
                 p.waitForReadyRead(100);

@@ -2,6 +2,7 @@
 // sampled, whatever their stored values.
 #include "scan/DocumentFile.h"
 
+#include "items/ItemDraw.h"
 #include "items/MMI_TrendItem.h"
 #include "link/Archive.h"
 #include "link/ModbusMsg.h"
@@ -33,11 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Bitmap paths name files of the machine: left unloaded here.
         {
             QPainter painter(&screen);
-            item->Draw(painter, record.backgroundColour);
+            ItemDrawing::draw(*item, painter, record.backgroundColour);
         }
         {
             QPainter painter(&page);
-            item->Print(painter, 13);
+            ItemDrawing::print(*item, painter, 13);
         }
         item->HitTest(QPoint(5, 5));
         if (CModbusMsg* request = item->pollRequest())
@@ -50,13 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 trend->takeSample(sample);
             }
             QPainter painter(&screen);
-            trend->Draw(painter, 0);
+            ItemDrawing::draw(*trend, painter, 0);
         }
         {
             QPainter painter(&screen);
-            item->Draw(painter, record.backgroundColour);
+            ItemDrawing::draw(*item, painter, record.backgroundColour);
         }
-        item->FitToContent();
+        ItemDrawing::fitToContent(*item);
     }
     return 0;
 }
