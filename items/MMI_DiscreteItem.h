@@ -37,7 +37,7 @@ public:
     QString oneText = QStringLiteral("1");
     qint32 useBitmap = 0;
     std::shared_ptr<const QImage> zeroBitmap; // not stored: loaded by the drawing
-    std::shared_ptr<const QImage> oneBitmap; // not stored: loaded by the drawing
+    std::shared_ptr<const QImage> oneBitmap;  // not stored: loaded by the drawing
     qint32 writeEnabled = 0;
 
 protected:

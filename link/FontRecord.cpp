@@ -2,7 +2,6 @@
 
 #include "link/Archive.h"
 
-
 CFontRecord::CFontRecord() : face(FaceNameSize, '\0')
 {
     setFaceName(QStringLiteral("Courier"));

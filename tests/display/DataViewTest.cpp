@@ -6,8 +6,8 @@
 #include "app/MainFrame.h"
 #include "display/DataViewAccessible.h"
 #include "link/Connect.h"
-#include "link/Fonts.h"
 #include "link/ConnectionList.h"
+#include "link/Fonts.h"
 #include "scan/DocumentHost.h"
 #include "scan/Quorvel64Doc.h"
 #include "support/DocumentSetup.h"
@@ -483,8 +483,9 @@ TEST_F(DataView, ImportedNamesScalesAndUnitsShowInTheLinesAndRawValuesOnDemand)
     EXPECT_EQ(view->layout().cachedLine(2), QStringLiteral("40003 Level            3.1416 m"));
     EXPECT_EQ(view->layout().cachedLine(3), QStringLiteral("40004:"));
     // Columns are as wide as the named lines.
-    EXPECT_GT(view->layout().columnWidth,
-              QFontMetrics(Fonts::toQFont(doc->display().font)).horizontalAdvance(view->layout().cachedLine(1)));
+    EXPECT_GT(
+        view->layout().columnWidth,
+        QFontMetrics(Fonts::toQFont(doc->display().font)).horizontalAdvance(view->layout().cachedLine(1)));
     saveShot(*child, "data-view-names");
 
     frame.execute(CMainFrame::RawValues);

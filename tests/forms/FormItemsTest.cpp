@@ -1,7 +1,7 @@
-#include "items/ItemDraw.h"
 #include "items/FormItemList.h"
 
 #include "forms/GoldenBytes.h"
+#include "items/ItemDraw.h"
 #include "items/MMI_BarItem.h"
 #include "items/MMI_BmpItem.h"
 #include "items/MMI_DialItem.h"
@@ -403,6 +403,12 @@ TEST(FormItem, CreateMakesTheClassOfEachKindWithItsCode)
         const auto item = CMMI_Item::create(code);
         ASSERT_TRUE(item) << code;
         EXPECT_EQ(item->itemType, code);
+        // Drawing picks the item's class by kind(): a class whose kind() is not its own code draws as
+        // another kind. The stored itemType field does not change it.
+        EXPECT_EQ(item->kind(), code);
+        EXPECT_EQ(item->clone()->kind(), code);
+        item->itemType = 99;
+        EXPECT_EQ(item->kind(), code);
         EXPECT_EQ(item->needsRedraw, 1);
         EXPECT_EQ(item->selected, 0);
         EXPECT_EQ(item->bounds, QRect(QPoint(0, 0), QPoint(0, 0)));
