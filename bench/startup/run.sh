@@ -25,13 +25,19 @@ until /usr/bin/python3 -c "import socket,sys; socket.create_connection(('127.0.0
 done
 
 q="$build/app/quorvel64"
-# Prints "wall-ms cpu-ms peak-KB" of one run.
+# Prints "wall-ms cpu-ms peak-KB" of one run: the child's own rusage and a monotonic clock, in
+# microseconds (time(1) prints hundredths of a second, coarser than a start-up).
 once() {
-    /usr/bin/time -f "%e %U %S %M" -o "$build/startup-time.txt" taskset -c "$cpu" "$@" >/dev/null 2>&1 || {
-        echo "failed: $*" >&2
-        exit 1
-    }
-    awk '{ printf "%.2f %.2f %d\n", $1 * 1000, ($2 + $3) * 1000, $4 }' "$build/startup-time.txt"
+    taskset -c "$cpu" /usr/bin/python3 -c '
+import os, subprocess, sys, time
+t0 = time.monotonic()
+p = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+_, status, ru = os.wait4(p.pid, 0)
+wall = time.monotonic() - t0
+if status != 0:
+    sys.exit("failed: " + " ".join(sys.argv[1:]))
+print("%.2f %.2f %d" % (wall * 1000, (ru.ru_utime + ru.ru_stime) * 1000, ru.ru_maxrss))
+' "$@" || exit 1
 }
 # The median of column $1 of the lines on stdin.
 median() {
