@@ -226,8 +226,10 @@ int Connection::readOnCaller()
         return -1;
     asio::post(m_engine.io(), [self = shared_from_this()] {
         Lock lock(self->m_exchangeMutex);
-        if (!self->m_tornDown)
-            self->m_transport->leaveReadingToCaller();
+        if (self->m_tornDown)
+            return;
+        self->m_callerReads = true;
+        self->m_transport->leaveReadingToCaller();
     });
     return fd;
 }
@@ -235,6 +237,11 @@ int Connection::readOnCaller()
 int Connection::serve(uint32_t& tag, uint32_t& count)
 {
     std::array<uint8_t, 4096> in;
+    // Read under the exchange's lock: bytes read here cannot reach an exchange that began after the
+    // input queue was emptied for it.
+    Lock lock(m_exchangeMutex);
+    if (m_tornDown || m_closed.load())
+        return 0;
     const long n = m_transport->readDirect(in.data(), in.size());
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
         return 0;
@@ -248,19 +255,72 @@ int Connection::serve(uint32_t& tag, uint32_t& count)
         });
         return MB_ERR_NOT_CONNECTED;
     }
-    Lock lock(m_exchangeMutex);
-    if (m_tornDown || m_closed.load())
+    // Complete, bad, or waiting for more bytes, a silence (serial framings) or the time-out.
+    Framer::Status status = take(in.data(), size_t(n));
+    if (!m_inExchange)
         return 0;
-    // Frames with transaction ids: complete, bad, or waiting for more bytes or the time-out.
-    const Framer::Status status = take(in.data(), size_t(n));
-    if (!m_inExchange || status == Framer::Status::NeedMore)
+    if (!m_link.mbapFraming && !m_isRaw)
+        status = sift(status);
+    if (status == Framer::Status::NeedMore) {
+        if (m_framer->silenceGapUs())
+            watchSilence();
         return 0;
+    }
     const bool answer = status == Framer::Status::Complete;
     const Completed done =
         complete(answer ? MB_OK : MB_ERR_CHECKSUM, answer ? Outcome::Answer : Outcome::BadFrame, lock);
     tag = done.tag;
     count = done.count;
     return 1;
+}
+
+void Connection::watchSilence()
+{
+    if (m_silenceWatched)
+        return; // the look already due sees the bytes taken since
+    m_silenceWatched = true;
+    if (m_engine.onIoThread()) {
+        startSilenceWatch();
+        return;
+    }
+    asio::post(m_engine.io(), [self = shared_from_this()] {
+        Lock lock(self->m_exchangeMutex);
+        if (!self->m_tornDown)
+            self->startSilenceWatch();
+    });
+}
+
+void Connection::startSilenceWatch()
+{
+    const uint32_t gap = m_framer->silenceGapUs();
+    auto due = m_lastByte + std::chrono::microseconds(gap);
+    // Bytes wait that the caller has not read yet: the line is not silent. Looked at again one gap on.
+    if (m_transport->inputPending())
+        due = std::max(due, Clock::now() + std::chrono::microseconds(gap));
+    m_silenceTimer.expires_at(due);
+    m_silenceTimer.async_wait([self = shared_from_this()](const std::error_code& ec) {
+        if (!ec)
+            self->onSilenceWatch();
+    });
+}
+
+void Connection::onSilenceWatch()
+{
+    Lock lock(m_exchangeMutex);
+    m_silenceWatched = false;
+    if (m_tornDown || !m_inExchange)
+        return;
+    const uint32_t gap = m_framer->silenceGapUs();
+    if (gap == 0)
+        return;
+    if (Clock::now() < m_lastByte + std::chrono::microseconds(gap) || m_transport->inputPending()) {
+        m_silenceWatched = true;
+        startSilenceWatch();
+        return;
+    }
+    const Framer::Status status = m_framer->silence();
+    if (status != Framer::Status::NeedMore)
+        handle(status, lock);
 }
 
 // --- I/O thread ---
@@ -401,9 +461,14 @@ bool Connection::prepareExchange()
     if (!ok)
         return false;
     // On a line without transaction ids whatever arrived since the last answer is no answer to this
-    // request.
-    if (!m_link.mbapFraming)
+    // request. After an answer taken whole, with nothing after it, nothing is owed and nothing came:
+    // the slave has said all it had to say to the last request, and a byte that comes now is noise
+    // that would come as well a moment after emptying the queue (the sifting and the CRC deal with
+    // it). Emptying is kept for what can be left over: after a time-out (the late answer), a bad or
+    // unfitting frame, a broadcast, bytes between exchanges, bytes after the answer.
+    if (!m_link.mbapFraming && m_staleInput)
         m_transport->discardInput();
+    m_staleInput = true;
     m_recovering = false;
     m_afterBroadcast = m_request.expect.noAnswer;
     m_held = -1;
@@ -460,6 +525,7 @@ Framer::Status Connection::take(const uint8_t* data, size_t size)
 {
     m_lastByte = Clock::now();
     if (!m_inExchange) {
+        m_staleInput = true;
         m_framer->between(data, size); // between requests: a late answer or noise
         // Taken for the answer that is owed longest; the line is left silent before the next request.
         if (!m_owed.empty())
@@ -484,8 +550,12 @@ void Connection::handle(Framer::Status status, Lock& lock)
         finish(MB_ERR_CHECKSUM, Outcome::BadFrame, lock);
         break;
     case Framer::Status::NeedMore:
-        if (const uint32_t gap = m_framer->silenceGapUs())
-            armSilence(gap);
+        if (const uint32_t gap = m_framer->silenceGapUs()) {
+            if (m_callerReads)
+                watchSilence();
+            else
+                armSilence(gap);
+        }
         break;
     }
 }
@@ -639,6 +709,8 @@ Connection::Completed Connection::complete(int code, Outcome outcome, Lock& lock
             r.header = a.header;
         }
         r.code = code;
+        // Exception answers (the codes below the library's own) are whole frames as well.
+        m_staleInput = outcome != Outcome::Answer || code >= MB_ERR_OVERRUN || m_framer->leftover();
         r.traffic.swap(m_traffic);
         r.trafficCount = m_trafficCount;
         r.tag = ++m_nextTag;

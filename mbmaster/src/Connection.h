@@ -129,6 +129,11 @@ private:
     void armDeadline();
     void onDeadline(const std::error_code& ec);
     void armSilence(uint32_t gapUs);
+    /// A line read on the caller's thread: the I/O thread looks for the silence after the bytes the
+    /// caller took (one timer per exchange, moved on lazily). From any thread.
+    void watchSilence();
+    void startSilenceWatch();
+    void onSilenceWatch();
     /// Completes the request; releases `lock` before the callback runs.
     void finish(int code, Outcome outcome, Lock& lock);
     struct Completed
@@ -187,7 +192,12 @@ private:
     std::chrono::steady_clock::time_point m_lastEnd;
     std::chrono::steady_clock::time_point m_lastByte; // the last byte received, in an exchange or not
     bool m_recovering = false;                        // the last exchange timed out
-    bool m_afterBroadcast = false;                    // the last exchange was a broadcast
+    // Something of an earlier exchange may wait unread in the input queue, which is emptied before the
+    // next request then: set by every end of an exchange but an answer taken whole with nothing after it.
+    bool m_staleInput = true;
+    bool m_callerReads = false;    // the caller's thread reads the link (readOnCaller)
+    bool m_silenceWatched = false; // watchSilence(): a look is due on the I/O thread
+    bool m_afterBroadcast = false; // the last exchange was a broadcast
     // Links without transaction ids: requests that timed out since the last answer taken, whose answers
     // may still come, oldest first (a few; each forgotten after kOwedSpan time-outs). A slave answers
     // in order, so an answer taken settles them all. An answer that fits one of them and the request as

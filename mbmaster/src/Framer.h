@@ -50,6 +50,8 @@ public:
     /// Bytes that arrived while no request was out (a late answer, noise). Framings without transaction
     /// ids drop them; modbus/TCP follows its stream with them, so the next answer is found where it starts.
     virtual void between(const uint8_t* /*data*/, size_t /*size*/) {}
+    /// After Complete: bytes came after the answer in what was fed (noise, a second answer).
+    virtual bool leftover() const { return false; }
     /// The line has been silent for silenceGapUs() since the last byte.
     virtual Status silence() { return Status::NeedMore; }
     /// The silence that would end or discard something now, in microseconds; 0 when none would.
@@ -89,6 +91,7 @@ public:
     void expect(const Expectation& e) override;
     Status feed(const uint8_t* data, size_t size) override;
     Status resume() override;
+    bool leftover() const override { return m_done && m_taken < m_buffer.size(); }
     Status silence() override;
     uint32_t silenceGapUs() const override;
 
@@ -117,6 +120,7 @@ public:
     void expect(const Expectation& e) override;
     Status feed(const uint8_t* data, size_t size) override;
     Status resume() override;
+    bool leftover() const override { return m_done && !m_rest.empty(); }
     Status silence() override;
     uint32_t silenceGapUs() const override;
 

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string_view>
 
@@ -68,12 +69,23 @@ public:
     uint32_t rtuGapUs() const override { return m_gapUs; }
     bool canWriteDirect() const override { return !m_rtsToggle && !m_dsrWait; }
     long writeDirect(const uint8_t* data, size_t size) override;
+    /// A line of its own whose frames go out as they are: a modem call is read here, for the modem's
+    /// "NO CARRIER" in the stream and its carrier watch.
+    bool canReadDirect() const override { return m_role == Role::Line && canWriteDirect(); }
+    int watchDescriptor() override;
+    void leaveReadingToCaller() override;
+    long readDirect(uint8_t* data, size_t size) override;
+    void readFailed(const std::error_code& ec) override;
+    bool inputPending() override;
 
 private:
     void startRead();
     void waitForDsr();
     void raiseRtsThenWrite();
     void startWrite();
+    /// Writes of a line left to the caller's reading: straight to the descriptor, the rest retried.
+    void writeReleased();
+    void release();
     void afterWrite(const std::error_code& ec);
     void waitForDrain(int attempts);
     void written(const std::error_code& ec);
@@ -97,6 +109,13 @@ private:
     size_t m_carrierMatch = 0;
     std::mutex m_fdMutex;            // the descriptor against writeDirect() from other threads
     std::atomic<int> m_directFd{-1}; // the open line while reading goes on, else -1
+    // The caller reads the line: the descriptor is out of the I/O loop (no wake-up for each answer),
+    // ours to close. Until then m_line owns it.
+    bool m_released = false;
+    bool m_releaseWanted = false;
+    bool m_writing = false;                 // a frame is going out through the I/O loop
+    int m_fd = -1;                          // the line, until it is closed
+    std::chrono::milliseconds m_backoff{1}; // between tries of a write the line does not take
     std::array<uint8_t, 4096> m_in{};
 };
 

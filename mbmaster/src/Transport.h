@@ -81,7 +81,8 @@ public:
     /// written (possibly fewer than `size`), or -1 (errno set; EAGAIN: nothing could be written now).
     virtual long writeDirect(const uint8_t* data, size_t size);
     /// True where the caller's thread may read the answers itself (readDirect()): a plain descriptor
-    /// carrying frames with transaction ids, which need no silence timing. Fixed for the transport's life.
+    /// with nothing to undo in the bytes (no Telnet commands, no modem messages). Silences between
+    /// bytes are still timed on the I/O thread. Fixed for the transport's life.
     virtual bool canReadDirect() const { return false; }
     /// A descriptor of the caller's own (closed by it) that becomes readable when bytes arrive or the
     /// link ends, from any thread; -1 where there is none.
@@ -92,6 +93,9 @@ public:
     /// Reads what has arrived, from any thread, without blocking: the number of bytes read, 0 at the end
     /// of the link, or -1 (errno set; EAGAIN: nothing yet).
     virtual long readDirect(uint8_t* data, size_t size);
+    /// True where bytes wait unread in the input queue of a link left to the caller's reading: the
+    /// line is not silent yet. Called on the I/O thread.
+    virtual bool inputPending() { return false; }
     /// The caller found the link ended or broken: it is closed and the listener hears onClosed(), as if
     /// the I/O thread had read it. Called on the I/O thread.
     virtual void readFailed(const std::error_code&) {}

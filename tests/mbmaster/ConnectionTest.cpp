@@ -19,6 +19,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <unistd.h>
@@ -81,6 +82,7 @@ public:
     }
     void close() override { m_listener = nullptr; }
     void resync() override { ++resyncs; }
+    void discardInput() override { ++discards; }
     uint32_t rtuGapUs() const override { return 2000; }
 
     /// Scripted replies, one per frame written.
@@ -118,6 +120,7 @@ public:
         return m_times;
     }
     std::atomic<int> resyncs{0};
+    std::atomic<int> discards{0};
 
 private:
     void record(const uint8_t* data, size_t size)
@@ -436,6 +439,51 @@ TEST_P(ConnectionTest, AnswerThatMayBeLateIsHeldUntilItIsClear)
     r = read({1, 3, 11, 2});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.words[1], 2);
+}
+
+// A line without transaction ids empties its input queue before a request only where something of an
+// earlier exchange may be left in it: before the first request, after a time-out, a bad frame, bytes
+// behind an answer or between requests; not after an answer taken whole, the common case.
+TEST_P(ConnectionTest, InputIsEmptiedOnlyWhereSomethingMayBeLeftOver)
+{
+    if (isTcp())
+        GTEST_SKIP() << "transaction ids tell answers apart";
+    const Bytes answer = rtu({1, 3, 2, 0, 1});
+    Bytes trailing = answer;
+    trailing.push_back(0);
+    Bytes badCrc = answer;
+    badCrc.back() ^= 0xFF;
+    struct Step
+    {
+        const char* what;
+        MbRequestHeader request;
+        std::optional<Bytes> reply; // none: silence
+        bool strayBefore;           // bytes from nowhere before the request
+        int code;
+        bool emptied;
+    };
+    const Step steps[] = {
+        {"the first request", {1, 3, 1, 1}, answer, false, 0, true},
+        {"after a whole answer", {1, 3, 1, 1}, trailing, false, 0, false},
+        // a function 4 request, so that the answers after it cannot be taken for its late one
+        {"after a byte behind the answer", {1, 4, 1, 1}, std::nullopt, false, MB_ERR_TIMEOUT, true},
+        {"after a time-out", {1, 3, 1, 1}, badCrc, false, MB_ERR_CHECKSUM, true},
+        {"after a bad CRC", {1, 3, 1, 1}, answer, false, 0, true},
+        {"after bytes between requests", {1, 3, 1, 1}, answer, true, 0, true},
+        {"after a whole answer, again", {1, 3, 1, 1}, answer, false, 0, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.strayBefore) {
+            transport->inject({0x55, 0xAA});
+            std::this_thread::sleep_for(20ms);
+        }
+        if (step.reply)
+            transport->script({*step.reply, {}, 0ms});
+        const int before = transport->discards.load();
+        EXPECT_EQ(read(step.request).code, step.code);
+        EXPECT_EQ(transport->discards.load() - before, step.emptied ? 1 : 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ConnectionTest,

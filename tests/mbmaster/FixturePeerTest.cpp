@@ -162,28 +162,52 @@ TEST_F(FixturePeer, DanielAscii)
     danielReadsAndWrites(link.handle);
 }
 
+namespace {
+
+const std::vector<Misbehaviour> kRtuMisbehaviours = {
+    {0, MB_ERR_CHECKSUM, "bad CRC"},
+    {1, MB_ERR_INVALID_RESPONSE, "another slave"},
+    {2, MB_ERR_INVALID_RESPONSE, "another function"},
+    {3, MB_ERR_INVALID_RESPONSE, "one register short"},
+    // silence ends it; its CRC checks, its byte count does not fit
+    {4, MB_ERR_INVALID_RESPONSE, "byte count too big"},
+    {5, 0, "garbage before the answer"},
+    {6, MB_ERR_TIMEOUT, "silence"},
+    {7, MB_ERR_TIMEOUT, "half an answer"},
+    {8, 0, "the answer twice"},
+    {9, 4, "exception 04"},
+    // 40 41 42 ...: the start of a 71-byte read answer that never completes
+    {10, MB_ERR_TIMEOUT, "noise"},
+    {11, 0, "an answer in two parts, 30 ms apart"},
+    {12, 256, "exception code 0"},
+};
+
+const std::vector<Misbehaviour> kAsciiMisbehaviours = {
+    {0, MB_ERR_CHECKSUM, "bad LRC"},
+    {1, MB_ERR_INVALID_RESPONSE, "another slave"},
+    {2, MB_ERR_INVALID_RESPONSE, "another function"},
+    {3, MB_ERR_INVALID_RESPONSE, "one register short"},
+    {4, MB_ERR_INVALID_RESPONSE, "byte count too big"},
+    {5, 0, "garbage before the answer"},
+    {6, MB_ERR_TIMEOUT, "silence"},
+    {7, MB_ERR_TIMEOUT, "half an answer"},
+    {8, 0, "the answer twice"},
+    {9, 4, "exception 04"},
+    {10, MB_ERR_TIMEOUT, "noise without a colon"},
+    {11, 0, "an answer in two parts"},
+    {12, 256, "exception code 0"},
+    {13, MB_ERR_CHECKSUM, "not hex"},
+    {14, 0, "lower-case hex"},
+};
+
+} // namespace
+
 TEST_F(FixturePeer, MisbehavingRtuSlave)
 {
     PtyPair line;
     FixtureSlave slave(FixtureSlave::Rtu, line.slavePath());
     SerialLink link(MB_PROTOCOL_RTU, 22, line.masterPath(), 800);
-    misbehaviours(link.handle, {
-                                   {0, MB_ERR_CHECKSUM, "bad CRC"},
-                                   {1, MB_ERR_INVALID_RESPONSE, "another slave"},
-                                   {2, MB_ERR_INVALID_RESPONSE, "another function"},
-                                   {3, MB_ERR_INVALID_RESPONSE, "one register short"},
-                                   // silence ends it; its CRC checks, its byte count does not fit
-                                   {4, MB_ERR_INVALID_RESPONSE, "byte count too big"},
-                                   {5, 0, "garbage before the answer"},
-                                   {6, MB_ERR_TIMEOUT, "silence"},
-                                   {7, MB_ERR_TIMEOUT, "half an answer"},
-                                   {8, 0, "the answer twice"},
-                                   {9, 4, "exception 04"},
-                                   // 40 41 42 ...: the start of a 71-byte read answer that never completes
-                                   {10, MB_ERR_TIMEOUT, "noise"},
-                                   {11, 0, "an answer in two parts, 30 ms apart"},
-                                   {12, 256, "exception code 0"},
-                               });
+    misbehaviours(link.handle, kRtuMisbehaviours);
 }
 
 TEST_F(FixturePeer, MisbehavingAsciiSlave)
@@ -191,23 +215,7 @@ TEST_F(FixturePeer, MisbehavingAsciiSlave)
     PtyPair line;
     FixtureSlave slave(FixtureSlave::Ascii, line.slavePath());
     SerialLink link(MB_PROTOCOL_ASCII, 23, line.masterPath(), 800);
-    misbehaviours(link.handle, {
-                                   {0, MB_ERR_CHECKSUM, "bad LRC"},
-                                   {1, MB_ERR_INVALID_RESPONSE, "another slave"},
-                                   {2, MB_ERR_INVALID_RESPONSE, "another function"},
-                                   {3, MB_ERR_INVALID_RESPONSE, "one register short"},
-                                   {4, MB_ERR_INVALID_RESPONSE, "byte count too big"},
-                                   {5, 0, "garbage before the answer"},
-                                   {6, MB_ERR_TIMEOUT, "silence"},
-                                   {7, MB_ERR_TIMEOUT, "half an answer"},
-                                   {8, 0, "the answer twice"},
-                                   {9, 4, "exception 04"},
-                                   {10, MB_ERR_TIMEOUT, "noise without a colon"},
-                                   {11, 0, "an answer in two parts"},
-                                   {12, 256, "exception code 0"},
-                                   {13, MB_ERR_CHECKSUM, "not hex"},
-                                   {14, 0, "lower-case hex"},
-                               });
+    misbehaviours(link.handle, kAsciiMisbehaviours);
 }
 
 TEST_F(FixturePeer, MisbehavingTcpSlave)
@@ -338,6 +346,42 @@ const char* modeName(FixtureSlave::Mode mode)
     }
 }
 
+void lateAnswerShiftsNothing(FixtureSlave::Mode mode, double late, int port, bool callerReads)
+{
+    constexpr int kTimeoutMs = 250;
+    SCOPED_TRACE(std::string(modeName(mode)) + ", answer " + std::to_string(late) + " time-outs late" +
+                 (callerReads ? ", read on the caller" : ""));
+    SerialFramingLink link(mode, kTimeoutMs, int(late * kTimeoutMs), port);
+    std::unique_ptr<CallerReader> reader;
+    if (callerReads) {
+        reader = std::make_unique<CallerReader>(link.handle);
+        ASSERT_TRUE(reader->reading());
+    }
+    const auto bound = std::chrono::milliseconds(kTimeoutMs) + 1s;
+    const uint16_t lateAddress = FixtureSlave::kTrick + 1 + 16;
+    const Result first = poll(link.handle, {1, 3, lateAddress, 4}, bound);
+    if (first.code == 0) {
+        EXPECT_EQ(first.words[0], lateAddress - 1);
+    }
+    int failures = 0;
+    constexpr int kPolls = 8;
+    for (int i = 1; i <= kPolls; ++i) {
+        const uint16_t address = uint16_t(10 * i + 1);
+        const auto start = std::chrono::steady_clock::now();
+        const Result r = poll(link.handle, {1, 3, address, 4}, 2 * bound);
+        EXPECT_LE(std::chrono::steady_clock::now() - start, bound) << "poll " << i;
+        if (r.code == 0) {
+            EXPECT_EQ(r.words[0], address - 1) << "poll " << i << ": the data of another request";
+        } else {
+            ++failures;
+        }
+        if (i > kPolls - 3) {
+            EXPECT_EQ(r.code, 0) << "poll " << i << ": the line is back in step";
+        }
+    }
+    EXPECT_LE(failures, 2);
+}
+
 } // namespace
 
 // One answer comes late, by half a time-out up to three, on links without transaction ids; the slave
@@ -347,35 +391,48 @@ const char* modeName(FixtureSlave::Mode mode)
 // each ends within its time-out and a second; the line gets back in step.
 TEST_F(FixturePeer, LateAnswersAreNeverTakenForLaterRequests)
 {
-    constexpr int kTimeoutMs = 250;
     int port = 25; // COM port numbers of the pty cases
     for (const FixtureSlave::Mode mode :
          {FixtureSlave::Rtu, FixtureSlave::Ascii, FixtureSlave::RtuOverTcp, FixtureSlave::AsciiOverTcp}) {
-        for (const double late : {0.5, 1.0, 2.0, 3.0}) {
-            SCOPED_TRACE(std::string(modeName(mode)) + ", answer " + std::to_string(late) +
-                         " time-outs late");
-            const bool pty = mode == FixtureSlave::Rtu || mode == FixtureSlave::Ascii;
-            SerialFramingLink link(mode, kTimeoutMs, int(late * kTimeoutMs), pty ? port++ : 0);
-            const auto bound = std::chrono::milliseconds(kTimeoutMs) + 1s;
-            const uint16_t lateAddress = FixtureSlave::kTrick + 1 + 16;
-            const Result first = poll(link.handle, {1, 3, lateAddress, 4}, bound);
-            if (first.code == 0)
-                EXPECT_EQ(first.words[0], lateAddress - 1);
-            int failures = 0;
-            constexpr int kPolls = 8;
-            for (int i = 1; i <= kPolls; ++i) {
-                const uint16_t address = uint16_t(10 * i + 1);
-                const auto start = std::chrono::steady_clock::now();
-                const Result r = poll(link.handle, {1, 3, address, 4}, 2 * bound);
-                EXPECT_LE(std::chrono::steady_clock::now() - start, bound) << "poll " << i;
-                if (r.code == 0)
-                    EXPECT_EQ(r.words[0], address - 1) << "poll " << i << ": the data of another request";
-                else
-                    ++failures;
-                if (i > kPolls - 3)
-                    EXPECT_EQ(r.code, 0) << "poll " << i << ": the line is back in step";
-            }
-            EXPECT_LE(failures, 2);
-        }
+        const bool pty = mode == FixtureSlave::Rtu || mode == FixtureSlave::Ascii;
+        for (const double late : {0.5, 1.0, 2.0, 3.0})
+            lateAnswerShiftsNothing(mode, late, pty ? port++ : 0, false);
+    }
+}
+
+// The same on serial lines whose answers the caller's thread reads: the late answer arrives there,
+// between requests or in the next one's exchange, and is never taken for a later request's.
+TEST_F(FixturePeer, LateAnswersReadOnTheCallerAreNeverTakenForLaterRequests)
+{
+    int port = 50;
+    for (const FixtureSlave::Mode mode : {FixtureSlave::Rtu, FixtureSlave::Ascii}) {
+        for (const double late : {0.5, 1.0, 2.0, 3.0})
+            lateAnswerShiftsNothing(mode, late, port++, true);
+    }
+}
+
+// The same slaves with the answers read on the caller's thread (ReadOnCaller): whole answers complete
+// there; what the silence after it tells (a bad CRC, a frame that does not fit) and the time-outs come
+// from the library's thread, and the line is usable after each.
+TEST_F(FixturePeer, MisbehavingSerialSlavesReadOnTheCaller)
+{
+    struct Case
+    {
+        FixtureSlave::Mode mode;
+        int protocol;
+        const std::vector<Misbehaviour>& table;
+    };
+    int port = 43;
+    for (const Case& c : {Case{FixtureSlave::Rtu, MB_PROTOCOL_RTU, kRtuMisbehaviours},
+                          Case{FixtureSlave::Ascii, MB_PROTOCOL_ASCII, kAsciiMisbehaviours}}) {
+        SCOPED_TRACE(modeName(c.mode));
+        PtyPair line;
+        FixtureSlave slave(c.mode, line.slavePath());
+        SerialLink link(c.protocol, port++, line.masterPath(), 800);
+        CallerReader reader(link.handle);
+        ASSERT_TRUE(reader.reading());
+        misbehaviours(link.handle, c.table);
+        // Each good poll after a misbehaviour, and the misbehaviours answered by a whole frame.
+        EXPECT_GE(reader.served(), int(c.table.size()));
     }
 }

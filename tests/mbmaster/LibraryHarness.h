@@ -4,11 +4,16 @@
 
 #include "mbmaster/mbmaster.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
+
+#include <poll.h>
+#include <unistd.h>
 
 namespace harness {
 
@@ -115,6 +120,64 @@ private:
     std::deque<Completion> m_completions;
     std::deque<Event> m_events;
     uint64_t m_nextWindow = 1000;
+};
+
+/// Reads a link's answers on a thread of its own, as an application does with ReadOnCaller: each
+/// request completed there goes to the recorder as if the callback had come, so the helpers below wait
+/// for it alike. Time-outs and bad frames still come through the callback. Stops before the link is
+/// closed, or when the caller sees the link end.
+class CallerReader
+{
+public:
+    explicit CallerReader(MbHandle handle) : m_handle(handle), m_fd(ReadOnCaller(handle))
+    {
+        if (m_fd >= 0)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~CallerReader()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CallerReader(const CallerReader&) = delete;
+    CallerReader& operator=(const CallerReader&) = delete;
+
+    /// The link is read here (ReadOnCaller gave a descriptor).
+    bool reading() const { return m_fd >= 0; }
+    /// Requests completed on this thread.
+    int served() const { return m_served.load(); }
+    /// ServeConnection reported the end of the link.
+    bool sawEnd() const { return m_sawEnd.load(); }
+
+private:
+    void run()
+    {
+        while (!m_stop.load()) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            uint32_t tag = 0;
+            uint32_t count = 0;
+            const int r = ServeConnection(m_handle, &tag, &count);
+            if (r == 1) {
+                ++m_served;
+                Recorder::callback(m_handle, tag, count);
+            } else if (r != 0) {
+                m_sawEnd.store(true);
+                return;
+            }
+        }
+    }
+
+    MbHandle m_handle;
+    int m_fd;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_served{0};
+    std::atomic<bool> m_sawEnd{false};
+    std::thread m_thread;
 };
 
 /// Installs the recorder as poster hook (once).

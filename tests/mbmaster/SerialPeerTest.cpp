@@ -270,6 +270,77 @@ TEST_F(SerialPeer, AsciiRawFramesAndABadLrc)
     EXPECT_EQ(poll(link.handle, {1, 3, 2, 1}).words[0], 1);
 }
 
+// The answers read on the caller's thread, as the application reads them (ReadOnCaller): they complete
+// there, also where the library's thread sent the request (a poll delay) and where only the silence
+// after it ends the answer (a raw frame; its completion comes from the library's thread).
+TEST_F(SerialPeer, SerialLinesReadOnTheCallersThread)
+{
+    struct Case
+    {
+        const char* name;
+        PymodbusSlave::Mode mode;
+        int protocol;
+        std::vector<uint8_t> rawRequest;
+        std::vector<uint8_t> rawAnswer;
+    };
+    const Case cases[] = {
+        {"RTU", PymodbusSlave::Rtu, MB_PROTOCOL_RTU, withCrc({0x01, 0x03, 0x00, 0x01, 0x00, 0x01}),
+         withCrc({0x01, 0x03, 0x02, 0x00, 0x01})},
+        {"ASCII", PymodbusSlave::Ascii, MB_PROTOCOL_ASCII, text(":010300010001FA\r\n"),
+         text(":0103020001F9\r\n")},
+    };
+    int port = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyPair line;
+        PymodbusSlave slave(c.mode, line.slavePath(), small());
+        SerialLink link(c.protocol, port++, line.masterPath());
+        ASSERT_GE(link.handle, 0);
+        CallerReader reader(link.handle);
+        ASSERT_TRUE(reader.reading());
+        readsAndWrites(link.handle);
+        EXPECT_GE(reader.served(), 17) << "every answer of a whole frame completes on the caller";
+
+        const int before = reader.served();
+        SetConnectionPollDelay(link.handle, 50);
+        const Result delayed = poll(link.handle, {1, 3, 2, 1});
+        SetConnectionPollDelay(link.handle, -1);
+        EXPECT_EQ(delayed.code, 0);
+        EXPECT_EQ(delayed.words[0], 1);
+        EXPECT_EQ(reader.served(), before + 1) << "sent by the library's thread, read here";
+
+        const Result r = raw(link.handle, c.rawRequest);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.raw, c.rawAnswer);
+        EXPECT_EQ(poll(link.handle, {1, 3, 3, 1}).words[0], 2) << "the line goes on after the raw frame";
+        EXPECT_EQ(Recorder::instance().pendingCompletions(link.handle), 0u);
+    }
+}
+
+// A line that goes while the caller reads it: the request out fails at once with 266 (not at its
+// time-out), the caller's reading ends, and later requests are refused.
+TEST_F(SerialPeer, LineLostWhileTheCallerReadsIt)
+{
+    auto line = std::make_unique<PtyPair>();
+    SerialLink link(MB_PROTOCOL_RTU, 42, line->masterPath(), 5000);
+    ASSERT_GE(link.handle, 0);
+    CallerReader reader(link.handle);
+    ASSERT_TRUE(reader.reading());
+    MbRequestHeader h{1, 3, 1, 1};
+    ASSERT_EQ(PollMODBUS(link.handle, &h), 0);
+    std::this_thread::sleep_for(50ms);
+    const auto start = std::chrono::steady_clock::now();
+    line.reset(); // socat gone: the pty reports EIO
+    Completion c;
+    ASSERT_TRUE(Recorder::instance().waitCompletion(link.handle, c, 3000ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3000ms);
+    EXPECT_EQ(MODBUSResponse(link.handle, nullptr, nullptr, 0), MB_ERR_NOT_CONNECTED);
+    for (int i = 0; i < 100 && !reader.sawEnd(); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(reader.sawEnd());
+    EXPECT_EQ(PollMODBUS(link.handle, &h), MB_ERR_NOT_CONNECTED);
+}
+
 TEST_F(SerialPeer, NonStandardBaudRatesAndLineSettingsOpen)
 {
     PtyPair line;

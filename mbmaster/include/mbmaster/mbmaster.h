@@ -210,11 +210,13 @@ int GetOpenError(char* buffer, int size);
 /// TIOCSRS485): 1 yes, 0 no, -1 not known (the device cannot be opened, or is in use).
 int MbSerialDriverHasRs485(const char* path);
 
-/// The caller's thread reads the answers of a modbus/TCP link itself, instead of the library's I/O
-/// thread: one thread fewer woken for every answer. Returns a descriptor of the caller's own (it closes
-/// it) that becomes readable when bytes arrive or the link ends; whenever it is, the caller calls
-/// ServeConnection. -1 where the link cannot be read that way (other kinds of link) or is not up: the
-/// callback goes on as before. Time-outs and the end of the link still come as before.
+/// The caller's thread reads the answers of a modbus/TCP link or a serial line itself, instead of the
+/// library's I/O thread: one thread fewer woken for every answer. Returns a descriptor of the caller's
+/// own (it closes it) that becomes readable when bytes arrive or the link ends; whenever it is, the
+/// caller calls ServeConnection. -1 where the link cannot be read that way (Telnet, TLS, UDP, serial
+/// framings over TCP, modem calls, serial lines that toggle RTS or wait for DSR) or is not up: the
+/// callback goes on as before. Time-outs, the end of the link and what the silence after the bytes
+/// tells on a serial line (a bad CRC, an answer of unknown length) still come through the callback.
 int ReadOnCaller(MbHandle handle);
 /// Reads what has arrived on a link given to ReadOnCaller, without blocking. Returns 1 when that
 /// completed the outstanding request: `tag` and `count` are set as the callback would have had them, and
