@@ -519,7 +519,7 @@ TEST_F(TcpPeer, AnswersReadOnTheCallersThread)
     ::close(fd);
 }
 
-TEST_F(TcpPeer, OnlyModbusTcpLinksAreReadOnTheCaller)
+TEST_F(TcpPeer, SerialFramingsOverTcpAreNotReadOnTheCaller)
 {
     EXPECT_EQ(ReadOnCaller(987654), -1) << "an unknown handle";
     PymodbusSlave slave(PymodbusSlave::Tcp);
