@@ -299,17 +299,7 @@ void SerialTransport::close()
 
 long SerialTransport::writeDirect(const uint8_t* data, size_t size)
 {
-    std::lock_guard lock(m_fdMutex);
-    const int fd = m_directFd.load();
-    if (fd < 0) {
-        errno = EBADF;
-        return -1;
-    }
-    long n;
-    do
-        n = ::write(fd, data, size);
-    while (n < 0 && errno == EINTR);
-    return n;
+    return onDirectDescriptor(m_fdMutex, m_directFd, EBADF, [&](int fd) { return ::write(fd, data, size); });
 }
 
 int SerialTransport::watchDescriptor()
@@ -342,17 +332,7 @@ void SerialTransport::release()
 
 long SerialTransport::readDirect(uint8_t* data, size_t size)
 {
-    std::lock_guard lock(m_fdMutex);
-    const int fd = m_directFd.load();
-    if (fd < 0) {
-        errno = EBADF;
-        return -1;
-    }
-    long n;
-    do
-        n = ::read(fd, data, size);
-    while (n < 0 && errno == EINTR);
-    return n;
+    return onDirectDescriptor(m_fdMutex, m_directFd, EBADF, [&](int fd) { return ::read(fd, data, size); });
 }
 
 void SerialTransport::readFailed(const std::error_code& ec)
@@ -362,10 +342,10 @@ void SerialTransport::readFailed(const std::error_code& ec)
 
 bool SerialTransport::inputPending()
 {
-    std::lock_guard lock(m_fdMutex);
-    const int fd = m_directFd.load();
     int queued = 0;
-    return fd >= 0 && ioctl(fd, FIONREAD, &queued) == 0 && queued > 0;
+    return onDirectDescriptor(m_fdMutex, m_directFd, EBADF,
+                              [&](int fd) { return long(ioctl(fd, FIONREAD, &queued)); }) == 0 &&
+           queued > 0;
 }
 
 } // namespace mbmaster

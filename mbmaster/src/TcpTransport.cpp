@@ -133,8 +133,9 @@ void TcpTransport::write(const uint8_t* data, size_t size)
 
 void TcpTransport::flush()
 {
-    const long n = onDescriptor(
-        [&](int fd) { return ::send(fd, m_unsent.data(), m_unsent.size(), MSG_NOSIGNAL | MSG_DONTWAIT); });
+    const long n = onDirectDescriptor(m_fdMutex, m_directFd, ENOTCONN, [&](int fd) {
+        return ::send(fd, m_unsent.data(), m_unsent.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    });
     std::error_code ec;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
         ec = std::error_code(errno, asio::error::get_system_category());
@@ -191,7 +192,8 @@ void TcpTransport::release()
 
 long TcpTransport::readDirect(uint8_t* data, size_t size)
 {
-    return onDescriptor([&](int fd) { return ::recv(fd, data, size, MSG_DONTWAIT); });
+    return onDirectDescriptor(m_fdMutex, m_directFd, ENOTCONN,
+                              [&](int fd) { return ::recv(fd, data, size, MSG_DONTWAIT); });
 }
 
 void TcpTransport::readFailed(const std::error_code& ec)
@@ -234,23 +236,8 @@ long TcpTransport::writeDirect(const uint8_t* data, size_t size)
         errno = EAGAIN;
         return -1;
     }
-    return onDescriptor([&](int fd) { return ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT); });
-}
-
-template <typename Call> long TcpTransport::onDescriptor(Call call)
-{
-    // Under the lock that closing takes: the descriptor cannot be closed (and its number reused) meanwhile.
-    std::lock_guard lock(m_fdMutex);
-    const int fd = m_directFd.load();
-    if (fd < 0) {
-        errno = ENOTCONN;
-        return -1;
-    }
-    long n;
-    do
-        n = call(fd);
-    while (n < 0 && errno == EINTR);
-    return n;
+    return onDirectDescriptor(m_fdMutex, m_directFd, ENOTCONN,
+                              [&](int fd) { return ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT); });
 }
 
 } // namespace mbmaster

@@ -75,8 +75,6 @@ private:
     void release();
     /// Sends what is left of the frames given to write() on a released descriptor, in order.
     void flush();
-    /// A non-blocking call on the connected descriptor, from any thread; -1 with ENOTCONN without one.
-    template <typename Call> long onDescriptor(Call call);
 
     const LinkTraits& m_link;
     asio::ip::tcp::socket m_socket;

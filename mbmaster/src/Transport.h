@@ -6,10 +6,12 @@
 
 #include "mbmaster/mbmaster.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -102,6 +104,25 @@ public:
     /// Why the link ended or did not open, in words, for the error given to onClosed().
     virtual std::string failureText(const std::error_code& ec) const { return ec.message(); }
 };
+
+/// A non-blocking call on a transport's descriptor from any thread (writeDirect, readDirect), retried when
+/// a signal interrupts it. It runs under the lock that closing takes, so the descriptor cannot be closed
+/// (and its number reused) meanwhile; -1 with `none` in errno while there is no descriptor (`fd` < 0).
+template <typename Call>
+long onDirectDescriptor(std::mutex& mutex, const std::atomic<int>& fd, int none, Call call)
+{
+    std::lock_guard lock(mutex);
+    const int d = fd.load();
+    if (d < 0) {
+        errno = none;
+        return -1;
+    }
+    long n;
+    do
+        n = call(d);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
 
 inline long Transport::writeDirect(const uint8_t*, size_t)
 {
