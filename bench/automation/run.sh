@@ -5,8 +5,8 @@
 #     library answers inside the application (the floor of a call through the bus daemon);
 #   - the time from a WriteValue call until the slave holds the value (read back with libmodbus), at the
 #     automation period SCANRATE, beside a libmodbus write straight to the slave. The application runs
-#     with a fresh home, so with the library's default poll delay of 250 ms between requests: a write
-#     waits for the poll in flight and the pause after it, about twice the poll delay.
+#     with a fresh home, so with the defaults of a modbus/TCP link: no pause between requests, and a
+#     write goes out behind at most the poll in flight.
 # Everything is pinned to one CPU (PEERS.md). Last line: "ratio R", ReadValue calls per second over Ping
 # calls per second (medians of RUNS runs).
 #   CALLS=5000 WRITES=40 SCANRATE=50 RUNS=5 bench/run automation   (CPU=0 picks the CPU)
