@@ -28,7 +28,10 @@ public:
 private:
     // The filled part and the rest, with colours or in the painter's own pen and brush.
     void paintBar(QPainter& painter, int left, int top, int right, int bottom, bool colours) const;
-    void paintLabels(QPainter& painter, int left, int top, int right, int bottom) const;
+    // The limits beside the bar. On the screen (a background given) each label's place is cleared
+    // first: it lies outside the box, and text drawn again over itself grows bold at its edges.
+    void paintLabels(QPainter& painter, int left, int top, int right, int bottom,
+                     const QColor* background = nullptr) const;
 
 protected:
     // Drawn, printed and measured through ItemDrawing (items/ItemDraw.h), which picks the item's own.

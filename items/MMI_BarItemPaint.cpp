@@ -25,19 +25,23 @@ void CMMI_BarItem::paintBar(QPainter& painter, int left, int top, int right, int
     }
 }
 
-void CMMI_BarItem::paintLabels(QPainter& painter, int left, int top, int right, int bottom) const
+void CMMI_BarItem::paintLabels(QPainter& painter, int left, int top, int right, int bottom,
+                               const QColor* background) const
 {
     const QString low = CFormValue::label(lowLimit);
     const QString high = CFormValue::label(highLimit);
     const QSize lowSize = ItemPaint::textSize(low, painter.font(), painter.device());
     const QSize highSize = ItemPaint::textSize(high, painter.font(), painter.device());
-    if (vertical) {
-        ItemPaint::plainText(painter, right, bottom - lowSize.height() / 2, low);
-        ItemPaint::plainText(painter, right, top - highSize.height() / 2, high);
-    } else {
-        ItemPaint::plainText(painter, left - lowSize.width() / 2, bottom, low);
-        ItemPaint::plainText(painter, right - highSize.width() / 2, bottom, high);
+    const QPoint lowAt = vertical ? QPoint(right, bottom - lowSize.height() / 2)
+                                  : QPoint(left - lowSize.width() / 2, bottom);
+    const QPoint highAt = vertical ? QPoint(right, top - highSize.height() / 2)
+                                   : QPoint(right - highSize.width() / 2, bottom);
+    if (background) {
+        painter.fillRect(QRect(lowAt, lowSize), *background);
+        painter.fillRect(QRect(highAt, highSize), *background);
     }
+    ItemPaint::plainText(painter, lowAt.x(), lowAt.y(), low);
+    ItemPaint::plainText(painter, highAt.x(), highAt.y(), high);
 }
 
 void CMMI_BarItem::Draw(QPainter& painter, quint32 background)
@@ -55,7 +59,8 @@ void CMMI_BarItem::Draw(QPainter& painter, quint32 background)
     if (showScaling) {
         painter.save();
         painter.setPen(Colour::toQColor(borderColor));
-        paintLabels(painter, b.left, b.top, b.right, b.bottom);
+        const QColor behind = Colour::toQColor(background);
+        paintLabels(painter, b.left, b.top, b.right, b.bottom, &behind);
         painter.restore();
     }
     if (showBorder) {

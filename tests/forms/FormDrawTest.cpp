@@ -108,6 +108,32 @@ TEST(FormDraw, BarFillsToTheValue)
     EXPECT_TRUE(is(image, 60, 50, kBack));
 }
 
+// A poll draws the item again on the same screen: the limits beside the bar, outside its box, look as
+// they did after the first drawing instead of growing bold at their antialiased edges.
+TEST(FormDraw, BarLabelsDrawnAgainStayAsTheyWere)
+{
+    for (const bool vertical : {true, false}) {
+        CMMI_BarItem item = bar(vertical, 25);
+        item.showScaling = 1;
+        item.borderColor = 0x000000;
+        QImage once(QSize(300, 300), QImage::Format_RGB32);
+        once.fill(Colour::toQColor(kCanvas));
+        QImage often = once;
+        {
+            QPainter painter(&once);
+            ItemDrawing::draw(item, painter, kCanvas);
+        }
+        QPainter painter(&often);
+        for (int k = 0; k < 5; ++k)
+            ItemDrawing::draw(item, painter, kCanvas);
+        painter.end();
+        EXPECT_EQ(once, often) << (vertical ? "vertical" : "horizontal");
+        // The labels are there at all: something darker than the canvas outside the box.
+        const QRect outside = vertical ? QRect(111, 0, 189, 300) : QRect(0, 111, 300, 189);
+        EXPECT_LT(count(once, outside, kCanvas), outside.width() * outside.height());
+    }
+}
+
 TEST(FormDraw, BarWithoutAGoodAnswerIsAnOutline)
 {
     CMMI_BarItem failed = bar(true, 25);
